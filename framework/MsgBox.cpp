@@ -1,0 +1,96 @@
+#include "framework/MsgBox.h"
+
+#include "framework/App.h"
+#include "framework/StrUtil.h"
+#include "framework/Wnd.h"
+
+#include <shellapi.h>
+
+#include <mutex>
+
+namespace {
+
+std::mutex g_handlerLock;
+MessageBoxHandler g_messageBoxHandler;
+ShellExecuteHandler g_shellExecuteHandler;
+
+int SystemMessageBox(const MessageBoxRequest& request)
+{
+    return ::MessageBoxW(request.owner, request.text.c_str(), request.caption.c_str(), request.type);
+}
+
+HINSTANCE SystemShellExecute(const ShellExecuteRequest& r)
+{
+    auto orNull = [](const std::wstring& s) { return s.empty() ? nullptr : s.c_str(); };
+    return ::ShellExecuteW(r.owner, orNull(r.verb), r.file.c_str(), orNull(r.parameters),
+                           orNull(r.directory), r.show);
+}
+
+}  // namespace
+
+MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler)
+{
+    std::lock_guard<std::mutex> guard(g_handlerLock);
+    MessageBoxHandler previous = std::move(g_messageBoxHandler);
+    g_messageBoxHandler = std::move(handler);
+    return previous;
+}
+
+ShellExecuteHandler SetShellExecuteHandler(ShellExecuteHandler handler)
+{
+    std::lock_guard<std::mutex> guard(g_handlerLock);
+    ShellExecuteHandler previous = std::move(g_shellExecuteHandler);
+    g_shellExecuteHandler = std::move(handler);
+    return previous;
+}
+
+int AfxMessageBox(const wchar_t* text, UINT type, UINT)
+{
+    MessageBoxRequest request;
+    HWND main = AfxGetMainHwnd();
+    // A box shown from a worker thread must not be owned by the main window.
+    if (main != nullptr && GetWindowThreadProcessId(main, nullptr) == GetCurrentThreadId()) {
+        HWND popup = GetLastActivePopup(main);
+        request.owner = IsWindowEnabled(popup) ? popup : main;
+    } else {
+        request.owner = nullptr;
+        type |= MB_SETFOREGROUND;
+    }
+    request.text = text != nullptr ? text : L"";
+    CWinApp* app = AfxGetApp();
+    request.caption = app != nullptr && !app->m_strAppName.empty() ? app->m_strAppName : L"Tolvaren";
+    request.type = type;
+    MessageBoxHandler handler;
+    {
+        std::lock_guard<std::mutex> guard(g_handlerLock);
+        handler = g_messageBoxHandler;
+    }
+    return handler ? handler(request) : SystemMessageBox(request);
+}
+
+int AfxMessageBox(const std::wstring& text, UINT type, UINT helpId)
+{
+    return AfxMessageBox(text.c_str(), type, helpId);
+}
+
+int AfxMessageBox(UINT textId, UINT type, UINT helpId)
+{
+    return AfxMessageBox(LoadStr(textId).c_str(), type, helpId);
+}
+
+HINSTANCE AfxShellExecute(HWND owner, const wchar_t* verb, const wchar_t* file,
+                          const wchar_t* parameters, const wchar_t* directory, int show)
+{
+    ShellExecuteRequest request{owner,
+                                verb != nullptr ? verb : L"",
+                                file != nullptr ? file : L"",
+                                parameters != nullptr ? parameters : L"",
+                                directory != nullptr ? directory : L"",
+                                show};
+    ShellExecuteHandler handler;
+    {
+        std::lock_guard<std::mutex> guard(g_handlerLock);
+        handler = g_shellExecuteHandler;
+    }
+    return handler ? handler(request) : SystemShellExecute(request);
+}

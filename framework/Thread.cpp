@@ -1,0 +1,51 @@
+#include "framework/Thread.h"
+
+CEvent::CEvent(BOOL initiallySignalled, BOOL manualReset, const wchar_t* name)
+    : m_h(::CreateEventW(nullptr, manualReset, initiallySignalled, name))
+{
+}
+
+CWinThread::CWinThread(AFX_THREADPROC proc, LPVOID param) : m_pfnProc(proc), m_pParam(param) {}
+
+DWORD WINAPI CWinThread::ThreadStart(LPVOID selfPointer)
+{
+    CWinThread* self = static_cast<CWinThread*>(selfPointer);
+    UINT code = self->m_pfnProc(self->m_pParam);
+    if (self->m_bAutoDelete)
+        delete self;
+    return code;
+}
+
+CWinThread* AfxBeginThread(AFX_THREADPROC proc, LPVOID param, int priority, UINT stackSize,
+                           DWORD createFlags, LPSECURITY_ATTRIBUTES security)
+{
+    CWinThread* thread = new CWinThread(proc, param);
+    // Start suspended so that the object is complete before the thread can delete it.
+    HANDLE h = ::CreateThread(security, stackSize, &CWinThread::ThreadStart, thread,
+                              createFlags | CREATE_SUSPENDED, &thread->m_nThreadID);
+    if (h == nullptr) {
+        delete thread;
+        return nullptr;
+    }
+    thread->m_hThread.Reset(h);
+    ::SetThreadPriority(h, priority);
+    if ((createFlags & CREATE_SUSPENDED) == 0)
+        ::ResumeThread(h);
+    return thread;
+}
+
+DWORD WaitPumpingSentMessages(DWORD count, const HANDLE* handles, DWORD timeout, BOOL waitAll)
+{
+    const DWORD start = ::GetTickCount();
+    for (;;) {
+        DWORD elapsed = ::GetTickCount() - start;
+        DWORD remaining = timeout == INFINITE ? INFINITE : (elapsed >= timeout ? 0 : timeout - elapsed);
+        DWORD result = ::MsgWaitForMultipleObjectsEx(count, handles, remaining, QS_SENDMESSAGE,
+                                                     waitAll ? MWMO_WAITALL : 0);
+        if (result != WAIT_OBJECT_0 + count)
+            return result;
+        // A sent message is waiting: PeekMessage delivers it without removing posted ones.
+        MSG msg;
+        ::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    }
+}

@@ -1,0 +1,186 @@
+#include "framework/Wnd.h"
+
+#include "framework/Format.h"
+
+#include <mutex>
+#include <set>
+
+namespace {
+
+const wchar_t kThisProperty[] = L"Tolvaren.CWnd";
+
+// The object being created on this thread, attached at the first message of its window.
+thread_local CWnd* t_creating = nullptr;
+
+HINSTANCE ModuleInstance()
+{
+    return GetModuleHandleW(nullptr);
+}
+
+}  // namespace
+
+CWnd::~CWnd()
+{
+    if (m_hWnd != nullptr && ::IsWindow(m_hWnd)) {
+        if (m_pfnSuper != nullptr)
+            UnsubclassWindow();
+        else {
+            HWND hwnd = m_hWnd;
+            RemovePropW(hwnd, kThisProperty);
+            m_hWnd = nullptr;
+            ::DestroyWindow(hwnd);
+        }
+    }
+}
+
+CWnd* CWnd::FromHandlePermanent(HWND hwnd)
+{
+    if (hwnd == nullptr)
+        return nullptr;
+    return static_cast<CWnd*>(GetPropW(hwnd, kThisProperty));
+}
+
+const wchar_t* CWnd::RegisterWndClass(UINT classStyle, HCURSOR cursor, HBRUSH background, HICON icon)
+{
+    // One class per combination; the names live as long as the process.
+    static std::mutex lock;
+    static std::set<std::wstring> names;
+    std::wstring name = Format(L"TolvarenWnd:%x:%p:%p:%p", classStyle, cursor, background, icon);
+    std::lock_guard<std::mutex> guard(lock);
+    auto it = names.find(name);
+    if (it != names.end())
+        return it->c_str();
+    WNDCLASSEXW wc = {sizeof(wc)};
+    wc.style = classStyle;
+    wc.lpfnWndProc = &CWnd::WndProcThunk;
+    wc.hInstance = ModuleInstance();
+    wc.hCursor = cursor;
+    wc.hbrBackground = background;
+    wc.hIcon = icon;
+    wc.lpszClassName = name.c_str();
+    if (RegisterClassExW(&wc) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
+        return nullptr;
+    return names.insert(name).first->c_str();
+}
+
+BOOL CWnd::CreateEx(DWORD exStyle, const wchar_t* className, const wchar_t* windowName, DWORD style,
+                    int x, int y, int width, int height, HWND parent, HMENU menuOrId, LPVOID param)
+{
+    CWnd* previous = t_creating;
+    t_creating = this;
+    HWND hwnd = CreateWindowExW(exStyle, className, windowName, style, x, y, width, height, parent,
+                                menuOrId, ModuleInstance(), param);
+    t_creating = previous;
+    if (hwnd == nullptr)
+        return FALSE;
+    if (m_hWnd == nullptr) {
+        // A class of another window procedure (a common control): subclass it now.
+        return SubclassWindow(hwnd);
+    }
+    return TRUE;
+}
+
+BOOL CWnd::DestroyWindow()
+{
+    if (m_hWnd == nullptr)
+        return FALSE;
+    return ::DestroyWindow(m_hWnd);
+}
+
+BOOL CWnd::SubclassWindow(HWND hwnd)
+{
+    if (hwnd == nullptr || m_hWnd != nullptr || FromHandlePermanent(hwnd) != nullptr)
+        return FALSE;
+    m_hWnd = hwnd;
+    SetPropW(hwnd, kThisProperty, this);
+    m_pfnSuper = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CWnd::WndProcThunk)));
+    return TRUE;
+}
+
+BOOL CWnd::SubclassDlgItem(UINT id, HWND parent)
+{
+    return SubclassWindow(::GetDlgItem(parent, id));
+}
+
+HWND CWnd::UnsubclassWindow()
+{
+    HWND hwnd = m_hWnd;
+    if (hwnd == nullptr)
+        return nullptr;
+    if (m_pfnSuper != nullptr)
+        SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_pfnSuper));
+    RemovePropW(hwnd, kThisProperty);
+    m_pfnSuper = nullptr;
+    m_hWnd = nullptr;
+    return hwnd;
+}
+
+std::wstring CWnd::GetWindowText() const
+{
+    int length = ::GetWindowTextLengthW(m_hWnd);
+    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+    length = ::GetWindowTextW(m_hWnd, text.data(), length + 1);
+    text.resize(length > 0 ? length : 0);
+    return text;
+}
+
+LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return DefWindowProcW(message, wParam, lParam);
+}
+
+LRESULT CWnd::Default()
+{
+    return DefWindowProcW(m_current.message, m_current.wParam, m_current.lParam);
+}
+
+LRESULT CWnd::DefWindowProcW(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (m_pfnSuper != nullptr)
+        return ::CallWindowProcW(m_pfnSuper, m_hWnd, message, wParam, lParam);
+    return ::DefWindowProcW(m_hWnd, message, wParam, lParam);
+}
+
+BOOL CWnd::PreTranslateMessage(MSG*)
+{
+    return FALSE;
+}
+
+void CWnd::PostNcDestroy()
+{
+}
+
+LRESULT CWnd::Dispatch(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    CurrentMessage saved = m_current;
+    m_current = {message, wParam, lParam};
+    LRESULT result = WindowProc(message, wParam, lParam);
+    m_current = saved;
+    return result;
+}
+
+LRESULT CALLBACK CWnd::WndProcThunk(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    CWnd* wnd = FromHandlePermanent(hwnd);
+    if (wnd == nullptr && t_creating != nullptr && t_creating->m_hWnd == nullptr) {
+        wnd = t_creating;
+        wnd->m_hWnd = hwnd;
+        SetPropW(hwnd, kThisProperty, wnd);
+    }
+    if (wnd == nullptr)
+        return ::DefWindowProcW(hwnd, message, wParam, lParam);
+
+    if (message == WM_NCDESTROY) {
+        LRESULT result = wnd->Dispatch(message, wParam, lParam);
+        WNDPROC super = wnd->m_pfnSuper;
+        if (super != nullptr)
+            SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(super));
+        RemovePropW(hwnd, kThisProperty);
+        wnd->m_hWnd = nullptr;
+        wnd->m_pfnSuper = nullptr;
+        wnd->PostNcDestroy();
+        return result;
+    }
+    return wnd->Dispatch(message, wParam, lParam);
+}

@@ -1,0 +1,81 @@
+// CWnd: the one window dispatch of the framework. Every window the program owns
+// (frame, views, splitters, dialogs, subclassed controls) goes through
+// CWnd::WindowProc, which a class overrides to handle its messages.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+class CWnd {
+public:
+    CWnd() = default;
+    virtual ~CWnd();
+    CWnd(const CWnd&) = delete;
+    CWnd& operator=(const CWnd&) = delete;
+
+    HWND m_hWnd = nullptr;
+
+    HWND GetSafeHwnd() const { return m_hWnd; }
+    operator HWND() const { return m_hWnd; }
+
+    // The CWnd that owns a window through this dispatch, or null.
+    static CWnd* FromHandlePermanent(HWND hwnd);
+
+    // Registers (once) a window class that uses the framework's window procedure.
+    static const wchar_t* RegisterWndClass(UINT classStyle, HCURSOR cursor = nullptr,
+                                           HBRUSH background = nullptr, HICON icon = nullptr);
+
+    // Creates a window of a class registered with RegisterWndClass, or of any other
+    // class (a common control), which is then subclassed.
+    BOOL CreateEx(DWORD exStyle, const wchar_t* className, const wchar_t* windowName, DWORD style,
+                  int x, int y, int width, int height, HWND parent, HMENU menuOrId,
+                  LPVOID param = nullptr);
+    BOOL DestroyWindow();
+
+    // Routes an existing window's messages through this object.
+    BOOL SubclassWindow(HWND hwnd);
+    BOOL SubclassDlgItem(UINT id, HWND parent);
+    HWND UnsubclassWindow();
+
+    // The message being handled; Default() passes it on to the original procedure.
+    virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT Default();
+    LRESULT DefWindowProcW(UINT message, WPARAM wParam, LPARAM lParam);
+
+    // Called for messages before they are dispatched (accelerators, dialog keys).
+    virtual BOOL PreTranslateMessage(MSG* msg);
+    // Called after the window received WM_NCDESTROY; m_hWnd is already null.
+    virtual void PostNcDestroy();
+
+    // Thin conveniences.
+    LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const
+    {
+        return ::SendMessageW(m_hWnd, message, wParam, lParam);
+    }
+    BOOL PostMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const
+    {
+        return ::PostMessageW(m_hWnd, message, wParam, lParam);
+    }
+    void SetWindowText(const wchar_t* text) { ::SetWindowTextW(m_hWnd, text); }
+    std::wstring GetWindowText() const;
+    BOOL ShowWindow(int cmd) { return ::ShowWindow(m_hWnd, cmd); }
+    BOOL IsWindow() const { return m_hWnd != nullptr && ::IsWindow(m_hWnd); }
+    HWND GetDlgItem(int id) const { return ::GetDlgItem(m_hWnd, id); }
+    HWND GetParent() const { return ::GetParent(m_hWnd); }
+
+protected:
+    static LRESULT CALLBACK WndProcThunk(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT Dispatch(UINT message, WPARAM wParam, LPARAM lParam);
+
+    WNDPROC m_pfnSuper = nullptr;  // the original procedure of a subclassed window
+
+    struct CurrentMessage {
+        UINT message = 0;
+        WPARAM wParam = 0;
+        LPARAM lParam = 0;
+    };
+    CurrentMessage m_current;
+
+    friend class CDialog;
+};

@@ -1,0 +1,53 @@
+// Shared helpers of the tests: a scratch key below the test run's own key.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+namespace testsupport {
+
+// The run's own key below CURRENT_USER, e.g. Software\TolvarenTests\1234.
+const std::wstring& RunKeyPath();
+
+// A key created below the run's key and deleted with its subtree on destruction.
+class ScratchKey {
+public:
+    explicit ScratchKey(const std::wstring& name);
+    ~ScratchKey();
+    ScratchKey(const ScratchKey&) = delete;
+    ScratchKey& operator=(const ScratchKey&) = delete;
+
+    // The path below CURRENT_USER ("Software\TolvarenTests\<pid>\<name>").
+    const std::wstring& SubPath() const { return m_subPath; }
+    // The internal key path ("CURRENT_USER\Software\...").
+    std::wstring Path() const { return L"CURRENT_USER\\" + m_subPath; }
+    HKEY Key() const { return m_key; }
+
+    // Creates a subkey (relative path); returns FALSE on failure.
+    BOOL CreateSubKey(const std::wstring& relative) const;
+    BOOL SetValue(const std::wstring& relative, const wchar_t* name, DWORD type, const void* data,
+                  DWORD size) const;
+    BOOL SetString(const std::wstring& relative, const wchar_t* name, const std::wstring& text) const;
+    BOOL SetDword(const std::wstring& relative, const wchar_t* name, DWORD value) const;
+
+private:
+    std::wstring m_subPath;
+    HKEY m_key = nullptr;
+};
+
+// Creates a key at a full path below a predefined root when it is missing and
+// removes it again (and only what it created) on destruction.
+class EnsuredKey {
+public:
+    EnsuredKey(HKEY root, const std::wstring& subPath);
+    ~EnsuredKey();
+    EnsuredKey(const EnsuredKey&) = delete;
+    EnsuredKey& operator=(const EnsuredKey&) = delete;
+
+private:
+    HKEY m_root;
+    std::wstring m_firstCreated;  // the topmost key this object created, "" when none
+};
+
+}  // namespace testsupport
