@@ -1,0 +1,40 @@
+// The root key table, internal key paths and small registry helpers.
+//
+// An internal key path is a root name of the table below ("CURRENT_USER", never
+// with "HKEY_") followed by subkey names, each after one backslash. The empty
+// path is the computer level above the five roots ("My Computer").
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <string_view>
+
+constexpr int ROOT_KEY_COUNT = 5;
+
+// Rows in this fixed order; the index is used throughout the program.
+extern const wchar_t* const g_rootKeyNames[ROOT_KEY_COUNT];
+extern const HKEY g_rootKeyHandles[ROOT_KEY_COUNT];
+
+// The line separator of multi-string display text, registry scripts and clipboard text.
+extern const std::wstring g_strCrLf;
+
+const wchar_t* GetRootKeyName(int index);
+HKEY GetRootKeyHandle(int index);
+// The predefined handle of the first row whose name equals the name (case ignored); null if none.
+HKEY RootKeyFromName(std::wstring_view name);
+BOOL IsPredefinedRootKey(HKEY key);
+
+// TRUE when path equals base or lies below it (case ignored). An empty base matches
+// only the empty path.
+BOOL IsSameOrSubPath(const wchar_t* path, const wchar_t* base);
+
+// Opens subKey below parent, creating it when it is missing. The result is TRUE
+// when the key was created, or when it existed and acceptExisting is TRUE. The
+// handle goes to outKey when one is given, else it is closed. An existing key is
+// opened, never re-created, so that nothing of it (its class) changes.
+BOOL CreateRegKey(HKEY parent, const wchar_t* subKey, BOOL acceptExisting, HKEY* outKey, REGSAM access);
+
+// Builds text + "\n" + the system's text for the code and shows it in a message box
+// with an OK button when showBox is set; otherwise nothing is shown.
+void ShowRegError(LONG code, const wchar_t* text, BOOL showBox);

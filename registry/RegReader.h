@@ -1,0 +1,63 @@
+// CRegReader: enumeration and reading of one registry key's subkeys and values
+// into buffers of its own. CEzReg (EzReg.h) builds on it; the search chains
+// readers, one per level of the key it walks.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+class CRegReader {
+public:
+    CRegReader() = default;
+    virtual ~CRegReader();
+    CRegReader(const CRegReader&) = delete;
+    CRegReader& operator=(const CRegReader&) = delete;
+
+    enum : DWORD { kInlineSize = 260, kSubKeyNameCapacity = 260, kValueNameCapacity = 512 };
+
+    CRegReader* m_pParent = nullptr;       // reader of the parent key when readers are chained
+    LONG m_lError = 0;                     // result of the last open; see NextSubKey/NextValue
+    const wchar_t* m_pszPath = nullptr;    // full internal key path (not owned); null when unknown
+    const wchar_t* m_pszSubKey = nullptr;  // subkey text relative to m_hParent (not owned)
+    DWORD m_nSubKeyIndex = 0;
+    DWORD m_nValueIndex = 0;
+    std::wstring m_strValueText;           // cached display text of the current value
+    wchar_t m_szSubKeyName[kSubKeyNameCapacity] = {};
+    wchar_t m_szValueName[kValueNameCapacity] = {};  // "" is the default value
+    DWORD m_dwType = 0;
+    DWORD m_dwBufferSize = kInlineSize;
+    DWORD m_dwDataSize = 0;
+    BYTE* m_pData = m_abInline;            // m_abInline or an owned heap block
+    BYTE m_abInline[kInlineSize] = {};
+    HKEY m_hParent = nullptr;
+    HKEY m_hKey = nullptr;
+
+    // Next subkey name into m_szSubKeyName (the five root names at the computer
+    // level). FALSE at the end of the list, and on a failure, which is then left
+    // in m_lError (ERROR_NO_MORE_ITEMS ends the list with m_lError 0).
+    BOOL NextSubKey();
+    // The same on the open m_hKey only (chained readers).
+    BOOL EnumSubKey();
+    // Next value's name, type and data. FALSE at the end and on a failure (a name
+    // longer than 511 characters, a failed buffer growth): m_lError then holds the
+    // failure's code, so that no caller takes a cut-short list for the whole one.
+    BOOL NextValue();
+
+    std::wstring GetFullPath() const;
+    // Opens m_hKey below m_hParent for enumeration (chained readers).
+    BOOL OpenForRead();
+
+    BOOL GrowDataBuffer();
+    void FreeDataBuffer();
+    void ResetDataBuffer();
+
+    // The display text of the current value (cached in m_strValueText).
+    const std::wstring& GetValueText();
+
+    // Registry script lines: "[HKEY_<path>]" and the current value's line.
+    void FormatKeyHeader(std::wstring& out) const;
+    void FormatValueLine(std::wstring& out) const;
+    // Appends the current value's data as hexadecimal bytes; width 0 = no wrapping.
+    void AppendHexData(std::wstring& line, wchar_t separator, int width) const;
+};
