@@ -54,7 +54,9 @@ int AfxMessageBox(const wchar_t* text, UINT type, UINT)
         request.owner = IsWindowEnabled(popup) ? popup : main;
     } else {
         request.owner = nullptr;
-        type |= MB_SETFOREGROUND;
+        // From a worker thread: the box has no owner, so bring it to the front.
+        if (main != nullptr)
+            type |= MB_SETFOREGROUND;
     }
     request.text = text != nullptr ? text : L"";
     CWinApp* app = AfxGetApp();
