@@ -1,0 +1,268 @@
+#include "document/RegPath.h"
+
+#include "framework/StrUtil.h"
+#include "registry/EzReg.h"
+#include "registry/RegKeyPath.h"
+
+#include <cwchar>
+
+const wchar_t* const g_pathPrefixes[PATH_PREFIX_COUNT] = {
+    // Skipped by the parser.
+    L"tolvaren:",
+    L"reg:",
+    L"Registry\\",
+    L"Computer\\",
+    L"My Computer\\",
+    L"Poste de travail\\",
+    L"Arbeitsplatz\\",
+    L"Risorse del computer\\",
+    L"HKEY_",
+    // Recognised by LooksLikeRegistryPath only.
+    L"LOCAL_MACHINE",
+    L"CURRENT_USER",
+    L"USERS",
+    L"CURRENT_CONFIG",
+    L"CLASSES_ROOT",
+    L"MACHINE",
+    L"HKLM",
+    L"HKCU",
+    L"HKU",
+    L"HKCC",
+    L"HKCR",
+    L"Software\\",
+    L"USR:",
+};
+
+namespace {
+
+// Positions in the root key table.
+enum RootIndex {
+    ROOT_CLASSES_ROOT = 0,
+    ROOT_CURRENT_CONFIG = 1,
+    ROOT_CURRENT_USER = 2,
+    ROOT_LOCAL_MACHINE = 3,
+    ROOT_USERS = 4,
+};
+
+struct RootAbbreviation {
+    const wchar_t* text;
+    int root;
+};
+
+// Compared whole, case ignored, against the first component without its blanks.
+const RootAbbreviation kRootAbbreviations[] = {
+    {L"HKCR", ROOT_CLASSES_ROOT},
+    {L"HKCC", ROOT_CURRENT_CONFIG},   {L"CURRENTCONFIG", ROOT_CURRENT_CONFIG}, {L"CONFIG", ROOT_CURRENT_CONFIG},
+    {L"HKU", ROOT_USERS},
+    {L"HKCU", ROOT_CURRENT_USER},     {L"CURRENTUSER", ROOT_CURRENT_USER},     {L"USER", ROOT_CURRENT_USER},
+    {L"USR:", ROOT_CURRENT_USER},
+    {L"HKLM", ROOT_LOCAL_MACHINE},    {L"LOCALMACHINE", ROOT_LOCAL_MACHINE},   {L"MACHINE", ROOT_LOCAL_MACHINE},
+};
+
+// The registry refuses longer key names (Windows stops at 255 characters, Wine at
+// 256): a name beyond this cannot exist, so it is not worth a registry call. This
+// also keeps pathological texts (thousands of slashes) from costing a call each.
+constexpr size_t kMaxKeyNameLength = 256;
+
+bool IsControl(wchar_t c)
+{
+    return c < 0x20 || c == 0x7F;
+}
+
+bool IsSeparator(wchar_t c)
+{
+    return c == L'\\' || c == L'/';
+}
+
+// The next character that the walk keeps looking at: control characters are
+// dropped wherever they stand, so they must not hide a separator behind them
+// ("HKLM<TAB>\x" ends its first component at M, "\<TAB>\" is a doubled backslash).
+const wchar_t* SkipControls(const wchar_t* p)
+{
+    while (*p != 0 && IsControl(*p))
+        p = CharNextW(p);
+    return p;
+}
+
+// Whether the key named by the first length characters of path exists; the length
+// of its last name is checked first, so that no text is copied for a hopeless name.
+BOOL KeyExistsWithName(const std::wstring& path, size_t length, size_t lastNameLength)
+{
+    return lastNameLength <= kMaxKeyNameLength && CEzReg::KeyExists(path.substr(0, length).c_str());
+}
+
+// Makes the complete first component a root name, or a root and a key directly
+// below CURRENT_USER or LOCAL_MACHINE. FALSE (out emptied) when it is neither.
+BOOL CompleteFirstComponent(std::wstring& out)
+{
+    // Blanks are stray only in root names ("H K L M", "current%20user"); key names
+    // such as "Control Panel" keep them for the existence test below.
+    std::wstring name = out;
+    ReplaceAll(name, L" ", L"");
+    ReplaceAll(name, L"%20", L"");
+    if (name.empty()) {
+        out.clear();
+        return FALSE;
+    }
+    if (RootKeyFromName(name) != nullptr) {
+        out = name;  // in the user's case
+        return TRUE;
+    }
+    for (const RootAbbreviation& abbreviation : kRootAbbreviations) {
+        if (_wcsicmp(name.c_str(), abbreviation.text) == 0) {
+            out = GetRootKeyName(abbreviation.root);
+            return TRUE;
+        }
+    }
+    for (int root : {ROOT_CURRENT_USER, ROOT_LOCAL_MACHINE}) {
+        std::wstring path = std::wstring(GetRootKeyName(root)) + L'\\' + out;
+        if (KeyExistsWithName(path, path.size(), out.size())) {
+            out = std::move(path);
+            return TRUE;
+        }
+    }
+    out.clear();
+    return FALSE;
+}
+
+// Decides whether the slash at position slash becomes a separator: only where the
+// text before it names an existing key and the name through it does not. A slash
+// next to a separator stays in the name, since turning it into a separator would
+// leave an empty name between the two.
+bool SlashSeparatesKeys(const std::wstring& out, size_t slash, size_t previousBackslash, size_t nextBackslash)
+{
+    if (slash == previousBackslash + 1 || nextBackslash == slash + 1)
+        return false;
+    const size_t nameEnd = nextBackslash == std::wstring::npos ? out.size() : nextBackslash;
+    if (!KeyExistsWithName(out, slash, slash - previousBackslash - 1))
+        return false;
+    return !KeyExistsWithName(out, nameEnd, nameEnd - previousBackslash - 1);
+}
+
+// Turns the first separator into a backslash, then judges every later slash from
+// left to right on the text as already converted.
+void ConvertSeparators(std::wstring& out)
+{
+    const size_t first = out.find_first_of(L"\\/");
+    if (first == std::wstring::npos)
+        return;
+    if (out[first] == L'/') {
+        out[first] = L'\\';
+        // "HKLM/\x": the slash and the backslash after it are one separator.
+        if (first + 1 < out.size() && out[first + 1] == L'\\')
+            out.erase(first + 1, 1);
+    }
+    size_t previousBackslash = first;
+    size_t nextBackslash = out.find(L'\\', first + 1);
+    for (size_t i = first + 1; i < out.size(); ++i) {
+        if (out[i] == L'\\') {
+            previousBackslash = i;
+        } else if (out[i] == L'/') {
+            // Conversions happen only at i, so a backslash found beyond i stays valid.
+            if (nextBackslash != std::wstring::npos && nextBackslash < i)
+                nextBackslash = out.find(L'\\', i + 1);
+            if (SlashSeparatesKeys(out, i, previousBackslash, nextBackslash)) {
+                out[i] = L'\\';
+                previousBackslash = i;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+BOOL ParseRegistryPath(std::wstring& out, const wchar_t* text)
+{
+    out.clear();
+    if (text == nullptr)
+        return FALSE;
+    bool atStart = true;         // nothing appended yet
+    bool inFirstComponent = true;
+    const wchar_t* p = text;
+    while (*p != 0) {
+        // A character may span several UTF-16 units (a surrogate pair, a base letter
+        // with combining marks): its first unit decides, and all of them are kept.
+        const wchar_t* next = CharNextW(p);
+        if (next == p)
+            break;
+        const wchar_t c = *p;
+        if (IsControl(c) || (atStart && !IsCharAlphaW(c))) {
+            p = next;
+            continue;
+        }
+        // Of a run of backslashes only the last one stays.
+        const wchar_t* following = SkipControls(next);
+        if (c == L'\\' && *following == L'\\') {
+            p = next;
+            continue;
+        }
+        if (atStart) {
+            // Schemes, shell roots and "HKEY_" may follow each other in any order.
+            const wchar_t* skipped = SkipPathPrefixes(p);
+            if (skipped != p) {
+                p = skipped;
+                continue;
+            }
+        }
+        out.append(p, static_cast<size_t>(next - p));
+        atStart = false;
+        if (inFirstComponent && (*following == 0 || IsSeparator(*following))) {
+            inFirstComponent = false;
+            if (!CompleteFirstComponent(out))
+                return FALSE;
+        }
+        p = next;
+    }
+    ConvertSeparators(out);
+    TrimRightChar(out, L'\\');
+    return !out.empty();
+}
+
+const wchar_t* SkipPathPrefixes(const wchar_t* text)
+{
+    if (text == nullptr)
+        return nullptr;
+    const wchar_t* p = text;
+    for (int i = 0; i < PATH_PREFIX_SKIP_COUNT; ++i) {
+        p += StartsWithNoCase(p, g_pathPrefixes[i]);
+        while (IsSeparator(*p))
+            ++p;
+    }
+    return p;
+}
+
+size_t StartsWithNoCase(const wchar_t* text, const wchar_t* prefix)
+{
+    if (text == nullptr || prefix == nullptr)
+        return 0;
+    const size_t length = wcslen(prefix);
+    if (length == 0 || _wcsnicmp(text, prefix, length) != 0)
+        return 0;
+    return length;
+}
+
+BOOL LooksLikeRegistryPath(const wchar_t* text)
+{
+    if (text == nullptr)
+        return FALSE;
+    while (*text != 0 && !IsCharAlphaW(*text))
+        ++text;
+    for (const wchar_t* prefix : g_pathPrefixes) {
+        if (StartsWithNoCase(text, prefix) != 0)
+            return TRUE;
+    }
+    return FALSE;
+}
+
+BOOL SplitPathAndValue(const wchar_t* text, std::wstring& path, std::wstring& value)
+{
+    path = text != nullptr ? text : L"";
+    const size_t tab = path.rfind(L'\t');
+    if (tab == std::wstring::npos) {
+        value.clear();
+        return FALSE;
+    }
+    value = path.substr(tab + 1);
+    path.resize(tab);
+    return TRUE;
+}
