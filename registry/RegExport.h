@@ -1,0 +1,19 @@
+// Registry script text ("Windows Registry Editor Version 5.00"): the helpers
+// shared by the .reg export (CEzReg::ExportToRegFile, CEzReg::BuildRegText) and
+// the clipboard's script text. The key line, value line and hexadecimal data are
+// CRegReader members (CRegReader::FormatKeyHeader, FormatValueLine,
+// AppendHexData), implemented in RegExport.cpp beside these.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Replaces out by the text with a backslash put before every backslash and every
+// double quote; every other unit, line breaks included, is kept as it is.
+void EscapeRegString(std::wstring_view text, std::wstring& out);
+
+// Appends "\r\n" and then the line to the text.
+void AppendLine(std::wstring& text, std::wstring_view line);
+
+// The first line of a registry script, without its line break.
+extern const wchar_t kRegScriptHeader[];

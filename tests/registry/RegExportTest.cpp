@@ -1,0 +1,483 @@
+#include "registry/RegExport.h"
+
+#include "framework/File.h"
+#include "framework/Format.h"
+#include "framework/MsgBox.h"
+#include "framework/StrUtil.h"
+#include "registry/EzReg.h"
+#include "tests/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+#include <ostream>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+using testsupport::ScratchKey;
+using Bytes = std::vector<BYTE>;
+
+const std::wstring kFileStart = L"\xFEFF" L"Windows Registry Editor Version 5.00\r\n";
+
+Bytes Utf16(std::wstring_view units)
+{
+    Bytes bytes;
+    for (wchar_t c : units) {
+        bytes.push_back(static_cast<BYTE>(c));
+        bytes.push_back(static_cast<BYTE>(c >> 8));
+    }
+    return bytes;
+}
+
+// A terminated string's data.
+Bytes Sz(std::wstring_view text)
+{
+    Bytes bytes = Utf16(text);
+    bytes.insert(bytes.end(), {0, 0});
+    return bytes;
+}
+
+Bytes Le(ULONGLONG value, int width)
+{
+    Bytes bytes;
+    for (int i = 0; i < width; ++i, value >>= 8)
+        bytes.push_back(static_cast<BYTE>(value));
+    return bytes;
+}
+
+Bytes Sequence(size_t count)
+{
+    Bytes bytes(count);
+    for (size_t i = 0; i < count; ++i)
+        bytes[i] = static_cast<BYTE>(i * 7 + 1);
+    return bytes;
+}
+
+// Hexadecimal data laid out with the given number of bytes on each line.
+std::wstring WrappedHex(const Bytes& data, std::initializer_list<size_t> perLine)
+{
+    std::wstring text;
+    size_t at = 0;
+    for (size_t count : perLine) {
+        if (at != 0)
+            text += L",\\\r\n  ";
+        for (size_t i = 0; i < count; ++i, ++at)
+            text += Format(i == 0 ? L"%02x" : L",%02x", data[at]);
+    }
+    return text;
+}
+
+// Wine's RegSetValueExW also stores a terminator that follows string data in the
+// caller's buffer, so the data is set from a copy with a non-zero pad behind it.
+BOOL SetRawValue(const ScratchKey& key, const std::wstring& name, DWORD type, const Bytes& data)
+{
+    Bytes padded = data;
+    padded.insert(padded.end(), {0xEE, 0xEE});
+    return key.SetValue(L"", name.c_str(), type, padded.data(), static_cast<DWORD>(data.size()));
+}
+
+// A file in the temporary folder, removed at the end of the test.
+class TempFile {
+public:
+    explicit TempFile(const wchar_t* name)
+    {
+        wchar_t folder[MAX_PATH];
+        GetTempPathW(MAX_PATH, folder);
+        m_path = Format(L"%stolvaren-%lu-%s", folder, GetCurrentProcessId(), name);
+        DeleteFileW(m_path.c_str());
+    }
+    ~TempFile() { DeleteFileW(m_path.c_str()); }
+    const std::wstring& Path() const { return m_path; }
+    bool Exists() const { return GetFileAttributesW(m_path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+    Bytes ReadBytes() const
+    {
+        Bytes bytes;
+        HANDLE file = CreateFileW(m_path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        if (file == INVALID_HANDLE_VALUE)
+            return bytes;
+        bytes.resize(GetFileSize(file, nullptr));
+        DWORD read = 0;
+        ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr);
+        bytes.resize(read);
+        CloseHandle(file);
+        return bytes;
+    }
+
+    // The file's units; an odd last byte shows as U+FFFF so a comparison fails.
+    std::wstring ReadUtf16() const
+    {
+        Bytes bytes = ReadBytes();
+        std::wstring text;
+        for (size_t i = 0; i + 1 < bytes.size(); i += 2)
+            text += static_cast<wchar_t>(bytes[i] | (bytes[i + 1] << 8));
+        if (bytes.size() % 2 != 0)
+            text += L'\xFFFF';
+        return text;
+    }
+
+    void Write(const Bytes& bytes) const
+    {
+        HANDLE file = CreateFileW(m_path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        DWORD written = 0;
+        WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+        CloseHandle(file);
+    }
+
+private:
+    std::wstring m_path;
+};
+
+// Every export test answers the message boxes itself, so a failure can never
+// leave a real box waiting.
+class RegExportTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_previous = SetMessageBoxHandler([this](const MessageBoxRequest& request) {
+            m_boxes.push_back(request);
+            return IDOK;
+        });
+    }
+    void TearDown() override { SetMessageBoxHandler(m_previous); }
+
+    static std::wstring KeyLine(const ScratchKey& key, const std::wstring& relative = L"")
+    {
+        return L"[HKEY_" + key.Path() + (relative.empty() ? L"" : L"\\" + relative) + L"]";
+    }
+    // The whole file for a key tree text.
+    static std::wstring FileText(const std::wstring& tree) { return kFileStart + tree + L"\r\n\r\n"; }
+
+    std::wstring Export(const ScratchKey& key, const TempFile& file)
+    {
+        CEzReg reg(key.Path());
+        EXPECT_TRUE(reg.ExportToRegFile(file.Path().c_str()));
+        return file.ReadUtf16();
+    }
+
+    std::vector<MessageBoxRequest> m_boxes;
+
+private:
+    MessageBoxHandler m_previous;
+};
+
+TEST(EscapeRegString, EscapesOnlyBackslashAndQuote)
+{
+    const struct {
+        const wchar_t* text;
+        const wchar_t* escaped;
+    } cases[] = {
+        {L"", L""},
+        {L"plain text", L"plain text"},
+        {L"C:\\dir\\", L"C:\\\\dir\\\\"},
+        {L"say \"hi\"", L"say \\\"hi\\\""},
+        {L"\\\"", L"\\\\\\\""},
+        {L"tab\tcr\rlf\n", L"tab\tcr\rlf\n"},
+        {L"\u00e9\u65e5\u672c", L"\u00e9\u65e5\u672c"},
+    };
+    for (const auto& c : cases) {
+        std::wstring out = L"previous";
+        EscapeRegString(c.text, out);
+        EXPECT_EQ(out, c.escaped) << "text: " << testing::PrintToString(std::wstring(c.text));
+    }
+}
+
+TEST(AppendHexData, WrapsBeforeColumn80)
+{
+    const std::wstring prefix76(76, L'p');
+    const std::wstring prefix77(77, L'p');
+    const struct {
+        const wchar_t* label;
+        std::wstring line;
+        Bytes data;
+        wchar_t separator;
+        int width;
+        std::wstring expected;
+    } cases[] = {
+        {L"no data", L"\"b\"=hex:", {}, L',', 80, L"\"b\"=hex:"},
+        {L"blank separator, no wrapping", L"", {0x01, 0xab, 0xff}, L' ', 0, L"01 ab ff"},
+        {L"last byte that fits", prefix76, {0x01}, L',', 80, prefix76 + L"01"},
+        {L"column 77 breaks before the first byte", prefix77, {0x01}, L',', 80, prefix77 + L"\\\r\n  01"},
+        {L"no wrapping for width 0", L"x=", Sequence(250), L',', 0,
+         L"x=" + WrappedHex(Sequence(250), {250})},
+        {L"ten-character name part: 21 bytes, then 25 a line", L"\"abcdefgh\"=hex:", Sequence(100), L',', 80,
+         L"\"abcdefgh\"=hex:" + WrappedHex(Sequence(100), {21, 25, 25, 25, 4})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(c.label)));
+        CRegReader reader;
+        ASSERT_LE(c.data.size(), sizeof(reader.m_abInline));
+        std::copy(c.data.begin(), c.data.end(), reader.m_abInline);
+        reader.m_dwDataSize = static_cast<DWORD>(c.data.size());
+        std::wstring line = c.line;
+        reader.AppendHexData(line, c.separator, c.width);
+        EXPECT_EQ(line, c.expected);
+    }
+}
+
+TEST_F(RegExportTest, EmptyKeyReplacesAnExistingFile)
+{
+    ScratchKey key(L"ExportEmpty");
+    TempFile file(L"empty.reg");
+    file.Write(Bytes(1000, 'x'));
+    EXPECT_EQ(Export(key, file), kFileStart + L"\r\n" + KeyLine(key) + L"\r\n\r\n");
+    EXPECT_TRUE(m_boxes.empty());
+}
+
+TEST_F(RegExportTest, ValueAndSubkeyAreSeparatedByAnEmptyLine)
+{
+    ScratchKey key(L"ExportTree");
+    ASSERT_TRUE(key.SetString(L"", L"name", L"text"));
+    ASSERT_TRUE(key.CreateSubKey(L"Sub"));
+    EXPECT_EQ(Export(key, TempFile(L"tree.reg")),
+              FileText(L"\r\n" + KeyLine(key) + L"\r\n\"name\"=\"text\"" + L"\r\n\r\n" + KeyLine(key, L"Sub")));
+}
+
+TEST_F(RegExportTest, ValueLinesByType)
+{
+    const std::wstring longName(70, L'n');  // its name part ends at column 72, the data at 77
+    const struct {
+        const wchar_t* label;
+        std::wstring name;
+        DWORD type;
+        Bytes data;
+        std::wstring line;
+    } cases[] = {
+        {L"dword 255", L"d", REG_DWORD, Le(255, 4), L"\"d\"=dword:000000ff"},
+        {L"qword", L"q", REG_QWORD, Le(0x0102030405060708ull, 8), L"\"q\"=hex(b):08,07,06,05,04,03,02,01"},
+        {L"expandable string", L"e", REG_EXPAND_SZ, Sz(L"%A%"), L"\"e\"=hex(2):25,00,41,00,25,00,00,00"},
+        {L"multi-string", L"m", REG_MULTI_SZ, Utf16({L"a\0b\0\0", 5}), L"\"m\"=hex(7):61,00,00,00,62,00,00,00,00,00"},
+        {L"none", L"n", REG_NONE, {0x01, 0x02}, L"\"n\"=hex(0):01,02"},
+        {L"unknown type", L"u", 0x1234, {0xab}, L"\"u\"=hex(1234):ab"},
+        {L"binary of size 0", L"b", REG_BINARY, {}, L"\"b\"=hex:"},
+        {L"string of size 0", L"s", REG_SZ, {}, L"\"s\"=\"\""},
+        {L"empty terminated string", L"s", REG_SZ, Sz(L""), L"\"s\"=\"\""},
+        {L"default value", L"", REG_SZ, Sz(L"a\\b\"c"), L"@=\"a\\\\b\\\"c\""},
+        {L"escaped name", L"x\\\"y", REG_SZ, Sz(L"v"), L"\"x\\\\\\\"y\"=\"v\""},
+        {L"binary at column 77", longName, REG_BINARY, {0x01}, L"\"" + longName + L"\"=hex:\\\r\n  01"},
+        // Data that the quoted form would not give back keeps its bytes in hex(1).
+        {L"CR LF", L"t", REG_SZ, Sz(L"a\r\nb"), L"\"t\"=hex(1):61,00,0d,00,0a,00,62,00,00,00"},
+        {L"lone LF", L"t", REG_SZ, Sz(L"a\nb"), L"\"t\"=hex(1):61,00,0a,00,62,00,00,00"},
+        {L"no terminator", L"t", REG_SZ, Utf16(L"ab"), L"\"t\"=hex(1):61,00,62,00"},
+        {L"odd size", L"t", REG_SZ, {0x61, 0x00, 0x62}, L"\"t\"=hex(1):61,00,62"},
+        {L"data after the terminator", L"t", REG_SZ, Utf16({L"a\0b\0", 4}), L"\"t\"=hex(1):61,00,00,00,62,00,00,00"},
+        // dword: always imports as 4 bytes.
+        {L"dword of 2 bytes", L"d", REG_DWORD, {0x01, 0x02}, L"\"d\"=hex(4):01,02"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(c.label)));
+        ScratchKey key(L"ExportValue");
+        ASSERT_TRUE(SetRawValue(key, c.name, c.type, c.data));
+        EXPECT_EQ(Export(key, TempFile(L"value.reg")), FileText(L"\r\n" + KeyLine(key) + L"\r\n" + c.line));
+    }
+}
+
+TEST_F(RegExportTest, BinaryOf40BytesWrapsAt79Characters)
+{
+    ScratchKey key(L"ExportWrap");
+    const Bytes data = Sequence(40);
+    ASSERT_TRUE(key.SetValue(L"", L"abcdefgh", REG_BINARY, data.data(), 40));
+    const std::wstring line = L"\"abcdefgh\"=hex:" + WrappedHex(data, {21, 19});
+    EXPECT_EQ(line.find(L"\r\n"), 79u);  // the first line ends with a comma and a backslash
+    EXPECT_EQ(Export(key, TempFile(L"wrap.reg")), FileText(L"\r\n" + KeyLine(key) + L"\r\n" + line));
+}
+
+TEST_F(RegExportTest, InaccessibleSubkeyLeavesOneEmptyLine)
+{
+    ScratchKey key(L"ExportDenied");
+    ASSERT_TRUE(key.CreateSubKey(L"A"));
+    ASSERT_TRUE(key.SetDword(L"B\\Inner", L"d", 1));
+    HKEY denied = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(key.Key(), L"A", 0, KEY_ALL_ACCESS, &denied), ERROR_SUCCESS);
+
+    // An empty access list refuses every open; the handle kept here puts it back.
+    SECURITY_DESCRIPTOR sd;
+    InitializeSecurityDescriptor(&sd, SECURITY_DESCRIPTOR_REVISION);
+    ACL emptyAcl;
+    InitializeAcl(&emptyAcl, sizeof(emptyAcl), ACL_REVISION);
+    SetSecurityDescriptorDacl(&sd, TRUE, &emptyAcl, FALSE);
+    ASSERT_EQ(RegSetKeySecurity(denied, DACL_SECURITY_INFORMATION, &sd), ERROR_SUCCESS);
+    HKEY probe = nullptr;
+    const LONG probeResult = RegOpenKeyExW(key.Key(), L"A", 0, KEY_QUERY_VALUE, &probe);
+    if (probeResult == ERROR_SUCCESS)
+        RegCloseKey(probe);
+
+    const std::wstring text = Export(key, TempFile(L"denied.reg"));
+
+    SetSecurityDescriptorDacl(&sd, TRUE, nullptr, FALSE);
+    RegSetKeySecurity(denied, DACL_SECURITY_INFORMATION, &sd);
+    RegCloseKey(denied);
+
+    ASSERT_EQ(probeResult, ERROR_ACCESS_DENIED);
+    EXPECT_EQ(text, FileText(L"\r\n" + KeyLine(key) + L"\r\n" + L"\r\n" + L"\r\n" + KeyLine(key, L"B") +
+                             L"\r\n\r\n" + KeyLine(key, L"B\\Inner") + L"\r\n\"d\"=dword:00000001"));
+}
+
+TEST_F(RegExportTest, MissingKeyHasEmptyTreeText)
+{
+    ScratchKey key(L"ExportMissing");
+    CEzReg missing(key.Path() + L"\\NoSuchKey");
+    std::wstring text = L"previous";
+    missing.BuildRegText(text);
+    EXPECT_EQ(text, L"");
+}
+
+TEST_F(RegExportTest, UnwritablePathIsReportedAndLeavesNoFile)
+{
+    ScratchKey key(L"ExportNoFolder");
+    TempFile folder(L"no-such-folder");
+    const std::wstring path = folder.Path() + L"\\out.reg";
+    CEzReg reg(key.Path());
+    EXPECT_FALSE(reg.ExportToRegFile(path.c_str()));
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_NE(m_boxes[0].text.find(path), std::wstring::npos) << testing::PrintToString(m_boxes[0].text);
+    EXPECT_NE(m_boxes[0].text.find(SystemErrorText(ERROR_PATH_NOT_FOUND)), std::wstring::npos)
+        << testing::PrintToString(m_boxes[0].text);
+    EXPECT_EQ(m_boxes[0].type & MB_TYPEMASK, static_cast<UINT>(MB_OK));
+    EXPECT_EQ(GetFileAttributesW(path.c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST_F(RegExportTest, FailedWriteRemovesThePartialFile)
+{
+    ScratchKey key(L"ExportDiskFull");
+    ASSERT_TRUE(key.SetString(L"", L"name", L"text"));
+    TempFile file(L"diskfull.reg");
+    // The header reaches the disk; the key text finds it full.
+    int writes = 0;
+    FileWriteHandler previous = SetFileWriteHandler([&writes](HANDLE h, const void* data, DWORD count, DWORD* written) {
+        if (++writes == 1)
+            return WriteFile(h, data, count, written, nullptr);
+        *written = 0;
+        SetLastError(ERROR_DISK_FULL);
+        return FALSE;
+    });
+    CEzReg reg(key.Path());
+    const BOOL result = reg.ExportToRegFile(file.Path().c_str());
+    SetFileWriteHandler(previous);
+
+    EXPECT_FALSE(result);
+    EXPECT_EQ(writes, 2);
+    EXPECT_FALSE(file.Exists());
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_NE(m_boxes[0].text.find(file.Path()), std::wstring::npos);
+    EXPECT_NE(m_boxes[0].text.find(SystemErrorText(ERROR_DISK_FULL)), std::wstring::npos);
+}
+
+// A value as the registry holds it.
+struct StoredValue {
+    DWORD type = 0;
+    Bytes data;
+    bool operator==(const StoredValue& other) const { return type == other.type && data == other.data; }
+};
+
+void PrintTo(const StoredValue& value, std::ostream* os)
+{
+    *os << "type " << value.type << ", " << value.data.size() << " bytes:";
+    for (size_t i = 0; i < value.data.size() && i < 32; ++i)
+        *os << ' ' << std::hex << static_cast<int>(value.data[i]) << std::dec;
+}
+
+std::map<std::wstring, StoredValue> ReadValues(const std::wstring& subPath)
+{
+    std::map<std::wstring, StoredValue> values;
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, subPath.c_str(), 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+        return values;
+    for (DWORD i = 0;; ++i) {
+        wchar_t name[16384];
+        DWORD nameLength = _countof(name);
+        DWORD type = 0;
+        DWORD size = 0;
+        if (RegEnumValueW(key, i, name, &nameLength, nullptr, &type, nullptr, &size) != ERROR_SUCCESS)
+            break;
+        StoredValue value;
+        value.type = type;
+        value.data.resize(size);
+        nameLength = _countof(name);
+        RegEnumValueW(key, i, name, &nameLength, nullptr, &type, value.data.data(), &size);
+        values[std::wstring(name, nameLength)] = value;
+    }
+    RegCloseKey(key);
+    return values;
+}
+
+// Runs the system's reg.exe with the arguments and returns its exit code.
+DWORD RunRegExe(const std::wstring& arguments)
+{
+    wchar_t system[MAX_PATH];
+    GetSystemDirectoryW(system, MAX_PATH);
+    std::wstring command = Format(L"\"%s\\reg.exe\" %s", system, arguments.c_str());
+    STARTUPINFOW startup = {sizeof(startup)};
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
+                        &startup, &process))
+        return static_cast<DWORD>(-1);
+    WaitForSingleObject(process.hProcess, 60000);
+    DWORD exitCode = static_cast<DWORD>(-1);
+    GetExitCodeProcess(process.hProcess, &exitCode);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return exitCode;
+}
+
+TEST_F(RegExportTest, ImportsBackThroughRegExe)
+{
+    const struct {
+        std::wstring name;
+        DWORD type;
+        Bytes data;
+        std::optional<Bytes> imported;  // what comes back when it is not the data itself
+    } cases[] = {
+        {L"", REG_SZ, Sz(L"default")},
+        {L"none", REG_NONE, {0x00, 0x01, 0x02}},
+        {L"plain", REG_SZ, Sz(L"text")},
+        {L"na\\me \"q\" \u00e9\u65e5", REG_SZ, Sz(L"C:\\dir \"q\" \u00e9\u00fc\u65e5\u672c\u2713")},
+        {L"expand", REG_EXPAND_SZ, Sz(L"%SystemRoot%\\x")},
+        {L"binary", REG_BINARY, Sequence(16)},
+        {L"large binary", REG_BINARY, Sequence(5000)},
+        {L"dword", REG_DWORD, Le(0xdeadbeef, 4)},
+        {L"big endian", REG_DWORD_BIG_ENDIAN, {0x01, 0x02, 0x03, 0x04}},
+        {L"multi", REG_MULTI_SZ, Utf16({L"one\0two\0\0", 9})},
+        {L"qword", REG_QWORD, Le(0x0102030405060708ull, 8)},
+        {L"unknown type", 0x1234, {0xab, 0xcd}},
+        {L"empty string", REG_SZ, Sz(L"")},
+        {L"empty binary", REG_BINARY, {}},
+        {L"cr lf", REG_SZ, Sz(L"line1\r\nline2")},
+        {L"after terminator", REG_SZ, Utf16({L"a\0b\0", 4})},
+        {L"short dword", REG_DWORD, {0x01, 0x02}},
+        // The quoted "" that string data of size 0 is written as imports as a terminator.
+        {L"size 0 string", REG_SZ, {}, Sz(L"")},
+        // The file holds these bytes exactly (see ValueLinesByType), but Wine's reg.exe
+        // stores string types with a terminator of its own, and loses an odd last byte.
+        {L"no terminator", REG_SZ, Utf16(L"ab"), Sz(L"ab")},
+        {L"expand no terminator", REG_EXPAND_SZ, Utf16(L"ab"), Sz(L"ab")},
+        {L"multi no terminator", REG_MULTI_SZ, Utf16(L"ab"), Sz(L"ab")},
+        {L"odd size", REG_SZ, {0x61, 0x00, 0x62}, Bytes{0x61, 0x00, 0x00, 0x00, 0x00}},
+    };
+    ScratchKey source(L"RoundTripSource");
+    ScratchKey target(L"RoundTripTarget");
+    for (const auto& c : cases)
+        ASSERT_TRUE(SetRawValue(source, c.name, c.type, c.data));
+    ASSERT_TRUE(source.SetString(L"Sub\\Deeper", L"inner", L"x"));
+
+    TempFile exported(L"source.reg");
+    TempFile rewritten(L"target.reg");
+    std::wstring text = Export(source, exported);
+    ASSERT_EQ(ReplaceAll(text, L"[HKEY_" + source.Path(), L"[HKEY_" + target.Path()), 3u);
+    rewritten.Write(Utf16(text));
+    ASSERT_EQ(RunRegExe(L"import \"" + rewritten.Path() + L"\""), 0u);
+
+    auto imported = ReadValues(target.SubPath());
+    EXPECT_EQ(imported.size(), std::size(cases));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.name));
+        StoredValue expected{c.type, c.imported.value_or(c.data)};
+        EXPECT_EQ(imported[c.name], expected);
+    }
+    EXPECT_EQ(ReadValues(target.SubPath() + L"\\Sub\\Deeper"), ReadValues(source.SubPath() + L"\\Sub\\Deeper"));
+}
+
+}  // namespace
