@@ -43,7 +43,7 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 
 prepare_prefix() {
-  if [ ! -f "$WINEPREFIX/.tolvaren-ready-2" ]; then
+  if [ ! -f "$WINEPREFIX/.tolvaren-ready" ]; then
     rm -rf "$WINEPREFIX"
     echo "Creating the Wine prefix in $WINEPREFIX"
     wineboot -i >/dev/null 2>&1 || true
@@ -51,11 +51,8 @@ prepare_prefix() {
     # A crash ends the process at once instead of waiting in the debugger.
     wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /t REG_SZ /d 'cmd /c exit' /f >/dev/null
     wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Auto /t REG_SZ /d 1 /f >/dev/null
-    # Wine draws the window frames itself: without a window manager (Xvfb) a managed
-    # window makes every close wait for an answer that never comes.
-    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null
     wineserver -w
-    touch "$WINEPREFIX/.tolvaren-ready-2"
+    touch "$WINEPREFIX/.tolvaren-ready"
   fi
 }
 
@@ -75,7 +72,9 @@ start_display() {
 # pipe would keep CTest waiting after the test has ended.
 start_wine() {
   wineserver -p
-  wine cmd /c exit >/dev/null 2>&1 </dev/null || true
+  # Wine draws the window frames itself: without a window manager (Xvfb) a managed
+  # window makes every close wait for an answer that never comes.
+  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1 </dev/null || true
 }
 
 cleanup() {
