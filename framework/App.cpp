@@ -1,8 +1,17 @@
 #include "framework/App.h"
 
+#include "framework/CmdUI.h"
+#include "framework/DocTemplate.h"
+#include "framework/Document.h"
 #include "framework/Handles.h"
+#include "framework/Ids.h"
+#include "framework/RecentFileList.h"
+#include "framework/StrUtil.h"
 #include "framework/Wnd.h"
 
+#include <shellapi.h>
+
+#include <algorithm>
 #include <atomic>
 
 namespace {
@@ -21,6 +30,8 @@ CWinApp::CWinApp(const wchar_t* appName)
 
 CWinApp::~CWinApp()
 {
+    // Closing the documents may still use the settings, so the templates go first.
+    m_templates.clear();
     CWinApp* self = this;
     g_pApp.compare_exchange_strong(self, nullptr);
 }
@@ -32,6 +43,7 @@ BOOL CWinApp::InitInstance()
 
 int CWinApp::ExitInstance()
 {
+    SaveStdProfileSettings();
     return 0;
 }
 
@@ -61,8 +73,23 @@ bool CWinApp::IsIdleMessage(const MSG& msg)
     }
 }
 
-BOOL CWinApp::OnIdle(LONG)
+BOOL CWinApp::OnIdle(LONG count)
 {
+    if (count == 0) {
+        // Bars refresh their buttons' states through the update handlers.
+        HWND main = AfxGetMainHwnd();
+        if (main != nullptr && ::IsWindow(main)) {
+            ::SendMessageW(main, WM_IDLEUPDATECMDUI, TRUE, 0);
+            EnumChildWindows(
+                main,
+                [](HWND hwnd, LPARAM) -> BOOL {
+                    if (CWnd::FromHandlePermanent(hwnd) != nullptr)
+                        ::SendMessageW(hwnd, WM_IDLEUPDATECMDUI, TRUE, 0);
+                    return TRUE;
+                },
+                0);
+        }
+    }
     return FALSE;
 }
 
@@ -212,6 +239,139 @@ BOOL CWinApp::WriteProfileString(const wchar_t* section, const wchar_t* entry, c
            ERROR_SUCCESS;
 }
 
+// ---- Documents, recent files and the command line ------------------------------
+
+void CWinApp::LoadStdProfileSettings(UINT maxMru)
+{
+    m_pRecentFileList.reset();
+    if (maxMru == 0)
+        return;
+    m_pRecentFileList = std::make_unique<CRecentFileList>(ID_FILE_MRU_FILE1, L"Recent File List", L"File%d",
+                                                          static_cast<int>(std::min(maxMru, 16u)));
+    m_pRecentFileList->ReadList();
+}
+
+void CWinApp::SaveStdProfileSettings()
+{
+    if (m_pRecentFileList != nullptr)
+        m_pRecentFileList->WriteList();
+}
+
+void CWinApp::AddToRecentFileList(const wchar_t* path)
+{
+    if (m_pRecentFileList != nullptr)
+        m_pRecentFileList->Add(path);
+}
+
+void CWinApp::AddDocTemplate(CDocTemplate* docTemplate)
+{
+    if (docTemplate != nullptr)
+        m_templates.emplace_back(docTemplate);
+}
+
+CDocTemplate* CWinApp::GetFirstDocTemplate() const
+{
+    return m_templates.empty() ? nullptr : m_templates.front().get();
+}
+
+CDocument* CWinApp::OpenDocumentFile(const wchar_t* path)
+{
+    CDocTemplate* docTemplate = GetFirstDocTemplate();
+    return docTemplate != nullptr ? docTemplate->OpenDocumentFile(path) : nullptr;
+}
+
+void CWinApp::OnFileNew()
+{
+    if (CDocTemplate* docTemplate = GetFirstDocTemplate())
+        docTemplate->OpenDocumentFile(nullptr);
+}
+
+void CWinApp::OnFileOpen()
+{
+    CDocTemplate* docTemplate = GetFirstDocTemplate();
+    if (docTemplate == nullptr)
+        return;
+    FileDialogRequest request;
+    request.openFileDialog = TRUE;
+    docTemplate->FillFileDialog(request);
+    request.flags = OFN_HIDEREADONLY | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST;
+    std::wstring path;
+    if (AfxShowFileDialog(request, path))
+        OpenDocumentFile(path.c_str());
+}
+
+void CCommandLineInfo::ParseParam(const wchar_t* param, BOOL flag, BOOL)
+{
+    if (!flag && m_strFileName.empty()) {
+        m_strFileName = param;
+        m_nShellCommand = FileOpen;
+    }
+}
+
+void CWinApp::ParseCommandLine(CCommandLineInfo& info)
+{
+    int count = 0;
+    CLocalMem arguments(reinterpret_cast<HLOCAL>(CommandLineToArgvW(GetCommandLineW(), &count)));
+    wchar_t** argv = static_cast<wchar_t**>(arguments.Get());
+    if (argv == nullptr)
+        return;
+    for (int i = 1; i < count; ++i) {
+        const wchar_t* param = argv[i];
+        BOOL flag = param[0] == L'/' || param[0] == L'-';
+        info.ParseParam(flag ? param + 1 : param, flag, i == count - 1);
+    }
+}
+
+BOOL CWinApp::ProcessShellCommand(CCommandLineInfo& info)
+{
+    switch (info.m_nShellCommand) {
+    case CCommandLineInfo::FileNew:
+        OnFileNew();
+        return m_pMainWnd != nullptr;
+    case CCommandLineInfo::FileOpen:
+        return OpenDocumentFile(info.m_strFileName.c_str()) != nullptr;
+    default:
+        return TRUE;
+    }
+}
+
+const CCommandMap& CWinApp::GetCommandMap() const
+{
+    static const CCommandMap map = CCommandMap(&CCmdTarget::GetCommandMap())
+                                       .OnRange(ID_FILE_MRU_FIRST, ID_FILE_MRU_LAST, &CWinApp::OnOpenRecentFile)
+                                       .OnUpdate(ID_FILE_MRU_FILE1, &CWinApp::OnUpdateRecentFileMenu)
+                                       .On(ID_APP_EXIT, &CWinApp::OnAppExit);
+    return map;
+}
+
+void CWinApp::OnOpenRecentFile(UINT id)
+{
+    if (m_pRecentFileList == nullptr)
+        return;
+    int index = static_cast<int>(id - ID_FILE_MRU_FIRST);
+    if (index < 0 || index >= m_pRecentFileList->GetCount())
+        return;
+    std::wstring path = (*m_pRecentFileList)[index];
+    if (OpenDocumentFile(path.c_str()) == nullptr)
+        m_pRecentFileList->Remove(index);
+}
+
+void CWinApp::OnUpdateRecentFileMenu(CCmdUI* cmdUI)
+{
+    if (m_pRecentFileList != nullptr)
+        m_pRecentFileList->UpdateMenu(cmdUI);
+    else
+        cmdUI->Enable(FALSE);
+}
+
+void CWinApp::OnAppExit()
+{
+    if (m_pMainWnd != nullptr)
+        m_pMainWnd->SendMessage(WM_CLOSE);
+}
+
+// ---- Process-wide functions ------------------------------------------------------
+
 CWinApp* AfxGetApp()
 {
     return g_pApp.load();
@@ -251,4 +411,30 @@ int AfxWinMain(HINSTANCE instance, const wchar_t* cmdLine, int cmdShow)
     if (!app->InitInstance())
         return app->ExitInstance();
     return app->Run();
+}
+
+std::wstring AfxGetFrameworkString(UINT id)
+{
+    std::wstring text = LoadStr(id);
+    if (!text.empty())
+        return text;
+    struct Text {
+        UINT id;
+        const wchar_t* english;
+        const wchar_t* french;
+    };
+    static const Text texts[] = {
+        {AFX_IDS_IDLEMESSAGE, L"Ready", L"Pr\u00EAt"},
+        {AFX_IDS_ALLFILTER, L"All Files (*.*)", L"Tous les fichiers (*.*)"},
+        {AFX_IDP_FAILED_TO_OPEN_DOC, L"Cannot open the file %s.", L"Impossible d'ouvrir le fichier %s."},
+        {AFX_IDP_FAILED_TO_SAVE_DOC, L"Cannot save the file %s.", L"Impossible d'enregistrer le fichier %s."},
+        {AFX_IDP_FAILED_INVALID_FORMAT, L"The file %s is damaged or not of the expected kind.",
+         L"Le fichier %s est endommag\u00E9 ou n'est pas du type attendu."},
+    };
+    bool french = PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_FRENCH;
+    for (const Text& t : texts) {
+        if (t.id == id)
+            return french ? t.french : t.english;
+    }
+    return std::wstring();
 }

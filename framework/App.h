@@ -4,11 +4,36 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "framework/CmdTarget.h"
+
+class CCmdUI;
+class CDocTemplate;
+class CDocument;
+class CRecentFileList;
 class CWnd;
 
-class CWinApp {
+// What the command line asks the program to do at start-up.
+class CCommandLineInfo {
+public:
+    enum ShellCommand { FileNew, FileOpen, FileNothing };
+
+    virtual ~CCommandLineInfo() = default;
+    // Called for each argument after the program's name; flag: the argument began with
+    // '/' or '-' (param is the text after it). By default the first argument that is
+    // not a switch is the file to open.
+    virtual void ParseParam(const wchar_t* param, BOOL flag, BOOL last);
+
+    ShellCommand m_nShellCommand = FileNew;
+    std::wstring m_strFileName;
+};
+
+// The application is the last target of command routing; its own handlers open the
+// recent files (ID_FILE_MRU_FILE1 on) and exit (ID_APP_EXIT).
+class CWinApp : public CCmdTarget {
 public:
     explicit CWinApp(const wchar_t* appName = nullptr);
     virtual ~CWinApp();
@@ -20,6 +45,7 @@ public:
     // The message loop: returns the exit code once WM_QUIT arrives.
     virtual int Run();
     // Called when the queue is empty; return TRUE to be called again with count + 1.
+    // Count 0 sends WM_IDLEUPDATECMDUI to the main window and its framework windows.
     virtual BOOL OnIdle(LONG count);
     virtual BOOL PreTranslateMessage(MSG* msg);
 
@@ -34,6 +60,27 @@ public:
     // The settings key path below CURRENT_USER ("" before SetRegistryKey).
     std::wstring GetSettingsKeyPath() const;
 
+    // The recent-file list of maxMru entries (at most 16; 0: none), read from the
+    // section "Recent File List"; ExitInstance writes it back.
+    void LoadStdProfileSettings(UINT maxMru = 4);
+    void SaveStdProfileSettings();
+    virtual void AddToRecentFileList(const wchar_t* path);
+    CRecentFileList* GetRecentFileList() const { return m_pRecentFileList.get(); }
+
+    // Documents: the application owns its templates; the first one opens files.
+    void AddDocTemplate(CDocTemplate* docTemplate);
+    CDocTemplate* GetFirstDocTemplate() const;
+    virtual CDocument* OpenDocumentFile(const wchar_t* path);
+    // Reads the command line (each argument after the program's name) into info.
+    void ParseCommandLine(CCommandLineInfo& info);
+    // Carries out the command line's shell command; FALSE when it failed.
+    BOOL ProcessShellCommand(CCommandLineInfo& info);
+    // A new document from the first template.
+    void OnFileNew();
+    // ID_FILE_OPEN, for programs that route it here: asks for a file with the
+    // template's filter and opens it.
+    void OnFileOpen();
+
     HINSTANCE m_hInstance = nullptr;
     const wchar_t* m_lpCmdLine = L"";
     int m_nCmdShow = SW_SHOWNORMAL;
@@ -43,9 +90,19 @@ public:
     CWnd* m_pMainWnd = nullptr;
 
 protected:
+    const CCommandMap& GetCommandMap() const override;
+    // ID_FILE_MRU_FILE1 on: opens the entry; an entry that cannot be opened leaves the list.
+    void OnOpenRecentFile(UINT id);
+    void OnUpdateRecentFileMenu(CCmdUI* cmdUI);
+    // ID_APP_EXIT: closes the main window.
+    void OnAppExit();
+
     // Runs one pass of idle processing until it reports no more work or a message arrives.
     void RunIdle();
     static bool IsIdleMessage(const MSG& msg);
+
+    std::unique_ptr<CRecentFileList> m_pRecentFileList;
+    std::vector<std::unique_ptr<CDocTemplate>> m_templates;
 };
 
 CWinApp* AfxGetApp();
@@ -54,6 +111,11 @@ CWnd* AfxGetMainWnd();
 HWND AfxGetMainHwnd();
 HINSTANCE AfxGetInstanceHandle();
 HINSTANCE AfxGetResourceHandle();
+
+// A text the framework shows (its idle text, file dialog filter, file errors): the
+// string-table entry when the program defines it, else the framework's own text in
+// English, or French for a French user interface.
+std::wstring AfxGetFrameworkString(UINT id);
 
 // The entry point's body: InitInstance, then the message loop, then ExitInstance.
 int AfxWinMain(HINSTANCE instance, const wchar_t* cmdLine, int cmdShow);
