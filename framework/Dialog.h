@@ -56,7 +56,7 @@ private:
     BOOL m_bEditLastControl = FALSE;
 };
 
-class CDialog : public CWnd, public CCmdTarget {
+class CDialog : public CWnd {
 public:
     explicit CDialog(UINT templateId, CWnd* parent = nullptr);
     ~CDialog() override;

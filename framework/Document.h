@@ -17,7 +17,7 @@ class CDocument;
 
 // A pane of a frame. Derived views pass every message they do not handle to
 // CView::WindowProc, which routes commands and tracks the active view.
-class CView : public CWnd, public CCmdTarget {
+class CView : public CWnd {
 public:
     CView() = default;
     ~CView() override;

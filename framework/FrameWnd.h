@@ -32,7 +32,7 @@ struct SIZEPARENTPARAMS {
     RECT rect;
 };
 
-class CFrameWnd : public CWnd, public CCmdTarget {
+class CFrameWnd : public CWnd {
 public:
     CFrameWnd() = default;
     ~CFrameWnd() override;

@@ -12,6 +12,18 @@ const wchar_t kThisProperty[] = L"Tolvaren.CWnd";
 // The object being created on this thread, attached at the first message of its window.
 thread_local CWnd* t_creating = nullptr;
 
+// The messages being handled on this thread, innermost first. Kept here rather than
+// in the window object, so that a window deleted while it handles a message is not
+// written to afterwards.
+struct DispatchFrame {
+    const CWnd* wnd;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+    DispatchFrame* outer;
+};
+thread_local DispatchFrame* t_dispatching = nullptr;
+
 HINSTANCE ModuleInstance()
 {
     return GetModuleHandleW(nullptr);
@@ -132,7 +144,11 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 
 LRESULT CWnd::Default()
 {
-    return DefWindowProcW(m_current.message, m_current.wParam, m_current.lParam);
+    for (const DispatchFrame* frame = t_dispatching; frame != nullptr; frame = frame->outer) {
+        if (frame->wnd == this)
+            return DefWindowProcW(frame->message, frame->wParam, frame->lParam);
+    }
+    return 0;
 }
 
 LRESULT CWnd::DefWindowProcW(UINT message, WPARAM wParam, LPARAM lParam)
@@ -153,10 +169,10 @@ void CWnd::PostNcDestroy()
 
 LRESULT CWnd::Dispatch(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    CurrentMessage saved = m_current;
-    m_current = {message, wParam, lParam};
+    DispatchFrame frame{this, message, wParam, lParam, t_dispatching};
+    t_dispatching = &frame;
     LRESULT result = WindowProc(message, wParam, lParam);
-    m_current = saved;
+    t_dispatching = frame.outer;
     return result;
 }
 

@@ -5,12 +5,14 @@
 
 #include <windows.h>
 
+#include "framework/CmdTarget.h"
+
 #include <string>
 
-class CWnd {
+class CWnd : public CCmdTarget {
 public:
     CWnd() = default;
-    virtual ~CWnd();
+    ~CWnd() override;
     CWnd(const CWnd&) = delete;
     CWnd& operator=(const CWnd&) = delete;
 
@@ -69,13 +71,6 @@ protected:
     LRESULT Dispatch(UINT message, WPARAM wParam, LPARAM lParam);
 
     WNDPROC m_pfnSuper = nullptr;  // the original procedure of a subclassed window
-
-    struct CurrentMessage {
-        UINT message = 0;
-        WPARAM wParam = 0;
-        LPARAM lParam = 0;
-    };
-    CurrentMessage m_current;
 
     friend class CDialog;
 };

@@ -1,6 +1,22 @@
 // Resource identifiers, grouped by kind.
 #pragma once
 
+// ---- Main window: menu, accelerators, icon, toolbar -----------------------
+#define IDR_MAINFRAME 101
+
+// ---- Icons and cursors ---------------------------------------------------
+#define IDI_KEY_TIME 103
+#define IDC_HAND_CURSOR 150
+
+// ---- Bitmaps and toolbars ------------------------------------------------
+#define IDB_VALUE_IMAGES 129
+#define IDB_TREE_IMAGES 131
+#define IDB_TREE_OVERLAYS 132
+#define IDB_CONTACT 149
+#define IDR_ADDRESSBAR 165
+#define IDR_MAINFRAME_LARGE 171
+#define IDR_ADDRESSBAR_LARGE 172
+
 // ---- Dialogs -------------------------------------------------------------
 #define IDD_OPTIONS 140
 
