@@ -1,5 +1,6 @@
 #include "tests/TestSupport.h"
 
+#include "framework/Dialog.h"
 #include "framework/Format.h"
 
 namespace testsupport {
@@ -86,6 +87,59 @@ EnsuredKey::~EnsuredKey()
         RegDeleteTreeW(m_root, m_firstCreated.c_str());
         RegDeleteKeyExW(m_root, m_firstCreated.c_str(), KEY_WOW64_64KEY, 0);
     }
+}
+
+Bytes Utf16(std::wstring_view units)
+{
+    Bytes bytes;
+    for (wchar_t c : units) {
+        bytes.push_back(static_cast<BYTE>(c));
+        bytes.push_back(static_cast<BYTE>(c >> 8));
+    }
+    return bytes;
+}
+
+Bytes Sz(std::wstring_view text)
+{
+    Bytes bytes = Utf16(text);
+    bytes.insert(bytes.end(), {0, 0});
+    return bytes;
+}
+
+Bytes Le(ULONGLONG value, int width)
+{
+    Bytes bytes;
+    for (int i = 0; i < width; ++i, value >>= 8)
+        bytes.push_back(static_cast<BYTE>(value));
+    return bytes;
+}
+
+INT_PTR RunScripted(CDialog& dialog, const std::function<void(CDialog&)>& script)
+{
+    DialogShownHandler previous = SetDialogShownHandler([&script](CDialog& shown) {
+        script(shown);
+        ::SetTimer(shown.m_hWnd, 1, 10, [](HWND hwnd, UINT, UINT_PTR id, DWORD) {
+            ::KillTimer(hwnd, id);
+            ::EndDialog(hwnd, kDialogLeftOpen);
+        });
+    });
+    INT_PTR result = dialog.DoModal();
+    SetDialogShownHandler(std::move(previous));
+    return result;
+}
+
+std::wstring WindowText(HWND hwnd)
+{
+    int length = ::GetWindowTextLengthW(hwnd);
+    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+    length = ::GetWindowTextW(hwnd, text.data(), length + 1);
+    text.resize(length > 0 ? static_cast<size_t>(length) : 0);
+    return text;
+}
+
+LRESULT SendToItem(CDialog& dialog, int id, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return ::SendDlgItemMessageW(dialog.m_hWnd, id, message, wParam, lParam);
 }
 
 }  // namespace testsupport

@@ -3,7 +3,12 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
+#include <string_view>
+#include <vector>
+
+class CDialog;
 
 namespace testsupport {
 
@@ -49,5 +54,24 @@ private:
     HKEY m_root;
     std::wstring m_firstCreated;  // the topmost key this object created, "" when none
 };
+
+// Byte strings for comparing registry data and file contents.
+using Bytes = std::vector<BYTE>;
+// The UTF-16 little-endian bytes of the units (terminators only where the text holds them).
+Bytes Utf16(std::wstring_view units);
+// The same with one terminating unit 0 added.
+Bytes Sz(std::wstring_view text);
+// The value's width lowest bytes, least significant first.
+Bytes Le(ULONGLONG value, int width);
+
+// Modal dialogs driven by a test: DoModal's result when the script left the dialog open.
+constexpr int kDialogLeftOpen = 0x5AFE;
+// Shows the dialog and runs the script once it is up; a dialog that the script
+// leaves open is ended with kDialogLeftOpen once its queue is empty.
+INT_PTR RunScripted(CDialog& dialog, const std::function<void(CDialog&)>& script);
+// A control's window text.
+std::wstring WindowText(HWND hwnd);
+// Sends a message to a dialog's control.
+LRESULT SendToItem(CDialog& dialog, int id, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
 
 }  // namespace testsupport

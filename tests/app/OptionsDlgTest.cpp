@@ -8,16 +8,19 @@
 #include "framework/Document.h"
 #include "framework/FrameWnd.h"
 
+#include "tests/TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 #include <vector>
 
+using namespace testsupport;
+
 namespace {
 
 constexpr int kMissing = 12345;    // GetProfileInt's default: the value is not stored
-constexpr int kLeftOpen = 0x5AFE;  // DoModal's result when the script left the dialog open
 
 class CHintView : public CView {
 public:
@@ -25,33 +28,6 @@ public:
     void OnUpdate(CView*, LPARAM hint, void*) override { m_hints.push_back(hint); }
 };
 
-// Shows the dialog and runs the script once it is up. A dialog that the script
-// leaves open is ended with kLeftOpen once its queue is empty.
-INT_PTR RunScripted(CDialog& dialog, const std::function<void(CDialog&)>& script)
-{
-    DialogShownHandler previous = SetDialogShownHandler([&script](CDialog& shown) {
-        script(shown);
-        ::SetTimer(shown.m_hWnd, 1, 10, [](HWND hwnd, UINT, UINT_PTR id, DWORD) {
-            ::KillTimer(hwnd, id);
-            ::EndDialog(hwnd, kLeftOpen);
-        });
-    });
-    INT_PTR result = dialog.DoModal();
-    SetDialogShownHandler(std::move(previous));
-    return result;
-}
-
-std::wstring Text(HWND hwnd)
-{
-    wchar_t buffer[256] = {};
-    ::GetWindowTextW(hwnd, buffer, 256);
-    return buffer;
-}
-
-LRESULT Send(CDialog& d, int id, UINT message, WPARAM wParam = 0, LPARAM lParam = 0)
-{
-    return ::SendDlgItemMessageW(d.m_hWnd, id, message, wParam, lParam);
-}
 
 class OptionsDlgTest : public testing::Test {
 protected:
@@ -115,24 +91,24 @@ TEST_F(OptionsDlgTest, ShowsItsFrenchCaptionsAndTheThreeFormatsInOrder)
     RECT expected = {0, 0, 197, 130};
 
     INT_PTR result = RunScripted(dlg, [&](CDialog& d) {
-        caption = Text(d.m_hWnd);
-        for (LRESULT i = 0, n = Send(d, IDC_NUMBER_FORMAT, CB_GETCOUNT); i < n; ++i) {
+        caption = WindowText(d.m_hWnd);
+        for (LRESULT i = 0, n = SendToItem(d, IDC_NUMBER_FORMAT, CB_GETCOUNT); i < n; ++i) {
             wchar_t text[64] = {};
-            Send(d, IDC_NUMBER_FORMAT, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text));
+            SendToItem(d, IDC_NUMBER_FORMAT, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text));
             items.push_back(text);
         }
         for (HWND child = ::GetWindow(d.m_hWnd, GW_CHILD); child != nullptr;
              child = ::GetWindow(child, GW_HWNDNEXT)) {
             if (::GetDlgCtrlID(child) == IDC_STATIC)
-                labels.push_back(Text(child));
+                labels.push_back(WindowText(child));
         }
         for (int id : {IDC_RESTORE_LAST_KEY, IDC_SAVE_LAYOUT, IDOK, IDCANCEL})
-            captions.push_back(Text(d.GetDlgItem(id)));
+            captions.push_back(WindowText(d.GetDlgItem(id)));
         RECT rect;
         ::GetClientRect(d.m_hWnd, &rect);
         client = {rect.right, rect.bottom};
         ::MapDialogRect(d.m_hWnd, &expected);
-        Send(d, IDCANCEL, BM_CLICK);
+        SendToItem(d, IDCANCEL, BM_CLICK);
     });
 
     EXPECT_EQ(IDCANCEL, result);
@@ -172,10 +148,10 @@ TEST_F(OptionsDlgTest, OkStoresTheNumberFormatAndTellsTheViews)
         LRESULT shown = -3;
 
         INT_PTR result = RunScripted(dlg, [&](CDialog& d) {
-            shown = Send(d, IDC_NUMBER_FORMAT, CB_GETCURSEL);
+            shown = SendToItem(d, IDC_NUMBER_FORMAT, CB_GETCURSEL);
             if (c.choose != -2)
-                Send(d, IDC_NUMBER_FORMAT, CB_SETCURSEL, c.choose);
-            Send(d, IDOK, BM_CLICK);
+                SendToItem(d, IDC_NUMBER_FORMAT, CB_SETCURSEL, c.choose);
+            SendToItem(d, IDOK, BM_CLICK);
         });
 
         EXPECT_EQ(IDOK, result);
@@ -208,10 +184,10 @@ TEST_F(OptionsDlgTest, OkStoresTheRestoreLastKeyCheckBox)
         LRESULT shown = -3;
 
         INT_PTR result = RunScripted(dlg, [&](CDialog& d) {
-            shown = Send(d, IDC_RESTORE_LAST_KEY, BM_GETCHECK);
+            shown = SendToItem(d, IDC_RESTORE_LAST_KEY, BM_GETCHECK);
             if (c.click)
-                Send(d, IDC_RESTORE_LAST_KEY, BM_CLICK);
-            Send(d, IDOK, BM_CLICK);
+                SendToItem(d, IDC_RESTORE_LAST_KEY, BM_CLICK);
+            SendToItem(d, IDOK, BM_CLICK);
         });
 
         EXPECT_EQ(IDOK, result);
@@ -227,9 +203,9 @@ TEST_F(OptionsDlgTest, TheSaveLayoutCheckBoxOnlyReachesTheCaller)
     LRESULT shown = -3;
 
     INT_PTR result = RunScripted(dlg, [&](CDialog& d) {
-        shown = Send(d, IDC_SAVE_LAYOUT, BM_GETCHECK);
-        Send(d, IDC_SAVE_LAYOUT, BM_CLICK);
-        Send(d, IDOK, BM_CLICK);
+        shown = SendToItem(d, IDC_SAVE_LAYOUT, BM_GETCHECK);
+        SendToItem(d, IDC_SAVE_LAYOUT, BM_CLICK);
+        SendToItem(d, IDOK, BM_CLICK);
     });
 
     EXPECT_EQ(IDOK, result);
@@ -245,7 +221,7 @@ TEST_F(OptionsDlgTest, CancelStoresNothingAndTellsNoView)
         std::function<void(CDialog&)> cancel;
     };
     const Case cases[] = {
-        {"Annuler", [](CDialog& d) { Send(d, IDCANCEL, BM_CLICK); }},
+        {"Annuler", [](CDialog& d) { SendToItem(d, IDCANCEL, BM_CLICK); }},
         {"Escape", [](CDialog& d) { ::PostMessageW(d.GetDlgItem(IDC_NUMBER_FORMAT), WM_KEYDOWN, VK_ESCAPE, 0); }},
         {"close box", [](CDialog& d) { ::PostMessageW(d.m_hWnd, WM_CLOSE, 0, 0); }},
     };
@@ -259,9 +235,9 @@ TEST_F(OptionsDlgTest, CancelStoresNothingAndTellsNoView)
         dlg.m_bSaveLayout = TRUE;
 
         INT_PTR result = RunScripted(dlg, [&](CDialog& d) {
-            Send(d, IDC_NUMBER_FORMAT, CB_SETCURSEL, 2);
-            Send(d, IDC_RESTORE_LAST_KEY, BM_CLICK);
-            Send(d, IDC_SAVE_LAYOUT, BM_CLICK);
+            SendToItem(d, IDC_NUMBER_FORMAT, CB_SETCURSEL, 2);
+            SendToItem(d, IDC_RESTORE_LAST_KEY, BM_CLICK);
+            SendToItem(d, IDC_SAVE_LAYOUT, BM_CLICK);
             c.cancel(d);
         });
 

@@ -4,6 +4,8 @@
 #include "framework/FileDialog.h"
 #include "framework/MsgBox.h"
 
+#include "tests/TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -11,6 +13,8 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+using namespace testsupport;
 
 namespace {
 
@@ -29,7 +33,6 @@ enum : int {
 };
 
 // DoModal's result when the script left the dialog open.
-constexpr int kLeftOpen = 0x5AFE;
 
 // A dialog template in memory (the classic layout, with the dialog font).
 class DialogTemplate {
@@ -184,33 +187,6 @@ protected:
     }
 };
 
-// Shows the dialog and runs the script once it is up. A dialog that the script
-// leaves open is ended with kLeftOpen once its queue is empty.
-INT_PTR RunScripted(CDialog& dialog, const std::function<void(CDialog&)>& script)
-{
-    DialogShownHandler previous = SetDialogShownHandler([&script](CDialog& shown) {
-        script(shown);
-        ::SetTimer(shown.m_hWnd, 1, 10, [](HWND hwnd, UINT, UINT_PTR id, DWORD) {
-            ::KillTimer(hwnd, id);
-            ::EndDialog(hwnd, kLeftOpen);
-        });
-    });
-    INT_PTR result = dialog.DoModal();
-    SetDialogShownHandler(std::move(previous));
-    return result;
-}
-
-std::wstring Text(HWND hwnd)
-{
-    wchar_t buffer[256] = {};
-    ::GetWindowTextW(hwnd, buffer, 256);
-    return buffer;
-}
-
-LRESULT Send(CDialog& d, int id, UINT message, WPARAM wParam = 0, LPARAM lParam = 0)
-{
-    return ::SendDlgItemMessageW(d.m_hWnd, id, message, wParam, lParam);
-}
 
 void SetText(CDialog& d, int id, const wchar_t* text)
 {
@@ -221,7 +197,7 @@ std::vector<LRESULT> Checks(CDialog& d, std::initializer_list<int> ids)
 {
     std::vector<LRESULT> states;
     for (int id : ids)
-        states.push_back(Send(d, id, BM_GETCHECK));
+        states.push_back(SendToItem(d, id, BM_GETCHECK));
     return states;
 }
 
@@ -241,16 +217,16 @@ TEST(Dialog, LoadsEveryKindOfMemberIntoItsControl)
 
     INT_PTR result = RunScripted(dlg, [](CDialog& d) {
         auto& x = static_cast<CExchangeDlg&>(d);
-        EXPECT_EQ(L"Tolvaren", Text(d.GetDlgItem(IDC_NAME)));
+        EXPECT_EQ(L"Tolvaren", WindowText(d.GetDlgItem(IDC_NAME)));
         EXPECT_EQ(d.GetDlgItem(IDC_NAME), x.m_wndName.m_hWnd);
-        EXPECT_EQ(L"-42", Text(d.GetDlgItem(IDC_COUNT)));
-        EXPECT_EQ(BST_CHECKED, Send(d, IDC_FLAG, BM_GETCHECK));
+        EXPECT_EQ(L"-42", WindowText(d.GetDlgItem(IDC_COUNT)));
+        EXPECT_EQ(BST_CHECKED, SendToItem(d, IDC_FLAG, BM_GETCHECK));
         EXPECT_EQ((std::vector<LRESULT>{0, 0, 1}), Checks(d, {IDC_A1, IDC_A2, IDC_A3}));
         EXPECT_EQ((std::vector<LRESULT>{0, 0}), Checks(d, {IDC_B1, IDC_B2}));
-        EXPECT_EQ(1, Send(d, IDC_PICK_INDEX, CB_GETCURSEL));
-        EXPECT_EQ(CB_ERR, Send(d, IDC_PICK_EDIT, CB_GETCURSEL));
-        EXPECT_EQ(L"free text", Text(d.GetDlgItem(IDC_PICK_EDIT)));
-        EXPECT_EQ(2, Send(d, IDC_PICK_LIST, CB_GETCURSEL));
+        EXPECT_EQ(1, SendToItem(d, IDC_PICK_INDEX, CB_GETCURSEL));
+        EXPECT_EQ(CB_ERR, SendToItem(d, IDC_PICK_EDIT, CB_GETCURSEL));
+        EXPECT_EQ(L"free text", WindowText(d.GetDlgItem(IDC_PICK_EDIT)));
+        EXPECT_EQ(2, SendToItem(d, IDC_PICK_LIST, CB_GETCURSEL));
         d.EndDialog(77);
     });
 
@@ -268,13 +244,13 @@ TEST(Dialog, OkSavesEveryKindOfControlIntoItsMember)
     INT_PTR result = RunScripted(dlg, [](CDialog& d) {
         SetText(d, IDC_NAME, L"Registry");
         SetText(d, IDC_COUNT, L"  17 ");
-        Send(d, IDC_FLAG, BM_CLICK);
-        Send(d, IDC_A2, BM_CLICK);
-        Send(d, IDC_B2, BM_CLICK);
-        Send(d, IDC_PICK_INDEX, CB_SETCURSEL, 2);
+        SendToItem(d, IDC_FLAG, BM_CLICK);
+        SendToItem(d, IDC_A2, BM_CLICK);
+        SendToItem(d, IDC_B2, BM_CLICK);
+        SendToItem(d, IDC_PICK_INDEX, CB_SETCURSEL, 2);
         SetText(d, IDC_PICK_EDIT, L"typed");
-        Send(d, IDC_PICK_LIST, CB_SETCURSEL, 0);
-        Send(d, IDOK, BM_CLICK);
+        SendToItem(d, IDC_PICK_LIST, CB_SETCURSEL, 0);
+        SendToItem(d, IDOK, BM_CLICK);
     });
 
     ASSERT_EQ(IDOK, result);
@@ -297,8 +273,8 @@ TEST(Dialog, NothingChosenSavesAsNone)
     dlg.m_nFlag = 5;  // outside 0..2: shown unchecked
 
     INT_PTR result = RunScripted(dlg, [](CDialog& d) {
-        EXPECT_EQ(BST_UNCHECKED, Send(d, IDC_FLAG, BM_GETCHECK));
-        Send(d, IDOK, BM_CLICK);
+        EXPECT_EQ(BST_UNCHECKED, SendToItem(d, IDC_FLAG, BM_GETCHECK));
+        SendToItem(d, IDOK, BM_CLICK);
     });
 
     ASSERT_EQ(IDOK, result);
@@ -343,14 +319,14 @@ TEST(Dialog, ANumberThatDoesNotParseKeepsTheDialogOpenOnItsField)
                 continue;
             }
             ::SetFocus(d.GetDlgItem(IDC_NAME));
-            Send(d, IDOK, BM_CLICK);
+            SendToItem(d, IDOK, BM_CLICK);
             EXPECT_EQ(std::vector<std::wstring>{refusal}, boxes);
             EXPECT_EQ(countField, ::GetFocus());
-            EXPECT_EQ(static_cast<LRESULT>(MAKELONG(0, wcslen(c.text))), Send(d, IDC_COUNT, EM_GETSEL));
+            EXPECT_EQ(static_cast<LRESULT>(MAKELONG(0, wcslen(c.text))), SendToItem(d, IDC_COUNT, EM_GETSEL));
             EXPECT_EQ(3, static_cast<CExchangeDlg&>(d).m_nCount);
         }
         SetText(d, IDC_COUNT, L"8");
-        Send(d, IDOK, BM_CLICK);
+        SendToItem(d, IDOK, BM_CLICK);
     });
     SetMessageBoxHandler(std::move(previousBox));
 
@@ -363,21 +339,21 @@ TEST(Dialog, ShownAgainItStartsFromThePreviousEntries)
     CExchangeDlg dlg;
     ASSERT_EQ(IDOK, RunScripted(dlg, [](CDialog& d) {
                   SetText(d, IDC_NAME, L"kept");
-                  Send(d, IDC_FLAG, BM_CLICK);
-                  Send(d, IDC_PICK_INDEX, CB_SETCURSEL, 2);
-                  Send(d, IDOK, BM_CLICK);
+                  SendToItem(d, IDC_FLAG, BM_CLICK);
+                  SendToItem(d, IDC_PICK_INDEX, CB_SETCURSEL, 2);
+                  SendToItem(d, IDOK, BM_CLICK);
               }));
 
     // Second time: the controls show the first entries; changes then cancelled are dropped.
     INT_PTR result = RunScripted(dlg, [](CDialog& d) {
         auto& x = static_cast<CExchangeDlg&>(d);
-        EXPECT_EQ(L"kept", Text(d.GetDlgItem(IDC_NAME)));
+        EXPECT_EQ(L"kept", WindowText(d.GetDlgItem(IDC_NAME)));
         EXPECT_EQ(d.GetDlgItem(IDC_NAME), x.m_wndName.m_hWnd);
-        EXPECT_EQ(BST_CHECKED, Send(d, IDC_FLAG, BM_GETCHECK));
-        EXPECT_EQ(2, Send(d, IDC_PICK_INDEX, CB_GETCURSEL));
-        EXPECT_EQ(3, Send(d, IDC_PICK_INDEX, CB_GETCOUNT));  // filled afresh, not twice
+        EXPECT_EQ(BST_CHECKED, SendToItem(d, IDC_FLAG, BM_GETCHECK));
+        EXPECT_EQ(2, SendToItem(d, IDC_PICK_INDEX, CB_GETCURSEL));
+        EXPECT_EQ(3, SendToItem(d, IDC_PICK_INDEX, CB_GETCOUNT));  // filled afresh, not twice
         SetText(d, IDC_NAME, L"dropped");
-        Send(d, IDCANCEL, BM_CLICK);
+        SendToItem(d, IDCANCEL, BM_CLICK);
     });
 
     EXPECT_EQ(IDCANCEL, result);
@@ -394,7 +370,7 @@ TEST(Dialog, OtherCommandsAndNotificationsReachTheCommandMap)
         x.m_nNameChanges = 0;  // loading the controls changed the text too
         SetText(d, IDC_NAME, L"one");
         SetText(d, IDC_NAME, L"two");
-        Send(d, IDC_FLAG, BM_CLICK);
+        SendToItem(d, IDC_FLAG, BM_CLICK);
         d.EndDialog(IDCANCEL);
     });
 
@@ -410,10 +386,10 @@ TEST(Dialog, InitialisationDataFillsTheComboBoxes)
     RunScripted(dlg, [&items](CDialog& d) {
         for (int id : {IDC_PICK_INDEX, IDC_PICK_EDIT, IDC_PICK_LIST}) {
             std::vector<std::wstring> texts;
-            LRESULT count = Send(d, id, CB_GETCOUNT);
+            LRESULT count = SendToItem(d, id, CB_GETCOUNT);
             for (LRESULT i = 0; i < count; ++i) {
                 wchar_t text[64] = {};
-                Send(d, id, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text));
+                SendToItem(d, id, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text));
                 texts.push_back(text);
             }
             items.push_back(texts);

@@ -18,35 +18,12 @@
 namespace {
 
 using testsupport::ScratchKey;
-using Bytes = std::vector<BYTE>;
+using testsupport::Bytes;
+using testsupport::Le;
+using testsupport::Sz;
+using testsupport::Utf16;
 
 const std::wstring kFileStart = L"\xFEFF" L"Windows Registry Editor Version 5.00\r\n";
-
-Bytes Utf16(std::wstring_view units)
-{
-    Bytes bytes;
-    for (wchar_t c : units) {
-        bytes.push_back(static_cast<BYTE>(c));
-        bytes.push_back(static_cast<BYTE>(c >> 8));
-    }
-    return bytes;
-}
-
-// A terminated string's data.
-Bytes Sz(std::wstring_view text)
-{
-    Bytes bytes = Utf16(text);
-    bytes.insert(bytes.end(), {0, 0});
-    return bytes;
-}
-
-Bytes Le(ULONGLONG value, int width)
-{
-    Bytes bytes;
-    for (int i = 0; i < width; ++i, value >>= 8)
-        bytes.push_back(static_cast<BYTE>(value));
-    return bytes;
-}
 
 Bytes Sequence(size_t count)
 {

@@ -14,26 +14,11 @@
 
 namespace {
 
-using Bytes = std::vector<BYTE>;
+using testsupport::Bytes;
+using testsupport::Le;
+using testsupport::Utf16;
 
-// The UTF-16 little-endian bytes of the units, terminators included.
-Bytes Utf16(std::wstring_view units)
-{
-    Bytes bytes;
-    for (wchar_t c : units) {
-        bytes.push_back(static_cast<BYTE>(c));
-        bytes.push_back(static_cast<BYTE>(c >> 8));
-    }
-    return bytes;
-}
 
-Bytes Le(ULONGLONG value, int width)
-{
-    Bytes bytes;
-    for (int i = 0; i < width; ++i, value >>= 8)
-        bytes.push_back(static_cast<BYTE>(value));
-    return bytes;
-}
 
 // Selects a number format for the test's lifetime without touching the settings.
 class NumberFormatScope {
