@@ -245,10 +245,13 @@ ULONGLONG HexBytesTextToQword(std::wstring& text)
     return value;
 }
 
-void DwordTextToHexBytes(std::wstring& text, wchar_t separator)
+namespace {
+
+// Replaces the text by the number's bytes, least significant first, as hexadecimal byte text.
+template <typename Number>
+void NumberToHexBytes(Number value, std::wstring& text, wchar_t separator)
 {
-    DWORD value = TextToDword(text.c_str());
-    BYTE bytes[4];
+    BYTE bytes[sizeof(Number)];
     for (BYTE& b : bytes) {
         b = static_cast<BYTE>(value);
         value >>= 8;
@@ -256,15 +259,16 @@ void DwordTextToHexBytes(std::wstring& text, wchar_t separator)
     BytesToHexText(text, bytes, sizeof(bytes), separator);
 }
 
+}  // namespace
+
+void DwordTextToHexBytes(std::wstring& text, wchar_t separator)
+{
+    NumberToHexBytes(TextToDword(text.c_str()), text, separator);
+}
+
 void QwordTextToHexBytes(std::wstring& text, wchar_t separator)
 {
-    ULONGLONG value = TextToQword(text.c_str());
-    BYTE bytes[8];
-    for (BYTE& b : bytes) {
-        b = static_cast<BYTE>(value);
-        value >>= 8;
-    }
-    BytesToHexText(text, bytes, sizeof(bytes), separator);
+    NumberToHexBytes(TextToQword(text.c_str()), text, separator);
 }
 
 void PutUtf16Unit(BYTE* buffer, DWORD index, WORD unit)
