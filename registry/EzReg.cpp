@@ -79,8 +79,11 @@ CEzReg::~CEzReg()
 
 BOOL CEzReg::EnsureOpen(REGSAM access)
 {
-    if (m_pszSubKey == nullptr || *m_pszSubKey == L'\0')
-        return TRUE;  // the computer level, a root key, or a key given by handle
+    if (m_pszSubKey == nullptr || *m_pszSubKey == L'\0') {
+        // The computer level, a root key, or a key given by handle: nothing to open.
+        // A single name that is no root has no key at all and fails.
+        return m_hKey != nullptr || IsTopLevel();
+    }
     if ((m_samOpened & access) == access && m_samOpened != 0)
         return TRUE;
     if (IsTopLevel())

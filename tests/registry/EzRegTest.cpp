@@ -124,6 +124,19 @@ TEST(EzReg, UnknownRootFailsSilently)
     EXPECT_EQ(0, boxes.Count());
 }
 
+TEST(EzReg, SingleNameThatIsNoRootIsNoKey)
+{
+    // Not the computer level: it must neither exist nor list the five roots.
+    CEzReg key(L"NO_SUCH_ROOT");
+    EXPECT_FALSE(key.IsTopLevel());
+    EXPECT_FALSE(key.IsAccessible());
+    EXPECT_FALSE(key.FirstSubKey());
+    EXPECT_EQ(0u, key.GetSubKeyCount());
+    EXPECT_FALSE(CEzReg::KeyExists(L"NO_SUCH_ROOT"));
+    EXPECT_TRUE(CEzReg::KeyExists(L"users"));
+    EXPECT_TRUE(CEzReg::KeyExists(L""));
+}
+
 TEST(EzReg, ReopensWithExactlyTheRightsAsked)
 {
     ScratchKey scratch(L"Rights");
