@@ -71,7 +71,7 @@ start_display() {
 # started here with no terminal attached: a service that inherits CTest's output
 # pipe would keep CTest waiting after the test has ended.
 start_wine() {
-  wineserver -p
+  wineserver -p 2>/dev/null || true  # already running for this prefix is fine
   # Wine draws the window frames itself: without a window manager (Xvfb) a managed
   # window makes every close wait for an answer that never comes.
   wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1 </dev/null || true
