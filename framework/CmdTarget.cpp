@@ -16,6 +16,31 @@ BOOL CCommandMap::Dispatch(CCmdTarget& target, UINT id, int code, CCmdUI* cmdUI,
     return FALSE;
 }
 
+BOOL CCommandMap::DispatchNotify(CCmdTarget& target, NMHDR* header, BOOL reflected, LRESULT* result) const
+{
+    if (header == nullptr)
+        return FALSE;
+    for (const CCommandMap* map = this; map != nullptr; map = map->m_pBase) {
+        for (const NotifyEntry& entry : map->m_notifyEntries) {
+            if (entry.code != header->code || entry.reflected != (reflected != FALSE) ||
+                (!entry.reflected && entry.id != header->idFrom))
+                continue;
+            entry.call(target, header, result);
+            return TRUE;
+        }
+    }
+    return FALSE;
+}
+
+BOOL CCmdTarget::OnNotifyMsg(NMHDR* header, BOOL reflected, LRESULT* result)
+{
+    LRESULT ignored = 0;
+    if (result == nullptr)
+        result = &ignored;
+    *result = 0;
+    return GetCommandMap().DispatchNotify(*this, header, reflected, result);
+}
+
 BOOL CCmdTarget::OnCmdMsg(UINT id, int code, CCmdUI* cmdUI, BOOL probe)
 {
     if (code == CN_UPDATE_COMMAND_UI && cmdUI == nullptr)

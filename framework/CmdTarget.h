@@ -6,9 +6,16 @@
 //       static const CCommandMap map = CCommandMap(&CView::GetCommandMap())
 //           .On(ID_EDIT_COPY, &CMyView::OnEditCopy)
 //           .OnUpdate(ID_EDIT_COPY, &CMyView::OnUpdateEditCopy)
-//           .OnRange(ID_BOOKMARK_FIRST, ID_BOOKMARK_LAST, &CMyView::OnBookmark);
+//           .OnRange(ID_BOOKMARK_FIRST, ID_BOOKMARK_LAST, &CMyView::OnBookmark)
+//           .OnNotifyReflect(NM_CLICK, &CMyView::OnClick);
 //       return map;
 //   }
+//
+// Notification handlers are void T::handler(NMHDR* header, LRESULT* result); *result
+// (0 unless the handler sets it) is the answer the control gets. OnNotify entries take
+// WM_NOTIFY from the child control with that id (a dialog's tree, a frame's toolbar);
+// OnNotifyReflect entries take the notifications that the window itself sent to its
+// parent and got handed back (a view over a common control, see CtrlView.h).
 //
 // Windows that route commands further (view -> document, frame -> active view,
 // frame, application) override OnCmdMsg and call the next target themselves.
@@ -66,17 +73,41 @@ public:
                       [handler](CCmdTarget& t, UINT, CCmdUI* ui) { (static_cast<T&>(t).*handler)(ui); });
     }
 
+    // void T::handler(NMHDR*, LRESULT*), for a WM_NOTIFY with this code from the child control id
+    template <class T>
+    CCommandMap& OnNotify(UINT id, UINT code, void (T::*handler)(NMHDR*, LRESULT*))
+    {
+        return AddNotify<T>(id, code, false, handler);
+    }
+    // void T::handler(NMHDR*, LRESULT*), for a notification with this code that the
+    // window sent to its parent and got back
+    template <class T>
+    CCommandMap& OnNotifyReflect(UINT code, void (T::*handler)(NMHDR*, LRESULT*))
+    {
+        return AddNotify<T>(0, code, true, handler);
+    }
+
     // Runs the handler of (id, code) found in this map or its bases, the most derived
     // first; with probe set only looks. TRUE when there is one.
     BOOL Dispatch(CCmdTarget& target, UINT id, int code, CCmdUI* cmdUI, BOOL probe) const;
+    // Runs the notification handler for the header's code (and, unless reflected, its
+    // idFrom), the most derived first. TRUE when there is one.
+    BOOL DispatchNotify(CCmdTarget& target, NMHDR* header, BOOL reflected, LRESULT* result) const;
 
 private:
     using Handler = std::function<void(CCmdTarget&, UINT, CCmdUI*)>;
+    using NotifyHandler = std::function<void(CCmdTarget&, NMHDR*, LRESULT*)>;
     struct Entry {
         UINT first;
         UINT last;
         int code;
         Handler call;
+    };
+    struct NotifyEntry {
+        UINT id;  // the sending control's id; unused when reflected
+        UINT code;
+        bool reflected;
+        NotifyHandler call;
     };
 
     template <class T>
@@ -87,8 +118,20 @@ private:
         return *this;
     }
 
+    template <class T>
+    CCommandMap& AddNotify(UINT id, UINT code, bool reflected, void (T::*handler)(NMHDR*, LRESULT*))
+    {
+        static_assert(std::is_base_of_v<CCmdTarget, T>, "notification handlers belong to a CCmdTarget");
+        NotifyHandler call = [handler](CCmdTarget& t, NMHDR* header, LRESULT* result) {
+            (static_cast<T&>(t).*handler)(header, result);
+        };
+        m_notifyEntries.push_back(NotifyEntry{id, code, reflected, std::move(call)});
+        return *this;
+    }
+
     const CCommandMap* m_pBase;
     std::vector<Entry> m_entries;
+    std::vector<NotifyEntry> m_notifyEntries;
 };
 
 class CCmdTarget {
@@ -101,6 +144,10 @@ public:
     // with cmdUI. With probe set nothing runs: the result only tells whether a
     // handler exists. TRUE when a handler was found.
     virtual BOOL OnCmdMsg(UINT id, int code, CCmdUI* cmdUI, BOOL probe = FALSE);
+    // Offers a notification to this target's notification handlers (see the top of
+    // this file); reflected: the target's own window sent it. *result is set to 0
+    // first. TRUE when a handler ran.
+    virtual BOOL OnNotifyMsg(NMHDR* header, BOOL reflected, LRESULT* result);
 
 protected:
     // The class's handlers; the base version is empty.

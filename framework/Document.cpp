@@ -43,6 +43,51 @@ BOOL CView::PreCreateWindow(CREATESTRUCTW& cs)
     return cs.lpszClass != nullptr;
 }
 
+namespace {
+
+// The view whose window is being created on this thread, until its window is caught.
+thread_local CView* t_viewBeingCreated = nullptr;
+
+// Removes the thread's window-creation hook when the creation is over.
+class CCreationHook {
+public:
+    CCreationHook(HOOKPROC proc, CView* view)
+        : m_hook(SetWindowsHookExW(WH_CBT, proc, nullptr, GetCurrentThreadId())), m_previous(t_viewBeingCreated)
+    {
+        t_viewBeingCreated = view;
+    }
+    ~CCreationHook()
+    {
+        t_viewBeingCreated = m_previous;
+        if (m_hook != nullptr)
+            UnhookWindowsHookEx(m_hook);
+    }
+    CCreationHook(const CCreationHook&) = delete;
+    CCreationHook& operator=(const CCreationHook&) = delete;
+
+private:
+    HHOOK m_hook;
+    CView* m_previous;
+};
+
+}  // namespace
+
+LRESULT CALLBACK CView::CatchControlWindow(int code, WPARAM wParam, LPARAM lParam)
+{
+    // The first window created is the view's own. A window of a control class is
+    // subclassed here, before its first message, so that the view sees WM_NCCREATE and
+    // WM_CREATE; a window of the framework's own classes attaches itself.
+    if (code == HCBT_CREATEWND && t_viewBeingCreated != nullptr) {
+        CView* view = t_viewBeingCreated;
+        t_viewBeingCreated = nullptr;
+        HWND hwnd = reinterpret_cast<HWND>(wParam);
+        auto proc = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(hwnd, GWLP_WNDPROC));
+        if (view->m_hWnd == nullptr && proc != &CWnd::WndProcThunk)
+            view->SubclassWindow(hwnd);
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
 BOOL CView::Create(DWORD style, const RECT& rect, HWND parent, UINT id, CCreateContext* context)
 {
     CREATESTRUCTW cs = {};
@@ -62,8 +107,12 @@ BOOL CView::Create(DWORD style, const RECT& rect, HWND parent, UINT id, CCreateC
     // A window destroyed during a failed creation must not take the object with it.
     BOOL autoDelete = m_bAutoDelete;
     m_bAutoDelete = FALSE;
-    BOOL created = CreateEx(cs.dwExStyle, cs.lpszClass, cs.lpszName, cs.style, cs.x, cs.y, cs.cx, cs.cy,
-                            cs.hwndParent, cs.hMenu, cs.lpCreateParams);
+    BOOL created = FALSE;
+    {
+        CCreationHook hook(&CView::CatchControlWindow, this);
+        created = CreateEx(cs.dwExStyle, cs.lpszClass, cs.lpszName, cs.style, cs.x, cs.y, cs.cx, cs.cy,
+                           cs.hwndParent, cs.hMenu, cs.lpCreateParams);
+    }
     m_bAutoDelete = autoDelete;
     if (!created && m_pDocument != nullptr)
         m_pDocument->RemoveView(this);
@@ -93,6 +142,11 @@ BOOL CView::OnCmdMsg(UINT id, int code, CCmdUI* cmdUI, BOOL probe)
     if (CCmdTarget::OnCmdMsg(id, code, cmdUI, probe))
         return TRUE;
     return m_pDocument != nullptr && m_pDocument->OnCmdMsg(id, code, cmdUI, probe);
+}
+
+BOOL CView::OnChildNotify(UINT, WPARAM, LPARAM, LRESULT*)
+{
+    return FALSE;
 }
 
 LRESULT CView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
@@ -324,4 +378,22 @@ CDocument* AfxGetActiveDocument()
 {
     CFrameWnd* frame = dynamic_cast<CFrameWnd*>(AfxGetMainWnd());
     return frame != nullptr ? frame->GetActiveDocument() : nullptr;
+}
+
+BOOL AfxReflectNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
+{
+    HWND child = nullptr;
+    if (message == WM_NOTIFY && lParam != 0)
+        child = reinterpret_cast<const NMHDR*>(lParam)->hwndFrom;
+    else if (message == WM_COMMAND)
+        child = reinterpret_cast<HWND>(lParam);
+    CView* view = dynamic_cast<CView*>(CWnd::FromHandlePermanent(child));
+    if (view == nullptr)
+        return FALSE;
+    LRESULT answer = 0;
+    if (!view->OnChildNotify(message, wParam, lParam, &answer))
+        return FALSE;
+    if (result != nullptr)
+        *result = answer;
+    return TRUE;
 }

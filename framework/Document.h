@@ -41,6 +41,11 @@ public:
     // The view's own handlers, then its document's.
     BOOL OnCmdMsg(UINT id, int code, CCmdUI* cmdUI, BOOL probe = FALSE) override;
 
+    // A notification (WM_NOTIFY, or WM_COMMAND from a control) that the view's window
+    // sent to its parent, handed back by the parent (AfxReflectNotify). TRUE when the
+    // view handled it; *result is then the parent's answer. The base handles none.
+    virtual BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
+
     // Views are heap objects that delete themselves once their window is destroyed.
     // Do not destroy a view's frame synchronously from inside one of the view's own
     // messages: post WM_CLOSE instead.
@@ -54,6 +59,10 @@ protected:
     void PostNcDestroy() override;
 
     friend class CDocument;
+
+private:
+    static LRESULT CALLBACK CatchControlWindow(int code, WPARAM wParam, LPARAM lParam);
+
     CDocument* m_pDocument = nullptr;
 };
 
@@ -119,3 +128,9 @@ private:
 
 // The active document of the application's main window, or null.
 CDocument* AfxGetActiveDocument();
+
+// For a window that got WM_NOTIFY or a control's WM_COMMAND from a child: hands it
+// back to the child that sent it when that child is a view (OnChildNotify). TRUE when
+// the view handled it, with its answer in *result; FALSE leaves it to the window.
+// The frame calls this for every such message, its splitters' included.
+BOOL AfxReflectNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);

@@ -1,7 +1,9 @@
 #include "framework/FrameWnd.h"
 
 #include "framework/App.h"
+#include "framework/BarState.h"
 #include "framework/CmdUI.h"
+#include "framework/ControlBar.h"
 #include "framework/Document.h"
 #include "framework/Handles.h"
 #include "framework/StrUtil.h"
@@ -234,7 +236,67 @@ void CFrameWnd::OnInitMenuPopup(HMENU popup, UINT, BOOL sysMenu)
 
 BOOL CFrameWnd::OnCommand(WPARAM wParam, LPARAM lParam)
 {
+    if (lParam != 0 && AfxReflectNotify(WM_COMMAND, wParam, lParam, nullptr))
+        return TRUE;
     return AfxRouteCommandMessage(this, wParam, lParam);
+}
+
+BOOL CFrameWnd::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result)
+{
+    if (lParam == 0)
+        return FALSE;
+    if (AfxReflectNotify(WM_NOTIFY, wParam, lParam, result))
+        return TRUE;
+    return OnNotifyMsg(reinterpret_cast<NMHDR*>(lParam), FALSE, result);
+}
+
+CControlBar* CFrameWnd::GetControlBar(UINT id) const
+{
+    return CControlBar::FromId(m_hWnd, id);
+}
+
+void CFrameWnd::ShowControlBar(CControlBar* bar, BOOL show)
+{
+    if (bar == nullptr || bar->m_hWnd == nullptr)
+        return;
+    bar->Show(show);
+    RecalcLayout();
+}
+
+BOOL CFrameWnd::SaveBarState(const wchar_t* prefix) const
+{
+    return AfxSaveBarState(m_hWnd, prefix);
+}
+
+BOOL CFrameWnd::LoadBarState(const wchar_t* prefix)
+{
+    if (!AfxLoadBarState(m_hWnd, prefix))
+        return FALSE;
+    RecalcLayout();
+    return TRUE;
+}
+
+void CFrameWnd::OnBarCheck(UINT id)
+{
+    CControlBar* bar = GetControlBar(id);
+    if (bar != nullptr)
+        ShowControlBar(bar, !bar->IsVisible());
+}
+
+void CFrameWnd::OnUpdateControlBarMenu(CCmdUI* cmdUI)
+{
+    CControlBar* bar = GetControlBar(cmdUI->m_nID);
+    cmdUI->Enable(bar != nullptr);
+    cmdUI->SetCheck(bar != nullptr && bar->IsVisible() ? 1 : 0);
+}
+
+const CCommandMap& CFrameWnd::GetCommandMap() const
+{
+    static const CCommandMap map =
+        CCommandMap(&CWnd::GetCommandMap())
+            .OnRange(ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR, &CFrameWnd::OnBarCheck)
+            .OnUpdateRange(ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR, &CFrameWnd::OnUpdateControlBarMenu);
+    return map;
 }
 
 BOOL CFrameWnd::OnCmdMsg(UINT id, int code, CCmdUI* cmdUI, BOOL probe)
@@ -337,6 +399,12 @@ LRESULT CFrameWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         if (OnCommand(wParam, lParam))
             return 0;
         break;
+    case WM_NOTIFY: {
+        LRESULT result = 0;
+        if (OnNotify(wParam, lParam, &result))
+            return result;
+        break;
+    }
     case WM_INITMENUPOPUP:
         OnInitMenuPopup(reinterpret_cast<HMENU>(wParam), LOWORD(lParam), HIWORD(lParam));
         return 0;

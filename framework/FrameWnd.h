@@ -14,6 +14,7 @@
 #include "framework/Ids.h"
 #include "framework/Wnd.h"
 
+class CControlBar;
 class CDocument;
 class CDocTemplate;
 class CView;
@@ -76,10 +77,27 @@ public:
     // callers that ask for it; the layout is the same.
     virtual void RecalcLayout(BOOL notify = TRUE);
 
+    // The frame's bar (toolbar, status bar, rebar...) with that window id, also inside
+    // a rebar band; null when there is none.
+    CControlBar* GetControlBar(UINT id) const;
+    // Shows or hides the bar and lays the frame out again.
+    void ShowControlBar(CControlBar* bar, BOOL show);
+    // Which of the frame's bars are shown, kept in the settings under the prefix
+    // (AfxSaveBarState, AfxLoadBarState). LoadBarState: FALSE when nothing is saved.
+    BOOL SaveBarState(const wchar_t* prefix) const;
+    BOOL LoadBarState(const wchar_t* prefix);
+
     BOOL PreTranslateMessage(MSG* msg) override;
     BOOL OnCmdMsg(UINT id, int code, CCmdUI* cmdUI, BOOL probe = FALSE) override;
 
 protected:
+    // ID_VIEW_TOOLBAR and ID_VIEW_STATUS_BAR: show or hide the bar whose window id is
+    // the command's id; its menu item is checked while the bar is shown, and disabled
+    // when the frame has no such bar.
+    void OnBarCheck(UINT id);
+    void OnUpdateControlBarMenu(CCmdUI* cmdUI);
+    const CCommandMap& GetCommandMap() const override;
+
     // Before the window is created: a frame may change its class, style or position.
     virtual BOOL PreCreateWindow(CREATESTRUCTW& cs);
     // WM_CREATE: the base creates the client (OnCreateClient) and lays it out; -1 fails.
@@ -92,8 +110,15 @@ protected:
     virtual HWND GetMessageBar() const;
     // WM_CLOSE: closes the document (which destroys this frame) or just the window.
     virtual void OnClose();
-    // WM_COMMAND: routed by AfxRouteCommandMessage; FALSE leaves it to Default().
+    // WM_COMMAND: a control's notification goes back to the view that sent it
+    // (AfxReflectNotify) when the view takes it; the rest is routed by
+    // AfxRouteCommandMessage. FALSE leaves it to Default().
     virtual BOOL OnCommand(WPARAM wParam, LPARAM lParam);
+    // WM_NOTIFY: back to the view that sent it (AfxReflectNotify, also for views in
+    // splitters, which pass their panes' notifications up), else the frame's own
+    // notification handlers (OnNotify entries of its command map). FALSE leaves it to
+    // Default(); otherwise *result is the answer.
+    virtual BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result);
     // WM_INITMENUPOPUP: runs the update handler of each item of the popup.
     virtual void OnInitMenuPopup(HMENU popup, UINT index, BOOL sysMenu);
     // WM_MENUSELECT: the highlighted item's prompt, the idle text when the menu closes.

@@ -1,8 +1,13 @@
-// Resource identifiers, grouped by kind.
+// Resource identifiers, grouped by kind. The framework's standard ids (file open,
+// copy, about, toolbar, status bar, ...) are in framework/Ids.h.
 #pragma once
 
-// ---- Main window: menu, accelerators, icon, toolbar -----------------------
+// ---- Main window: menu, accelerators, icon, toolbar, document string ------
 #define IDR_MAINFRAME 101
+// Keys shown in the menu that the frame's own table does not carry (clipboard,
+// address bar, search pane, Enter in a pane) and the pane-cycling keys.
+#define IDR_PANE_KEYS 103
+#define IDR_TAB_KEYS 157
 
 // ---- Icons and cursors ---------------------------------------------------
 #define IDI_KEY_TIME 103
@@ -25,10 +30,77 @@
 #define IDC_NUMBER_FORMAT 1031
 #define IDC_SAVE_LAYOUT 1037
 #define IDC_RESTORE_LAST_KEY 1043
+// The address combo box's window number (its toolbar placeholder and its prompt).
+#define IDC_ADDRESS_COMBO 32885
 
 // ---- Resource types ------------------------------------------------------
 // Dialog initialisation data (format in framework/Dialog.h).
 #define RT_DIALOG_INIT 240
 
 // ---- Strings -------------------------------------------------------------
+#define IDS_GO_TO 113           // "Go to %s": the prompt of recent-file and bookmark items
+#define IDS_APP_TITLE 57344     // the application name, also the framework's AFX_IDS_APP_TITLE
+#define IDS_IDLE_TEXT 57345     // the status bar's idle text, also AFX_IDS_IDLEMESSAGE
+#define IDS_CLOSE_PROMPT 61190  // the prompt of the system menu's Close command
 #define IDS_CONTACT_AUTHOR_UNSUPPORTED_TYPE 61205
+
+// ---- Commands ------------------------------------------------------------
+// Internal: the document posts it to the main window to have the title updated.
+#define ID_REFRESH_TITLE 1035
+// The bookmark items of the bookmarks menu take 1125 to 1324; the frame's
+// handler covers the range up to ID_BOOKMARK_LAST.
+#define ID_BOOKMARK_FIRST 1125
+#define ID_BOOKMARK_LAST 1325
+
+#define ID_NEW_KEY 32772
+#define ID_NEW_VALUE 32773
+#define ID_DELETE 32774
+#define ID_RENAME 32775
+#define ID_EXPORT 32776
+#define ID_REFRESH 32777
+#define ID_PROPERTIES 32792
+#define ID_END_EDIT 32793
+#define ID_EDIT_DATA 32794
+#define ID_VISIT_WEB_SITE 32803
+#define ID_INVERT_SELECTION 32807
+#define ID_FIND 32808
+#define ID_FOCUS_NEXT_PANE 32821
+#define ID_FOCUS_LEFT_PANE 32826
+#define ID_FOCUS_RIGHT_PANE 32827
+#define ID_FOCUS_SEARCH_PANE 32828
+#define ID_FEEDBACK 32838
+#define ID_EXPLORE 32840
+#define ID_OPTIONS 32842
+#define ID_GOTO_DEFINITION 32849
+#define ID_GOTO_DATA_DEFINITION 32850
+#define ID_GO_BACK 32851
+#define ID_GO_FORWARD 32852
+#define ID_GOTO_KEY 32854
+#define ID_ORGANIZE_BOOKMARKS 32855
+#define ID_NEW_BOOKMARK 32856
+#define ID_LIST_INVALID_CLSIDS 32880
+#define ID_CANCEL_SEARCH 32884
+#define ID_FOCUS_ADDRESS_BAR 32893
+#define ID_VIEW_ADDRESS_BAR 32894
+#define ID_FOCUS_PREV_PANE 32895
+#define ID_COLLAPSE 32896
+#define ID_HIDE_SIBLINGS 32897
+#define ID_EXPAND 32898
+#define ID_LOAD_HIVE 32918
+#define ID_SAVE_AS_HIVE 32919
+#define ID_UNLOAD_HIVE 32920
+#define ID_OPEN_IN_REGEDIT 32921
+#define ID_PERMISSIONS 32935
+#define ID_WEB_SEARCH 32948
+#define ID_SEARCH_FOR_DATA 32950
+#define ID_SEARCH_FOR_NAME 32951
+#define ID_WEB_SEARCH_DATA 32952
+#define ID_TAKE_OWNERSHIP 32954
+#define ID_GOTO_PARENT 32964
+#define ID_ADDRESS_GO 32965
+#define ID_COPY_VALUES 32967
+#define ID_VIEW_SEARCH_PANE 32968
+#define ID_GOTO_MACHINE_KEY 32974
+#define ID_GOTO_USER_KEY 32976
+#define ID_GOTO_CONFIG_KEY 32978
+#define ID_GOTO_CLASSES_KEY 32979

@@ -1,0 +1,67 @@
+// The address bar: a toolbar with a go-up button, the address combo box stretched
+// over the middle and a go button. It lives in the second band of the main
+// window's rebar and shows the current key's path.
+#pragma once
+
+#include <windows.h>
+#include <shldisp.h>
+
+#include <memory>
+
+#include "framework/ToolBar.h"
+#include "framework/Wnd.h"
+
+// The address combo box: an extended combo box with an editable field.
+class CComboBoxHA : public CWnd {
+public:
+    // Creates the control as a child of parent with the given styles.
+    BOOL Create(DWORD style, const RECT& rect, HWND parent, UINT id);
+    // The edit field of the control, or null.
+    HWND GetEditCtrl() const;
+    // The inner combo box that holds the drop-down list, or null.
+    HWND GetComboBoxCtrl() const;
+    // Sets the extended style bits of mask to those of style.
+    void SetExtendedStyle(DWORD mask, DWORD style);
+    // The text of the edit field.
+    std::wstring GetText() const;
+    void SetText(const wchar_t* text);
+};
+
+class CAddressContainer : public CToolBar {
+public:
+    // The combo box's window number and the toolbar item that stands in its place.
+    static constexpr UINT kComboId = 32885;
+    // Pixels of drop-down list below the combo box's field.
+    static constexpr int kDropDownHeight = 200;
+    // The combo box starts this many pixels right of its placeholder's left edge.
+    static constexpr int kComboIndent = 5;
+
+    CAddressContainer();
+    ~CAddressContainer() override;
+
+    // Builds the bar's window (as a child of the frame, which owns it) and the combo
+    // box with its registry autocomplete. The frame then loads the buttons.
+    BOOL Create(CWnd* parentFrame);
+
+    // The combo box's window height in pixels, 0 without a combo box.
+    int GetComboHeight() const;
+    // The combo box exists and is visible, and the focus window is it or lies inside it.
+    BOOL HasFocus() const;
+    // Shows the text in the combo box (nothing without one).
+    void SetText(const wchar_t* text);
+
+    // Turns the placeholder into a separator as wide as the room the buttons leave
+    // and places the combo box over it, vertically centred.
+    void RepositionCombo();
+    // Raises the buttons to the combo box's height; returns the band height (the
+    // larger of the combo height + 1 and the button height).
+    int UpdateButtonHeight();
+
+    CComboBoxHA* GetCombo() const { return m_pCombo.get(); }
+
+    IAutoComplete* m_pAutoComplete = nullptr;  // one reference, released at WM_DESTROY
+    std::unique_ptr<CComboBoxHA> m_pCombo;
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+};

@@ -1,0 +1,8 @@
+#include "app/AppExit.h"
+
+CEvent g_evAppExit(FALSE, TRUE);
+
+BOOL IsAppExiting()
+{
+    return g_evAppExit.IsSet();
+}

@@ -1,0 +1,129 @@
+// CMainFrame: the program's one main window. From top to bottom: a rebar with the
+// toolbar band and the address band, two nested static splitters (the key tree left
+// of the value list, above the search results pane) and a status bar. It keeps the
+// window's place, the pane proportions and the bars' visibility in the settings,
+// switches the search pane on and off, and gives the other parts of the program
+// access to the panes and the address bar.
+#pragma once
+
+#include <windows.h>
+
+#include <initializer_list>
+#include <memory>
+#include <string>
+
+#include "document/RecentStrings.h"
+#include "framework/FrameWnd.h"
+#include "framework/Splitter.h"
+#include "framework/StatusBar.h"
+#include "framework/StringArray.h"
+#include "framework/ToolBar.h"
+
+class CAddressContainer;
+class CLeftView;
+class CRegFindView;
+class CVestuView;
+
+class CMainFrame : public CFrameWnd {
+public:
+    // The value every layout setting is read with: getting it back means "not stored".
+    static constexpr int kNotStored = 12345;
+    // The proportions used when none is stored: high 16 bits a whole, low 16 bits
+    // the part of it (the tree takes 2/5 of the width, the upper row 2/3 of the height).
+    static constexpr int kDefaultLeftPaneWidth = 0x50002;
+    static constexpr int kDefaultLeftPaneHeight = 0x30002;
+    // Above this combo box height the large button images are used.
+    static constexpr int kLargeIconComboHeight = 27;
+
+    CMainFrame();
+    ~CMainFrame() override;
+
+    // The panes; each is returned only when its splitter holds a pane of that class.
+    // The search pane is null while it is hidden.
+    CRegFindView* GetSearchView() const;
+    CLeftView* GetLeftView() const;
+    CVestuView* GetListView() const;
+
+    // Shows a path in the address bar (nothing without one).
+    void SetAddressText(const wchar_t* text);
+
+    // The bar exists, its window exists and is visible.
+    BOOL IsToolbarVisible() const;
+    BOOL IsAddressBarVisible() const;
+    // The focus window is the address combo box or lies inside it.
+    BOOL IsAddressBarFocused() const;
+    // Shows or hides the bar's window and its rebar band (nothing without the bar).
+    void ShowToolbar(BOOL show);
+    void ShowAddressBar(BOOL show);
+
+    // (Re)builds the toolbar, the address bar and their rebar bands, keeping the
+    // bars' visibility and the typed address text. FALSE when a bar could not be
+    // built (the window still works without it).
+    BOOL CreateBars();
+    // Hides a shown search pane or shows a hidden one.
+    void ToggleSearchPane();
+    BOOL IsSearchPaneShown() const { return m_bSearchPane; }
+    // Fits the address band's height to the combo box.
+    void UpdateAddressBandHeight();
+
+    // Moves the focus to the next or previous usable place (tree, value list,
+    // search pane, address bar); FALSE when there was nowhere to go.
+    BOOL FocusNextPane();
+    BOOL FocusPrevPane();
+
+    // Recent-file items show one prompt for every entry; bookmarks their target.
+    void GetMessageString(UINT id, std::wstring& text) const override;
+    // While the search pane is hidden the inner splitter takes the client area.
+    void RecalcLayout(BOOL notify = TRUE) override;
+    BOOL PreTranslateMessage(MSG* msg) override;
+
+    CAddressContainer* GetAddressBar() const { return m_pAddressBar.get(); }
+    CToolBar* GetToolBar() const { return m_pToolBar.get(); }
+    CStatusBar& GetStatusBar() { return m_wndStatusBar; }
+    CReBar& GetReBar() { return m_wndReBar; }
+
+    int m_nComboHeight = 0;        // the address combo box's height when the bars were last built
+    CRecentLocations m_recentGoTo; // the texts typed into the address bar
+    int m_bSaveLayout = 1;         // "MainWindow"/"SaveWindowLayoutOnExit"
+    int m_nLeftPaneWidth = kNotStored;   // tree width proportion (whole << 16 | part)
+    int m_nLeftPaneHeight = kNotStored;  // upper row height proportion (whole << 16 | part)
+    bool m_bSearchPane = true;     // the search results pane is shown
+    CSplitterWnd m_wndOuterSplitter;  // 2 x 1: the inner splitter above the search pane
+    CSplitterWnd m_wndInnerSplitter;  // 1 x 2: the key tree, the value list
+    CReBar m_wndReBar;
+    std::unique_ptr<CToolBar> m_pToolBar;
+    std::unique_ptr<CAddressContainer> m_pAddressBar;
+    CStatusBar m_wndStatusBar;
+    CStringArray m_bookmarkPaths;  // targets of the bookmark menu items
+
+protected:
+    BOOL PreCreateWindow(CREATESTRUCTW& cs) override;
+    int OnCreate(CREATESTRUCTW* cs) override;
+    BOOL OnCreateClient(CREATESTRUCTW* cs, CCreateContext* context) override;
+    void OnClose() override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    const CCommandMap& GetCommandMap() const override;
+
+private:
+    void OnSettingChange();
+    LRESULT OnRegKeyChange(WPARAM wParam, LPARAM lParam);
+    void SaveLayout();
+    // Where the focus goes next; the targets of one table row, first usable wins.
+    enum class Place { Tree, List, Search, Address };
+    BOOL IsUsable(Place place) const;
+    Place CurrentPlace() const;
+    BOOL MoveFocus(std::initializer_list<Place> targets);
+    void FocusPlace(Place place);
+    void DestroyBars(BOOL& toolbarWasVisible, BOOL& addressWasVisible, std::wstring& addressText);
+    BOOL AddBands();
+
+    void OnRefreshTitle();
+    void OnViewSearchPane();
+    void OnUpdateViewSearchPane(CCmdUI* cmdUI);
+    void OnFocusNextPane();
+    void OnFocusPrevPane();
+
+    // The upper row's height proportion of the last layout with the search pane
+    // shown, saved in its place while the pane is hidden.
+    int m_nShownPaneHeight = 0;
+};

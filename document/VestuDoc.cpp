@@ -1,0 +1,349 @@
+#include "document/VestuDoc.h"
+
+#include "app/Log.h"
+#include "app/MainFrame.h"
+#include "app/Options.h"
+#include "document/Hints.h"
+#include "document/RegPath.h"
+#include "document/Utility.h"
+#include "framework/App.h"
+#include "framework/Archive.h"
+#include "framework/Format.h"
+#include "framework/Handles.h"
+#include "framework/StrUtil.h"
+#include "registry/EzReg.h"
+#include "registry/RegKeyPath.h"
+#include "res/resource.h"
+
+#include <shellapi.h>
+
+#include <cwctype>
+
+namespace {
+
+// The settings of the history: the list's own section, and its position in it.
+constexpr const wchar_t* kHistorySection = L"RecentPath";
+constexpr const wchar_t* kHistoryIndexEntry = L"Index";
+
+// The document's name when the key's leaf gives no usable file name.
+constexpr const wchar_t* kFallbackDocumentName = L"Tolvaren";
+// Save As adds this to the proposed name; it must still fit in a full path.
+constexpr size_t kShortcutExtensionLength = 4;  // ".s2r"
+
+// The first command-line argument as typed (quotes removed), FALSE when there is none.
+BOOL GetFirstCommandLineArgument(std::wstring& argument)
+{
+    int count = 0;
+    CLocalMem args(reinterpret_cast<HLOCAL>(CommandLineToArgvW(GetCommandLineW(), &count)));
+    if (!args || count < 2)
+        return FALSE;
+    argument = reinterpret_cast<wchar_t**>(args.Get())[1];
+    return TRUE;
+}
+
+// Key names never hold a backslash, so an empty component or a trailing backslash
+// carries no meaning; dropping them gives the one spelling every pane compares with.
+std::wstring NormalizeKeyPath(const std::wstring& path)
+{
+    std::wstring result;
+    result.reserve(path.size());
+    for (wchar_t c : path) {
+        if (c == L'\\' && (result.empty() || result.back() == L'\\'))
+            continue;
+        result += c;
+    }
+    if (!result.empty() && result.back() == L'\\')
+        result.pop_back();
+    return result;
+}
+
+// The key at path exists; the path is first put in normal form.
+BOOL ExistingKey(const std::wstring& path, std::wstring* out)
+{
+    std::wstring normal = NormalizeKeyPath(path);
+    if (!CEzReg::KeyExists(normal.c_str()))
+        return FALSE;
+    if (out != nullptr)
+        *out = std::move(normal);
+    return TRUE;
+}
+
+// A run of exactly count hexadecimal digits at text, ended by a character that is
+// not one.
+BOOL IsHexRun(const wchar_t*& text, int count)
+{
+    for (int i = 0; i < count; ++i, ++text) {
+        if (!std::iswxdigit(*text))
+            return FALSE;
+    }
+    return !std::iswxdigit(*text);
+}
+
+// A name Windows cannot keep as a file name: only dots (it would name a folder).
+bool IsDotsOnly(const std::wstring& name)
+{
+    return name.find_first_not_of(L'.') == std::wstring::npos;
+}
+
+}  // namespace
+
+BOOL IsBracedGuid(const wchar_t* text)
+{
+    if (text == nullptr || *text != L'{')
+        return FALSE;
+    const wchar_t* p = text + 1;
+    static const int kGroups[] = {8, 4, 4, 4, 12};
+    for (int group = 0; group < 5; ++group) {
+        if (group > 0 && *p++ != L'-')
+            return FALSE;
+        if (!IsHexRun(p, kGroups[group]))
+            return FALSE;
+    }
+    return *p == L'}';
+}
+
+// ---- Construction and the history's lifetime ------------------------------------
+
+CVestuDoc::CVestuDoc() : m_history(MRU_PATH, FALSE, TRUE)
+{
+    std::wstring argument;
+    const BOOL hasArgument = GetFirstCommandLineArgument(argument);
+    Start(hasArgument ? argument.c_str() : nullptr);
+}
+
+CVestuDoc::CVestuDoc(const wchar_t* firstArgument) : m_history(MRU_PATH, FALSE, TRUE)
+{
+    Start(firstArgument);
+}
+
+void CVestuDoc::Start(const wchar_t* firstArgument)
+{
+    m_strTitleSuffix = IsRunningElevated() ? L"(Administrator)" : L"(Standard User)";
+    CWinApp* app = AfxGetApp();
+    m_nHistoryIndex = app != nullptr ? static_cast<int>(app->GetProfileInt(kHistorySection, kHistoryIndexEntry, 0)) : 0;
+    m_history.Load();
+    if (m_nHistoryIndex < 0 || m_nHistoryIndex >= m_history.GetSize())
+        m_nHistoryIndex = 0;
+    // Whatever the argument is (a path, a URL, a shortcut file, a switch), it is only
+    // parsed when the key tree first navigates; a shortcut file replaces it before that.
+    if (firstArgument != nullptr)
+        m_strPath = firstArgument;
+    else if (!m_history.empty() && COptions::GetRestoreLastKey())
+        m_strPath = m_history.GetAt(m_nHistoryIndex);
+    else
+        m_strPath.clear();
+}
+
+CVestuDoc::~CVestuDoc()
+{
+    m_history.Save();
+    if (CWinApp* app = AfxGetApp())
+        app->WriteProfileInt(kHistorySection, kHistoryIndexEntry, m_nHistoryIndex);
+}
+
+// ---- The shortcut file ----------------------------------------------------------
+
+void CVestuDoc::Serialize(CArchive& ar)
+{
+    if (ar.IsStoring()) {
+        ar << m_strPath;
+        return;
+    }
+    std::wstring text;
+    ar >> text;
+    if (!ar.IsOk())
+        return;  // the framework reports it; the location stays as it was
+    // A value name after the last TAB (a dragged value) is not used: the file opens
+    // at the key, and the path goes through the parser when the views navigate.
+    std::wstring key;
+    std::wstring valueName;
+    SplitPathAndValue(text.c_str(), key, valueName);
+    m_strPath = std::move(key);
+}
+
+// ---- Navigation -----------------------------------------------------------------
+
+void CVestuDoc::NavigateTo(CView* sender, const wchar_t* text, BOOL addToHistory)
+{
+    std::wstring path;
+    if (text == nullptr) {
+        // Re-read the current path (the start text, a shortcut file's text): what does
+        // not parse is the computer level.
+        ParseRegistryPath(path, m_strPath.c_str());
+    } else {
+        // Copied first: text may point into this document's own strings.
+        std::wstring keyPart;
+        std::wstring valueName;
+        SplitPathAndValue(text, keyPart, valueName);
+        if (!ResolveRelativeKey(keyPart.c_str(), &path) && !ParseRegistryPath(path, keyPart.c_str()))
+            return;
+    }
+    m_strPath = NormalizeKeyPath(path);
+    ClimbToExistingKey();
+    UpdateAllViews(sender, HINT_PATH_CHANGED, nullptr);
+    UpdateTitle();
+    if (!m_strPath.empty() && addToHistory)
+        RecordInHistory();
+}
+
+void CVestuDoc::ClimbToExistingKey()
+{
+    // The computer level always exists, so the climb ends.
+    while (!CEzReg::KeyExists(m_strPath.c_str())) {
+        const wchar_t* parent = GetParentPath();
+        m_strPath = parent != nullptr ? parent : L"";
+    }
+}
+
+void CVestuDoc::RecordInHistory()
+{
+    // Moving on from an older entry drops the newer ones, as a browser does.
+    while (m_nHistoryIndex > 0 && !m_history.empty()) {
+        m_history.erase(m_history.begin());
+        --m_nHistoryIndex;
+    }
+    m_nHistoryIndex = 0;
+    m_history.Add(m_strPath);
+}
+
+BOOL CVestuDoc::CanNavigateHistory(BOOL back) const
+{
+    return back ? m_nHistoryIndex < m_history.GetSize() - 1 : m_nHistoryIndex > 0;
+}
+
+void CVestuDoc::GoBack()
+{
+    if (!CanNavigateHistory(TRUE))
+        return;
+    ++m_nHistoryIndex;
+    const std::wstring entry = m_history.GetAt(m_nHistoryIndex);
+    NavigateTo(nullptr, entry.c_str(), FALSE);
+}
+
+void CVestuDoc::GoForward()
+{
+    if (!CanNavigateHistory(FALSE))
+        return;
+    --m_nHistoryIndex;
+    const std::wstring entry = m_history.GetAt(m_nHistoryIndex);
+    NavigateTo(nullptr, entry.c_str(), FALSE);
+}
+
+void CVestuDoc::GoToParent()
+{
+    if (const wchar_t* parent = GetParentPath()) {
+        const std::wstring target = parent;
+        NavigateTo(nullptr, target.c_str(), TRUE);
+    }
+}
+
+const wchar_t* CVestuDoc::GetParentPath()
+{
+    const size_t last = m_strPath.rfind(L'\\');
+    if (last == std::wstring::npos || last == 0)
+        return nullptr;
+    m_strParentPath.assign(m_strPath, 0, last);
+    return m_strParentPath.c_str();
+}
+
+BOOL CVestuDoc::HasParent()
+{
+    return GetParentPath() != nullptr;
+}
+
+HKEY CVestuDoc::GetRootKey() const
+{
+    if (m_strPath.empty())
+        return nullptr;
+    return RootKeyFromName(std::wstring_view(m_strPath).substr(0, m_strPath.find(L'\\')));
+}
+
+BOOL CVestuDoc::ResolveRelativeKey(const wchar_t* name, std::wstring* out)
+{
+    if (name == nullptr || *name == L'\0' || m_strPath.empty())
+        return FALSE;
+    while (*name == L'\\')
+        ++name;
+    if (*name == L'\0')
+        return FALSE;
+
+    std::wstring child = m_strPath;
+    if (child.back() != L'\\')
+        child += L'\\';
+    if (ExistingKey(child + name, out))
+        return TRUE;
+
+    const size_t last = m_strPath.rfind(L'\\');
+    if (last == std::wstring::npos)
+        return FALSE;  // at a root only the child is tried
+    const std::wstring leaf = m_strPath.substr(last + 1);
+
+    // Below a ProgID or a class id, a name usually means a class of that name.
+    const BOOL classesTried = EqualsNoCase(leaf, L"ProgID") || IsBracedGuid(leaf.c_str());
+    if (classesTried && ExistingKey(std::wstring(GetRootKeyName(0)) + L'\\' + name, out))
+        return TRUE;
+
+    // The key's own name as a sibling would only lead back to the key itself.
+    if (!classesTried && EqualsNoCase(name, leaf))
+        return FALSE;
+    return ExistingKey(m_strPath.substr(0, last + 1) + name, out);
+}
+
+void CVestuDoc::OnKeyRenamed(CView*, const wchar_t* newPath)
+{
+    if (newPath == nullptr)
+        return;
+    const std::wstring oldPath = m_strPath;
+    const std::wstring renamed = newPath;
+    for (int i = m_history.GetSize() - 1; i >= 0; --i) {
+        std::wstring& entry = m_history[static_cast<size_t>(i)];
+        const bool below = entry.size() > oldPath.size() && entry[oldPath.size()] == L'\\';
+        if ((entry.size() == oldPath.size() || below) &&
+            EqualsNoCase(std::wstring_view(entry).substr(0, oldPath.size()), oldPath))
+            entry = renamed + entry.substr(oldPath.size());
+    }
+    m_strPath = renamed;
+    PostUpdateTitle();
+}
+
+// ---- Title ----------------------------------------------------------------------
+
+void CVestuDoc::UpdateTitle()
+{
+    CWinApp* app = AfxGetApp();
+    CWnd* mainWnd = AfxGetMainWnd();
+    if (mainWnd != nullptr && mainWnd->IsWindow()) {
+        const std::wstring appName = app != nullptr ? app->m_strAppName : L"";
+        mainWnd->SetWindowText(
+            Format(L"%s %s %s ", appName.c_str(), m_strTitleSuffix.c_str(), m_strPath.c_str()).c_str());
+    }
+    if (CMainFrame* frame = dynamic_cast<CMainFrame*>(mainWnd))
+        frame->SetAddressText(m_strPath.c_str());
+    if (m_strPath.empty())
+        return;  // the computer level keeps the document's name
+
+    TrimRightChar(m_strPath, L'\\');
+    const size_t last = m_strPath.rfind(L'\\');
+    std::wstring name;
+    MakeFileName(last == std::wstring::npos ? m_strPath.c_str() : m_strPath.c_str() + last + 1, name);
+    if (name.empty() || IsDotsOnly(name))
+        name = kFallbackDocumentName;
+    // Not a recent file: the name only makes Save As propose the key's leaf.
+    if (SetPathName(name.c_str(), FALSE))
+        return;
+    // A leaf too long for a full path in the current folder is cut so that the name
+    // and the shortcut extension still fit.
+    wchar_t folder[MAX_PATH];
+    const DWORD folderLength = GetCurrentDirectoryW(MAX_PATH, folder);
+    const size_t used = folderLength + 1 + kShortcutExtensionLength;
+    if (folderLength > 0 && used < MAX_PATH - 1 && name.size() > MAX_PATH - 1 - used) {
+        name.resize(MAX_PATH - 1 - used);
+        SetPathName(name.c_str(), FALSE);
+    }
+}
+
+void CVestuDoc::PostUpdateTitle()
+{
+    if (HWND mainWnd = AfxGetMainHwnd())
+        ::PostMessageW(mainWnd, WM_COMMAND, MAKEWPARAM(ID_REFRESH_TITLE, 0), 0);
+}

@@ -1,0 +1,101 @@
+// CVestuDoc: the program's one document. It holds the current registry key as an
+// internal key path (registry/RegKeyPath.h), moves it on request, keeps the
+// back/forward history of up to 32 keys across runs, and keeps the window title,
+// the address bar and the document's name in line with it. Its file form is the
+// registry shortcut file (".s2r"): one archived string holding the key path.
+// The document is never modified, so closing the program never asks to save it.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "document/RecentStrings.h"
+#include "framework/Document.h"
+
+class CArchive;
+class CView;
+
+class CVestuDoc : public CDocument {
+public:
+    // Starts from the first command-line argument as typed, when there is one.
+    CVestuDoc();
+    // Starts from firstArgument as if it were the first command-line argument; null
+    // means there is none (the saved history position or the computer level).
+    explicit CVestuDoc(const wchar_t* firstArgument);
+    // Saves the history and its position.
+    ~CVestuDoc() override;
+
+    // Reads or writes the document as a shortcut file: one string, the current key
+    // path (a key path, TAB and value name when read opens at the key).
+    void Serialize(CArchive& ar) override;
+
+    // Moves to the key that text names: a name relative to the current key first,
+    // else any path text the parser accepts (after its last TAB, a value name, is
+    // dropped); null text re-reads the current path. The path then climbs to its
+    // closest existing key, every view but sender gets HINT_PATH_CHANGED, the title
+    // and address bar follow, and with addToHistory a non-empty path becomes the
+    // newest history entry. A text that neither resolves nor parses changes nothing.
+    void NavigateTo(CView* sender, const wchar_t* text, BOOL addToHistory);
+    // One entry older (back) or newer in the history; nothing at either end.
+    void GoBack();
+    void GoForward();
+    BOOL CanNavigateHistory(BOOL back) const;
+    // To the current key's parent, when it has one.
+    void GoToParent();
+
+    // The current key; "" is the computer level. Valid until the next change.
+    const wchar_t* GetPath() const { return m_strPath.c_str(); }
+    // The current path up to its last backslash, or null when there is none or it is
+    // the first character. Valid until the next call.
+    const wchar_t* GetParentPath();
+    BOOL HasParent();
+    // The predefined handle of the current path's root; null at the computer level.
+    HKEY GetRootKey() const;
+
+    // The key tree renamed the current key: history entries at or below the old path
+    // move under newPath, which becomes the current path (no hint); the title is
+    // refreshed later through ID_REFRESH_TITLE. view is not used.
+    void OnKeyRenamed(CView* view, const wchar_t* newPath);
+
+    // Window title "<app> <suffix> <path> ", the address bar text, and the document's
+    // name from the current key's leaf (for the shortcut file name Save As proposes).
+    void UpdateTitle();
+    // Posts ID_REFRESH_TITLE to the main window, so the title follows once the
+    // message loop reaches it.
+    void PostUpdateTitle();
+
+    // Tries name as an existing key relative to the current one: a child, then (under a
+    // ProgID or CLSID-like key) a CLASSES_ROOT key, then a sibling. TRUE when found,
+    // with the full path in out (when out is given) in normal form: no empty component,
+    // no trailing backslash.
+    BOOL ResolveRelativeKey(const wchar_t* name, std::wstring* out);
+
+    // The history (entry 0 the newest) and the position of the current key in it.
+    const CRecentStrings& GetHistory() const { return m_history; }
+    int GetHistoryIndex() const { return m_nHistoryIndex; }
+    const std::wstring& GetTitleSuffix() const { return m_strTitleSuffix; }
+
+    // The text handed to the find dialog.
+    std::wstring m_strSearchText;
+
+private:
+    // Loads the history and chooses the start text.
+    void Start(const wchar_t* firstArgument);
+    void ClimbToExistingKey();
+    void RecordInHistory();
+
+    std::wstring m_strTitleSuffix;
+    CRecentStrings m_history;
+    int m_nHistoryIndex = 0;
+    std::wstring m_strPath;
+    std::wstring m_strParentPath;
+
+protected:
+    // Scratch of the corresponding-key commands.
+    std::wstring m_strSubPath;
+};
+
+// TRUE when text begins with a braced GUID: '{', hexadecimal digits in groups of
+// 8, 4, 4, 4 and 12 joined by '-', then '}'. What follows the brace is not looked at.
+BOOL IsBracedGuid(const wchar_t* text);

@@ -1,0 +1,14 @@
+#include "search/RegFindView.h"
+
+#include "app/AppExit.h"
+
+CRegFindView::CRegFindView() = default;
+
+CRegFindView::~CRegFindView() = default;
+
+void CRegFindView::OnUpdate(CView*, LPARAM, void*)
+{
+    if (IsAppExiting())
+        return;
+    // The pane holds no results yet: no hint has anything to change in it.
+}

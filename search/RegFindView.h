@@ -1,0 +1,13 @@
+// CRegFindView: the search results pane below the tree and the value list. It
+// shows rows as the value list does.
+#pragma once
+
+#include "valuelist/VestuView.h"
+
+class CRegFindView : public CVestuView {
+public:
+    CRegFindView();
+    ~CRegFindView() override;
+
+    void OnUpdate(CView* sender, LPARAM hint, void* argument) override;
+};

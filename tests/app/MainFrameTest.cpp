@@ -1,0 +1,609 @@
+#include "app/AddressBar.h"
+#include "app/AppExit.h"
+#include "app/MainFrame.h"
+#include "app/Messages.h"
+#include "document/Hints.h"
+#include "document/VestuDoc.h"
+#include "framework/App.h"
+#include "framework/DocTemplate.h"
+#include "framework/Format.h"
+#include "framework/Thread.h"
+#include "res/resource.h"
+#include "search/RegFindView.h"
+#include "tests/TestSupport.h"
+#include "tree/LeftView.h"
+#include "valuelist/VestuView.h"
+
+#include <commctrl.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The sections the frame and the document write; each test starts without them.
+const wchar_t* const kSections[] = {L"MainWindow", L"Toolbar",    L"GoBar",      L"Bars-Summary", L"Bars-Bar0",
+                                    L"Bars-Bar1",  L"Bars-Bar2",  L"Bars-Bar3",  L"Bars-Bar4",    L"RecentPath"};
+
+class CFrameTemplate : public CSingleDocTemplate {
+public:
+    explicit CFrameTemplate(const std::wstring& start)
+        : CSingleDocTemplate(
+              IDR_MAINFRAME, [start] { return new CVestuDoc(start.c_str()); }, NewObject<CMainFrame>,
+              NewObject<CLeftView>)
+    {
+    }
+    CMainFrame* Frame() const { return static_cast<CMainFrame*>(GetFrame()); }
+};
+
+// Records the hints it gets; added to the document without a window of its own.
+class CHintLog : public CView {
+public:
+    void OnUpdate(CView*, LPARAM hint, void* argument) override { m_hints.push_back({hint, argument}); }
+    std::vector<std::pair<LPARAM, void*>> m_hints;
+};
+
+void DrainMessages()
+{
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message != WM_QUIT)
+            DispatchMessageW(&msg);
+    }
+}
+
+SIZE SizeOf(HWND hwnd)
+{
+    RECT rect = {};
+    GetWindowRect(hwnd, &rect);
+    return {rect.right - rect.left, rect.bottom - rect.top};
+}
+
+RECT ClientOf(HWND hwnd)
+{
+    RECT rect = {};
+    GetClientRect(hwnd, &rect);
+    return rect;
+}
+
+class MainFrameTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_app = AfxGetApp();
+        m_previousMainWnd = m_app->m_pMainWnd;
+        m_app->m_pMainWnd = nullptr;
+        ClearSettings();
+    }
+
+    void TearDown() override
+    {
+        m_app->m_pMainWnd = nullptr;
+        m_template.reset();
+        DrainMessages();
+        g_evAppExit.ResetEvent();
+        ClearSettings();
+        m_app->m_pMainWnd = m_previousMainWnd;
+    }
+
+    void ClearSettings()
+    {
+        for (const wchar_t* section : kSections)
+            m_app->WriteProfileString(section, nullptr, nullptr);
+    }
+
+    // Creates the document, the frame and its panes, hidden, as the program does.
+    CMainFrame* Open()
+    {
+        m_template.reset();
+        DrainMessages();
+        g_evAppExit.ResetEvent();
+        m_app->m_pMainWnd = nullptr;
+        m_template = std::make_unique<CFrameTemplate>(m_key.Path());
+        if (m_template->OpenDocumentFile(nullptr, FALSE, FALSE) == nullptr)
+            return nullptr;
+        return m_template->Frame();
+    }
+
+    // Closes the frame as the user does; the layout is saved on the way.
+    void Close(CMainFrame* frame)
+    {
+        // Not the main window any more, so that its end does not post WM_QUIT.
+        m_app->m_pMainWnd = nullptr;
+        frame->SendMessage(WM_CLOSE);
+        DrainMessages();
+    }
+
+    void WriteMainWindow(const wchar_t* entry, int value) { m_app->WriteProfileInt(L"MainWindow", entry, value); }
+    int ReadInt(const wchar_t* section, const wchar_t* entry)
+    {
+        return static_cast<int>(m_app->GetProfileInt(section, entry, CMainFrame::kNotStored));
+    }
+    // The number of values in a settings section; -1 when the section does not exist.
+    int ValueCount(const wchar_t* section)
+    {
+        std::wstring path = m_app->GetSettingsKeyPath() + L"\\" + section;
+        HKEY key = nullptr;
+        if (RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+            return -1;
+        DWORD count = 0;
+        RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count, nullptr, nullptr,
+                         nullptr, nullptr);
+        RegCloseKey(key);
+        return static_cast<int>(count);
+    }
+
+    // The window rectangle that gives a client area of the size, on the primary screen.
+    RECT WindowRectForClient(int width, int height)
+    {
+        RECT rect = {40, 30, 40 + width, 30 + height};
+        AdjustWindowRectEx(&rect, WS_OVERLAPPEDWINDOW, TRUE, 0);
+        return rect;
+    }
+    void StoreRect(const RECT& rect)
+    {
+        WriteMainWindow(L"SaveWindowLayoutOnExit", 1);
+        WriteMainWindow(L"x", rect.left);
+        WriteMainWindow(L"y", rect.top);
+        WriteMainWindow(L"cx", rect.right - rect.left);
+        WriteMainWindow(L"cy", rect.bottom - rect.top);
+    }
+
+    std::wstring ComboText(CMainFrame* frame)
+    {
+        CAddressContainer* bar = frame->GetAddressBar();
+        return bar != nullptr && bar->GetCombo() != nullptr ? bar->GetCombo()->GetText() : L"<no combo>";
+    }
+
+    CWinApp* m_app = nullptr;
+    CWnd* m_previousMainWnd = nullptr;
+    testsupport::ScratchKey m_key{L"MainFrame"};
+    std::unique_ptr<CFrameTemplate> m_template;
+};
+
+}  // namespace
+
+TEST_F(MainFrameTest, CreatesSearchTreeAndListInThatOrderInNestedSplitters)
+{
+    CMainFrame* frame = Open();
+    ASSERT_NE(nullptr, frame);
+    const std::vector<CView*>& views = m_template->GetDocument()->GetViews();
+    ASSERT_EQ(3u, views.size());
+    EXPECT_NE(nullptr, dynamic_cast<CRegFindView*>(views[0]));
+    EXPECT_NE(nullptr, dynamic_cast<CLeftView*>(views[1]));
+    EXPECT_TRUE(dynamic_cast<CVestuView*>(views[2]) != nullptr && dynamic_cast<CRegFindView*>(views[2]) == nullptr);
+    EXPECT_EQ(views[0], frame->GetSearchView());
+    EXPECT_EQ(views[1], frame->GetLeftView());
+    EXPECT_EQ(views[2], frame->GetListView());
+
+    // The outer splitter is the client window; the inner one is its first pane.
+    HWND outer = frame->m_wndOuterSplitter;
+    HWND inner = frame->m_wndInnerSplitter;
+    EXPECT_EQ(frame->m_hWnd, GetParent(outer));
+    EXPECT_EQ(AFX_IDW_PANE_FIRST, GetDlgCtrlID(outer));
+    EXPECT_EQ(outer, GetParent(inner));
+    EXPECT_EQ(AFX_IDW_PANE_FIRST, GetDlgCtrlID(inner));
+    EXPECT_EQ(outer, GetParent(*views[0]));
+    EXPECT_EQ(AFX_IDW_PANE_FIRST + 16, GetDlgCtrlID(*views[0]));
+    EXPECT_EQ(inner, GetParent(*views[1]));
+    EXPECT_EQ(AFX_IDW_PANE_FIRST, GetDlgCtrlID(*views[1]));
+    EXPECT_EQ(AFX_IDW_PANE_FIRST + 1, GetDlgCtrlID(*views[2]));
+    // The framework makes the tree the active view, and the bars have their numbers.
+    EXPECT_EQ(views[1], frame->GetActiveView());
+    EXPECT_EQ(AFX_IDW_STATUS_BAR, GetDlgCtrlID(frame->GetStatusBar()));
+    EXPECT_EQ(AFX_IDW_REBAR, GetDlgCtrlID(frame->GetReBar()));
+    EXPECT_EQ(AFX_IDW_TOOLBAR, GetDlgCtrlID(*frame->GetToolBar()));
+    EXPECT_EQ(165, GetDlgCtrlID(*frame->GetAddressBar()));
+    EXPECT_EQ(32885, GetDlgCtrlID(*frame->GetAddressBar()->GetCombo()));
+}
+
+TEST_F(MainFrameTest, FirstStartGivesTheTreeTwoFifthsOfTheWidthAndTheUpperRowTwoThirds)
+{
+    CMainFrame* frame = Open();
+    ASSERT_NE(nullptr, frame);
+    EXPECT_EQ(1, frame->m_bSaveLayout);
+    const RECT client = ClientOf(*frame);
+    const SIZE tree = SizeOf(*frame->GetLeftView());
+    EXPECT_EQ(client.right * 2 / 5, tree.cx);
+    EXPECT_EQ(client.bottom * 2 / 3, tree.cy);
+    EXPECT_TRUE(frame->IsToolbarVisible());
+    EXPECT_TRUE(frame->IsAddressBarVisible());
+    EXPECT_EQ(2, frame->GetReBar().GetBandCount());
+    // The tree's initial update took the document to its start key, which the
+    // address bar shows.
+    EXPECT_EQ(m_key.Path(), ComboText(frame));
+}
+
+TEST_F(MainFrameTest, StoredProportionsApplyToTheNewClientSize)
+{
+    struct Case {
+        int storedWidth;   // "LeftPaneWidth"
+        int storedHeight;  // "LeftPaneHeight"
+        int treeWidth;     // for a client area of 1000 x 600
+        int treeHeight;
+    };
+    const Case cases[] = {
+        {(1200 << 16) | 300, (900 << 16) | 300, 250, 200},
+        // A whole of 0 cannot be applied: the defaults stand in.
+        {300, 450, 400, 400},
+        {0, 0, 400, 400},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Format(L"width 0x%x height 0x%x", c.storedWidth, c.storedHeight).c_str());
+        ClearSettings();
+        const RECT rect = WindowRectForClient(1000, 600);
+        StoreRect(rect);
+        WriteMainWindow(L"LeftPaneWidth", c.storedWidth);
+        WriteMainWindow(L"LeftPaneHeight", c.storedHeight);
+        CMainFrame* frame = Open();
+        ASSERT_NE(nullptr, frame);
+        RECT window = {};
+        GetWindowRect(*frame, &window);
+        EXPECT_EQ(rect.left, window.left);
+        EXPECT_EQ(rect.top, window.top);
+        ASSERT_EQ(1000, ClientOf(*frame).right);
+        ASSERT_EQ(600, ClientOf(*frame).bottom);
+        EXPECT_EQ(c.treeWidth, SizeOf(*frame->GetLeftView()).cx);
+        EXPECT_EQ(c.treeHeight, SizeOf(*frame->GetLeftView()).cy);
+    }
+}
+
+TEST_F(MainFrameTest, CloseSavesRectangleAndProportionsThatTheNextStartApplies)
+{
+    CMainFrame* frame = Open();
+    ASSERT_NE(nullptr, frame);
+    SetWindowPos(*frame, nullptr, 60, 50, 900, 700, SWP_NOZORDER | SWP_NOACTIVATE);
+    // As if the user dragged both splitter bars.
+    frame->m_wndInnerSplitter.SetColumnInfo(0, 321, 0);
+    frame->m_wndInnerSplitter.RecalcLayout();
+    frame->m_wndOuterSplitter.SetRowInfo(0, 234, 0);
+    frame->m_wndOuterSplitter.RecalcLayout();
+    const RECT client = ClientOf(*frame);
+    const SIZE tree = SizeOf(*frame->GetLeftView());
+    ASSERT_EQ(321, tree.cx);
+    ASSERT_EQ(234, tree.cy);
+    Close(frame);
+
+    EXPECT_EQ(1, ReadInt(L"MainWindow", L"SaveWindowLayoutOnExit"));
+    EXPECT_EQ(60, ReadInt(L"MainWindow", L"x"));
+    EXPECT_EQ(50, ReadInt(L"MainWindow", L"y"));
+    EXPECT_EQ(900, ReadInt(L"MainWindow", L"cx"));
+    EXPECT_EQ(700, ReadInt(L"MainWindow", L"cy"));
+    EXPECT_EQ((client.right << 16) | 321, ReadInt(L"MainWindow", L"LeftPaneWidth"));
+    EXPECT_EQ((client.bottom << 16) | 234, ReadInt(L"MainWindow", L"LeftPaneHeight"));
+    EXPECT_EQ(1, ReadInt(L"Toolbar", L"Visible"));
+    EXPECT_EQ(1, ReadInt(L"GoBar", L"Visible"));
+    EXPECT_GT(ValueCount(L"Bars-Summary"), 0);
+
+    frame = Open();
+    ASSERT_NE(nullptr, frame);
+    RECT window = {};
+    GetWindowRect(*frame, &window);
+    EXPECT_EQ(60, window.left);
+    EXPECT_EQ(50, window.top);
+    EXPECT_EQ(900, window.right - window.left);
+    EXPECT_EQ(700, window.bottom - window.top);
+    EXPECT_EQ(321, SizeOf(*frame->GetLeftView()).cx);
+    EXPECT_EQ(234, SizeOf(*frame->GetLeftView()).cy);
+}
+
+TEST_F(MainFrameTest, LayoutSavingOffReadsAndWritesNothingElse)
+{
+    WriteMainWindow(L"SaveWindowLayoutOnExit", 0);
+    WriteMainWindow(L"LeftPaneWidth", (1000 << 16) | 100);
+    CMainFrame* frame = Open();
+    ASSERT_NE(nullptr, frame);
+    EXPECT_EQ(0, frame->m_bSaveLayout);
+    // The stored proportion was not read.
+    EXPECT_EQ(ClientOf(*frame).right * 2 / 5, SizeOf(*frame->GetLeftView()).cx);
+    m_app->WriteProfileString(L"MainWindow", L"LeftPaneWidth", nullptr);
+    Close(frame);
+
+    EXPECT_EQ(0, ReadInt(L"MainWindow", L"SaveWindowLayoutOnExit"));
+    EXPECT_EQ(1, ValueCount(L"MainWindow"));
+    EXPECT_EQ(-1, ValueCount(L"Toolbar"));
+    EXPECT_EQ(-1, ValueCount(L"GoBar"));
+    EXPECT_EQ(-1, ValueCount(L"Bars-Summary"));
+}
+
+TEST_F(MainFrameTest, ClosingMaximisedOrMinimisedWritesOnlyTheSavingFlag)
+{
+    for (int show : {SW_MAXIMIZE, SW_MINIMIZE}) {
+        SCOPED_TRACE(show);
+        ClearSettings();
+        StoreRect({100, 80, 800, 600});
+        WriteMainWindow(L"LeftPaneWidth", (700 << 16) | 200);
+        CMainFrame* frame = Open();
+        ASSERT_NE(nullptr, frame);
+        ShowWindow(*frame, show);
+        ASSERT_TRUE(show == SW_MAXIMIZE ? IsZoomed(*frame) : IsIconic(*frame));
+        Close(frame);
+
+        EXPECT_EQ(1, ReadInt(L"MainWindow", L"SaveWindowLayoutOnExit"));
+        EXPECT_EQ(100, ReadInt(L"MainWindow", L"x"));
+        EXPECT_EQ(700, ReadInt(L"MainWindow", L"cx"));
+        EXPECT_EQ((700 << 16) | 200, ReadInt(L"MainWindow", L"LeftPaneWidth"));
+        EXPECT_EQ(6, ValueCount(L"MainWindow"));
+        EXPECT_EQ(-1, ValueCount(L"Toolbar"));
+        EXPECT_EQ(-1, ValueCount(L"Bars-Summary"));
+    }
+}
+
+TEST_F(MainFrameTest, RectangleOnNoMonitorIsLeftToTheSystem)
+{
+    StoreRect({-30000, -30000, -29200, -29400});
+    CMainFrame* frame = Open();
+    ASSERT_NE(nullptr, frame);
+    RECT window = {};
+    GetWindowRect(*frame, &window);
+    EXPECT_NE(nullptr, MonitorFromRect(&window, MONITOR_DEFAULTTONULL));
+    EXPECT_NE(-30000, window.left);
+}
+
+TEST_F(MainFrameTest, EachShowingOfTheSearchPaneMakesTheWindowOnePixelTaller)
+{
+    CMainFrame* frame = Open();
+    ASSERT_NE(nullptr, frame);
+    const int height = SizeOf(*frame).cy;
+    CView* search = frame->GetSearchView();
+    ASSERT_NE(nullptr, search);
+    for (int round = 1; round <= 3; ++round) {
+        frame->SendMessage(WM_COMMAND, ID_VIEW_SEARCH_PANE);
+        EXPECT_FALSE(frame->IsSearchPaneShown());
+        EXPECT_EQ(nullptr, frame->GetSearchView());
+        EXPECT_EQ(0, GetWindowLongW(frame->m_wndOuterSplitter, GWL_STYLE) & WS_VISIBLE);
+        // The inner splitter fills the room between the bars on its own.
+        RECT inner = {};
+        GetWindowRect(frame->m_wndInnerSplitter, &inner);
+        MapWindowPoints(nullptr, *frame, reinterpret_cast<POINT*>(&inner), 2);
+        RECT rebar = {};
+        GetWindowRect(frame->GetReBar(), &rebar);
+        MapWindowPoints(nullptr, *frame, reinterpret_cast<POINT*>(&rebar), 2);
+        RECT status = {};
+        GetWindowRect(frame->GetStatusBar(), &status);
+        MapWindowPoints(nullptr, *frame, reinterpret_cast<POINT*>(&status), 2);
+        EXPECT_EQ(frame->m_hWnd, GetParent(frame->m_wndInnerSplitter));
+        EXPECT_EQ(rebar.bottom, inner.top);
+        EXPECT_EQ(status.top, inner.bottom);
+
+        frame->SendMessage(WM_COMMAND, ID_VIEW_SEARCH_PANE);
+        EXPECT_TRUE(frame->IsSearchPaneShown());
+        EXPECT_EQ(search, frame->GetSearchView());
+        EXPECT_EQ(frame->m_wndOuterSplitter.m_hWnd, GetParent(frame->m_wndInnerSplitter));
+        EXPECT_GT(SizeOf(*search).cy, 0);
+        EXPECT_EQ(height + round, SizeOf(*frame).cy);
+    }
+}
+
+TEST_F(MainFrameTest, HidingTheFocusedSearchPaneMovesTheFocusOnFirst)
+{
+    for (BOOL addressBar : {TRUE, FALSE}) {
+        SCOPED_TRACE(addressBar);
+        CMainFrame* frame = Open();
+        ASSERT_NE(nullptr, frame);
+        frame->ShowAddressBar(addressBar);
+        ShowWindow(*frame, SW_SHOW);
+        SetForegroundWindow(*frame);
+        CView* search = frame->GetSearchView();
+        frame->SetActiveView(search);
+        SetFocus(*search);
+        ASSERT_EQ(search->m_hWnd, GetFocus());
+
+        frame->ToggleSearchPane();
+        // The search pane goes first to the address bar, else to the tree.
+        EXPECT_EQ(static_cast<CView*>(frame->GetLeftView()), frame->GetActiveView());
+        EXPECT_EQ(addressBar, frame->IsAddressBarFocused());
+        if (!addressBar) {
+            EXPECT_EQ(frame->GetLeftView()->m_hWnd, GetFocus());
+        }
+    }
+}
+
+TEST_F(MainFrameTest, ClosingWithTheSearchPaneHiddenKeepsRoomForItAtTheNextStart)
+{
+    CMainFrame* frame = Open();
+    ASSERT_NE(nullptr, frame);
+    const RECT client = ClientOf(*frame);
+    const int shownTreeHeight = SizeOf(*frame->GetLeftView()).cy;
+    frame->ToggleSearchPane();
+    ASSERT_GT(SizeOf(*frame->GetLeftView()).cy, shownTreeHeight);
+    Close(frame);
+    EXPECT_EQ((client.bottom << 16) | shownTreeHeight, ReadInt(L"MainWindow", L"LeftPaneHeight"));
+
+    frame = Open();
+    ASSERT_NE(nullptr, frame);
+    ASSERT_TRUE(frame->IsSearchPaneShown());
+    EXPECT_GT(SizeOf(*frame->GetSearchView()).cy, 0);
+}
+
+TEST_F(MainFrameTest, BarVisibilitySurvivesClosing)
+{
+    struct Case {
+        BOOL toolbar;
+        BOOL addressBar;
+    };
+    for (const Case& c : {Case{FALSE, TRUE}, Case{TRUE, FALSE}}) {
+        SCOPED_TRACE(Format(L"toolbar %d address bar %d", c.toolbar, c.addressBar).c_str());
+        ClearSettings();
+        CMainFrame* frame = Open();
+        ASSERT_NE(nullptr, frame);
+        frame->ShowToolbar(c.toolbar);
+        frame->ShowAddressBar(c.addressBar);
+        Close(frame);
+        EXPECT_EQ(c.toolbar, ReadInt(L"Toolbar", L"Visible"));
+        EXPECT_EQ(c.addressBar, ReadInt(L"GoBar", L"Visible"));
+
+        frame = Open();
+        ASSERT_NE(nullptr, frame);
+        EXPECT_EQ(c.toolbar, frame->IsToolbarVisible());
+        EXPECT_EQ(c.addressBar, frame->IsAddressBarVisible());
+        // The band goes with its bar.
+        CReBar& rebar = frame->GetReBar();
+        REBARBANDINFOW band = {sizeof(band)};
+        band.fMask = RBBIM_STYLE;
+        ASSERT_TRUE(rebar.GetBandInfo(rebar.IdToIndex(AFX_IDW_TOOLBAR), band));
+        EXPECT_EQ(!c.toolbar, (band.fStyle & RBBS_HIDDEN) != 0);
+        ASSERT_TRUE(rebar.GetBandInfo(rebar.IdToIndex(165), band));
+        EXPECT_EQ(!c.addressBar, (band.fStyle & RBBS_HIDDEN) != 0);
+    }
+}
+
+TEST_F(MainFrameTest, StatusTextSentFromAWorkerShowsInTheStatusBar)
+{
+    CMainFrame* frame = Open();
+    ASSERT_NE(nullptr, frame);
+    struct Job {
+        HWND frame;
+    } job{frame->m_hWnd};
+    CWinThread* worker = AfxBeginThread(
+        [](LPVOID param) -> UINT {
+            SendMessageW(static_cast<Job*>(param)->frame, WM_SETMESSAGESTRING, 0,
+                         reinterpret_cast<LPARAM>(L"Searching CURRENT_USER\\Software"));
+            return 0;
+        },
+        &job, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
+    ASSERT_NE(nullptr, worker);
+    worker->m_bAutoDelete = FALSE;
+    worker->ResumeThread();
+    HANDLE thread = worker->Handle();
+    EXPECT_EQ(WAIT_OBJECT_0, WaitPumpingSentMessages(1, &thread, 5000));
+    delete worker;
+    EXPECT_EQ(L"Searching CURRENT_USER\\Software", frame->GetStatusBar().GetPaneText(0));
+}
+
+TEST_F(MainFrameTest, RecentFileAndBookmarkItemsHaveTheirOwnPrompts)
+{
+    CMainFrame* frame = Open();
+    ASSERT_NE(nullptr, frame);
+    for (const wchar_t* target : {L"CURRENT_USER\\Software", L"LOCAL_MACHINE\\SYSTEM\tStart", L""})
+        frame->m_bookmarkPaths.Add(target);
+    struct Case {
+        UINT id;
+        const wchar_t* prompt;
+    };
+    const Case cases[] = {
+        {ID_FILE_MRU_FIRST, L"Go to Saved Address"},
+        {ID_FILE_MRU_FIRST + 3, L"Go to Saved Address"},
+        {ID_BOOKMARK_FIRST, L"Go to CURRENT_USER\\Software"},
+        {ID_BOOKMARK_FIRST + 1, L"Go to LOCAL_MACHINE\\SYSTEM, value Start"},
+        {ID_BOOKMARK_FIRST + 2, L""},  // no target: no prompt
+        {ID_BOOKMARK_FIRST + 3, L""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        frame->SendMessage(WM_SETMESSAGESTRING, c.id);
+        EXPECT_EQ(c.prompt, frame->GetStatusBar().GetPaneText(0));
+    }
+}
+
+TEST_F(MainFrameTest, RegistryChangeReachesEveryPaneAsHintOneUnlessClosing)
+{
+    CMainFrame* frame = Open();
+    ASSERT_NE(nullptr, frame);
+    CHintLog log;
+    CDocument* document = m_template->GetDocument();
+    document->AddView(&log);
+    int monitor = 0;
+    EXPECT_EQ(0, frame->SendMessage(g_uRegKeyChangeMsg, HINT_KEY_CHANGED, reinterpret_cast<LPARAM>(&monitor)));
+    ASSERT_EQ(1u, log.m_hints.size());
+    EXPECT_EQ(HINT_KEY_CHANGED, log.m_hints[0].first);
+    EXPECT_EQ(&monitor, log.m_hints[0].second);
+
+    g_evAppExit.SetEvent();
+    frame->SendMessage(g_uRegKeyChangeMsg, HINT_KEY_CHANGED, reinterpret_cast<LPARAM>(&monitor));
+    EXPECT_EQ(1u, log.m_hints.size());
+    document->RemoveView(&log);
+}
+
+TEST_F(MainFrameTest, RefreshTitleCommandHasTheDocumentRewriteTheTitle)
+{
+    CMainFrame* frame = Open();
+    ASSERT_NE(nullptr, frame);
+    const std::wstring title = frame->GetWindowText();
+    ASSERT_NE(std::wstring::npos, title.find(m_key.Path()));
+    frame->SetWindowText(L"stale");
+    frame->SendMessage(WM_COMMAND, ID_REFRESH_TITLE);
+    EXPECT_EQ(title, frame->GetWindowText());
+}
+
+TEST_F(MainFrameTest, SetAddressTextShowsTheTextInTheComboBox)
+{
+    CMainFrame* frame = Open();
+    ASSERT_NE(nullptr, frame);
+    frame->SetAddressText(L"LOCAL_MACHINE\\SOFTWARE\\Classes");
+    EXPECT_EQ(L"LOCAL_MACHINE\\SOFTWARE\\Classes", ComboText(frame));
+    // Without an address bar there is nothing to show it in, and nothing breaks.
+    frame->CreateBars();
+    frame->m_pAddressBar.reset();
+    frame->SetAddressText(L"USERS");
+    EXPECT_FALSE(frame->IsAddressBarVisible());
+    EXPECT_FALSE(frame->IsAddressBarFocused());
+}
+
+TEST_F(MainFrameTest, SettingChangeRebuildsTheBarsOnlyWhenTheComboHeightChanged)
+{
+    CMainFrame* frame = Open();
+    ASSERT_NE(nullptr, frame);
+    frame->ShowAddressBar(FALSE);
+    frame->SetAddressText(L"typed text");
+    const int comboHeight = frame->m_nComboHeight;
+    ASSERT_GT(comboHeight, 0);
+    HWND toolBar = *frame->GetToolBar();
+
+    frame->SendMessage(WM_SETTINGCHANGE);
+    EXPECT_EQ(toolBar, frame->GetToolBar()->m_hWnd);
+
+    // As if the system font had changed the combo box's height since the bars were built.
+    frame->m_nComboHeight = comboHeight + 7;
+    frame->SendMessage(WM_SETTINGCHANGE);
+    EXPECT_FALSE(IsWindow(toolBar));
+    ASSERT_NE(nullptr, frame->GetToolBar());
+    EXPECT_EQ(comboHeight, frame->m_nComboHeight);
+    EXPECT_EQ(2, frame->GetReBar().GetBandCount());
+    EXPECT_TRUE(frame->IsToolbarVisible());
+    EXPECT_FALSE(frame->IsAddressBarVisible());
+    EXPECT_EQ(L"typed text", ComboText(frame));
+}
+
+TEST_F(MainFrameTest, TheAddressComboFillsTheRoomBetweenTheButtonsAndGrowsWithTheWindow)
+{
+    CMainFrame* frame = Open();
+    ASSERT_NE(nullptr, frame);
+    CAddressContainer* bar = frame->GetAddressBar();
+    ASSERT_NE(nullptr, bar);
+    ASSERT_EQ(3, bar->GetCount());
+    EXPECT_EQ(static_cast<UINT>(ID_GOTO_PARENT), bar->GetItemID(0));
+    EXPECT_EQ(static_cast<UINT>(ID_ADDRESS_GO), bar->GetItemID(2));
+    // The band is taller than the combo box, which sits inside it.
+    const int comboHeight = bar->GetComboHeight();
+    EXPECT_GT(SizeOf(*bar).cy, comboHeight);
+
+    int previousComboWidth = 0;
+    for (int width : {700, 1000}) {
+        SCOPED_TRACE(width);
+        SetWindowPos(*frame, nullptr, 0, 0, width, 600, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        bar->RepositionCombo();
+        UINT id = 0;
+        BYTE style = 0;
+        int separatorWidth = 0;
+        ASSERT_TRUE(bar->GetButtonInfo(1, id, style, separatorWidth));
+        EXPECT_EQ(CAddressContainer::kComboId, id);
+        EXPECT_NE(0, style & BTNS_SEP);
+        RECT up = {}, place = {}, go = {};
+        bar->GetItemRect(0, &up);
+        bar->GetItemRect(1, &place);
+        bar->GetItemRect(2, &go);
+        // The placeholder takes all the room the buttons leave but one pixel.
+        EXPECT_EQ(SizeOf(*bar).cx - 1, (up.right - up.left) + (place.right - place.left) + (go.right - go.left));
+        RECT combo = {};
+        GetWindowRect(*bar->GetCombo(), &combo);
+        MapWindowPoints(nullptr, *bar, reinterpret_cast<POINT*>(&combo), 2);
+        EXPECT_EQ(place.left + CAddressContainer::kComboIndent, combo.left);
+        EXPECT_EQ(place.right, combo.right);
+        EXPECT_EQ(comboHeight, combo.bottom - combo.top);
+        EXPECT_GT(combo.right - combo.left, previousComboWidth);
+        previousComboWidth = combo.right - combo.left;
+    }
+}

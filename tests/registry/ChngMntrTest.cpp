@@ -1,0 +1,452 @@
+#include "registry/ChngMntr.h"
+
+#include "app/AppExit.h"
+#include "app/Messages.h"
+#include "framework/Format.h"
+#include "framework/Handles.h"
+#include "framework/Wnd.h"
+#include "registry/RegKeyPath.h"
+#include "tests/TestSupport.h"
+
+#include <tlhelp32.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <string>
+#include <vector>
+
+namespace {
+
+using testsupport::ScratchKey;
+
+// Time for a new monitor's thread to arm its first notification.
+constexpr DWORD kArmTime = 300;
+// Bounds on the delay between the last change and the message.
+constexpr ULONGLONG kMinDelay = 250;
+constexpr DWORD kMaxDelay = 3000;
+// Other processes on the same registry (test programs running alongside) may change
+// a root at any moment and cause a further message. A scenario whose outcome is not the
+// expected one is run again, up to this many times in all, when such a change was seen.
+constexpr int kAttempts = 5;
+
+ULONGLONG Now()
+{
+    return GetTickCount64();
+}
+
+// Handles this thread's messages (sent ones included) until done() or the time-out.
+template <typename Done>
+bool PumpUntil(Done done, DWORD timeout)
+{
+    const ULONGLONG end = Now() + timeout;
+    for (;;) {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        if (done())
+            return true;
+        const ULONGLONG now = Now();
+        if (now >= end)
+            return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(std::min<ULONGLONG>(end - now, 20)),
+                                  QS_ALLINPUT);
+    }
+}
+
+void PumpFor(DWORD time)
+{
+    PumpUntil([] { return false; }, time);
+}
+
+int ThreadsOfThisProcess()
+{
+    CFileHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
+    if (!snapshot)
+        return -1;
+    int count = 0;
+    THREADENTRY32 entry = {sizeof(entry)};
+    for (BOOL more = Thread32First(snapshot.Get(), &entry); more; more = Thread32Next(snapshot.Get(), &entry)) {
+        if (entry.th32OwnerProcessID == GetCurrentProcessId())
+            ++count;
+    }
+    return count;
+}
+
+// Tells whether anything changed below a root outside one key of ours: every key
+// beside the path down to ours is watched with its subtree, the keys on that path
+// for their own values and direct subkeys only. An empty path watches the whole root.
+// The predefined handle is never registered on, since the monitor under test registers
+// there (under Wine a further registration on it replaces the monitor's), and
+// RegOpenKeyExW on it with no subkey gives it back: CURRENT_USER is watched through
+// RegOpenCurrentUser, LOCAL_MACHINE through its top-level keys.
+class CForeignChangeWatch {
+public:
+    CForeignChangeWatch(HKEY root, const std::wstring& ownSubPath)
+    {
+        HKEY key = root;
+        CRegKey user;
+        if (root == HKEY_CURRENT_USER && RegOpenCurrentUser(kAccess, user.Put()) == ERROR_SUCCESS)
+            key = Keep(std::move(user));
+        size_t start = 0;
+        for (; key != nullptr && start < ownSubPath.size();) {
+            const size_t end = std::min(ownSubPath.find(L'\\', start), ownSubPath.size());
+            const std::wstring own = ownSubPath.substr(start, end - start);
+            WatchBeside(key, own);
+            key = Open(key, own.c_str());
+            start = end + 1;
+        }
+        if (ownSubPath.empty())
+            WatchBeside(key, L"");
+    }
+    bool Seen() const { return m_changed.IsSet(); }
+
+private:
+    static constexpr REGSAM kAccess = KEY_NOTIFY | KEY_ENUMERATE_SUB_KEYS | KEY_WOW64_64KEY;
+
+    // Watches the key's own values and subkey names, and every subkey but own with its subtree.
+    void WatchBeside(HKEY key, const std::wstring& own)
+    {
+        if (key == nullptr)
+            return;
+        if (!IsPredefinedRootKey(key))
+            Watch(key, FALSE);  // first, so that a subkey added meanwhile is seen
+        wchar_t name[256];
+        for (DWORD i = 0, length = 256;
+             RegEnumKeyExW(key, i, name, &length, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+             ++i, length = 256) {
+            if (_wcsicmp(name, own.c_str()) != 0)
+                Watch(Open(key, name), TRUE);
+        }
+    }
+    HKEY Open(HKEY parent, const wchar_t* subKey)
+    {
+        CRegKey key;
+        return RegOpenKeyExW(parent, subKey, 0, kAccess, key.Put()) == ERROR_SUCCESS ? Keep(std::move(key)) : nullptr;
+    }
+    HKEY Keep(CRegKey key)
+    {
+        m_keys.push_back(std::move(key));
+        return m_keys.back().Get();
+    }
+    void Watch(HKEY key, BOOL subtree)
+    {
+        if (key != nullptr)
+            RegNotifyChangeKeyValue(key, subtree,
+                                    REG_NOTIFY_CHANGE_NAME | REG_NOTIFY_CHANGE_LAST_SET | REG_NOTIFY_CHANGE_SECURITY,
+                                    m_changed.Get(), TRUE);
+    }
+
+    CEvent m_changed{FALSE, TRUE};
+    std::vector<CRegKey> m_keys;
+};
+
+// A window that records the change messages it receives, with what the monitor
+// said while the message was handled (the only time its pointer is valid).
+class CNoticeWnd : public CWnd {
+public:
+    struct Notice {
+        WPARAM wParam;
+        LPARAM lParam;
+        std::wstring root;
+        ULONGLONG time;
+    };
+    std::vector<Notice> notices;
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == g_uRegKeyChangeMsg) {
+            notices.push_back({wParam, lParam, reinterpret_cast<CChngMntr*>(lParam)->m_strRoot, Now()});
+            return 0;
+        }
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+};
+
+// A monitor that counts its deletions, which only its thread performs.
+class CCountedMonitor : public CChngMntr {
+public:
+    using CChngMntr::CChngMntr;
+    ~CCountedMonitor() override { ++s_deleted; }
+    static inline std::atomic<int> s_deleted{0};
+};
+
+class ChngMntrTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_evAppExit.ResetEvent();
+        CCountedMonitor::s_deleted = 0;
+        ASSERT_NE(nullptr, m_scratch.Key());
+        ASSERT_TRUE(CreateNoticeWnd(m_wnd));
+        m_threadsBefore = ThreadsOfThisProcess();
+    }
+    void TearDown() override { StartAfresh(); }
+
+    // Ends every monitor still running and forgets what was received. The exit
+    // event is the program's and never reset there; the tests reset it to go on.
+    void StartAfresh()
+    {
+        g_evAppExit.SetEvent();
+        WaitForMonitorThreads(5000);
+        g_evAppExit.ResetEvent();
+        CCountedMonitor::s_deleted = 0;
+        m_wnd.notices.clear();
+    }
+
+    // Runs the scenario again while it reports an outcome other than the expected
+    // one and another process changed a watched root meanwhile (see kAttempts); the
+    // caller then checks the last outcome.
+    template <typename Scenario>
+    void RepeatIfDisturbed(Scenario scenario)
+    {
+        for (int attempt = 1;; ++attempt) {
+            CForeignChangeWatch user(HKEY_CURRENT_USER, m_scratch.SubPath());
+            CForeignChangeWatch machine(HKEY_LOCAL_MACHINE, L"");
+            bool ok = scenario();
+            fprintf(stderr, "TMPDBG attempt %d ok %d user %d machine %d\n", attempt, ok, user.Seen(), machine.Seen());
+            if (ok || !(user.Seen() || machine.Seen()) || attempt == kAttempts)
+                return;
+            StartAfresh();
+        }
+    }
+
+    static BOOL CreateNoticeWnd(CNoticeWnd& wnd)
+    {
+        return wnd.CreateEx(0, CWnd::RegisterWndClass(0), L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr);
+    }
+
+    // Starts a counted monitor notifying the window; the result is for comparison only.
+    CChngMntr* Start(const wchar_t* root, HWND notifyWnd)
+    {
+        CChngMntr* monitor = new CCountedMonitor(notifyWnd, root);
+        EXPECT_TRUE(StartMonitorThread(monitor));
+        return monitor;
+    }
+
+    // Changes a value below the scratch key; returns when.
+    ULONGLONG Change(DWORD n)
+    {
+        EXPECT_EQ(ERROR_SUCCESS,
+                  RegSetValueExW(m_scratch.Key(), L"Counter", 0, REG_DWORD, reinterpret_cast<BYTE*>(&n), sizeof(n)));
+        return Now();
+    }
+
+    // Waits for the first message, then long enough to see any further one.
+    void CollectNotices()
+    {
+        PumpUntil([&] { return !m_wnd.notices.empty(); }, kMaxDelay);
+        PumpFor(1000);
+    }
+
+    // Sets the exit event and waits for every monitor thread; returns the time taken.
+    ULONGLONG EndMonitors()
+    {
+        g_evAppExit.SetEvent();
+        const ULONGLONG start = Now();
+        EXPECT_TRUE(WaitForMonitorThreads(5000));
+        return Now() - start;
+    }
+
+    // Exactly one message, from the monitor, between kMinDelay and kMaxDelay after the last change.
+    testing::AssertionResult OneNoticeAfter(ULONGLONG lastChange, CChngMntr* monitor, const wchar_t* root) const
+    {
+        if (m_wnd.notices.size() != 1)
+            return testing::AssertionFailure() << m_wnd.notices.size() << " messages";
+        const CNoticeWnd::Notice& notice = m_wnd.notices[0];
+        if (notice.wParam != 1 || notice.lParam != reinterpret_cast<LPARAM>(monitor) || notice.root != root)
+            return testing::AssertionFailure() << "wParam " << notice.wParam << ", another monitor or root";
+        if (notice.time < lastChange + kMinDelay || notice.time > lastChange + kMaxDelay)
+            return testing::AssertionFailure() << "sent " << notice.time - lastChange << " ms after the change";
+        return testing::AssertionSuccess();
+    }
+
+    ScratchKey m_scratch{L"ChngMntr"};
+    CNoticeWnd m_wnd;
+    int m_threadsBefore = 0;
+};
+
+}  // namespace
+
+TEST(Messages, AreRegisteredBeforeTheProgramRuns)
+{
+    const struct {
+        UINT id;
+        const wchar_t* name;
+    } cases[] = {{g_uRegKeyChangeMsg, L"RegKeyChangeEvent"}, {g_uEndCellEditMsg, L"EndCellEditMsg"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.id);
+        EXPECT_GE(c.id, 0xC000u);
+        EXPECT_EQ(RegisterWindowMessageW(c.name), c.id);
+    }
+    EXPECT_NE(g_uRegKeyChangeMsg, g_uEndCellEditMsg);
+}
+
+TEST(ChngMntr, RootNameGivesTheWatchedKey)
+{
+    const struct {
+        const wchar_t* root;
+        HKEY key;
+    } cases[] = {
+        {L"CURRENT_USER", HKEY_CURRENT_USER},
+        {L"local_machine", HKEY_LOCAL_MACHINE},
+        {L"NOT_A_ROOT", nullptr},
+        {L"", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "root " << std::string(c.root, c.root + wcslen(c.root)));
+        CChngMntr monitor(nullptr, c.root);
+        EXPECT_EQ(c.key, monitor.m_hKey);
+        EXPECT_EQ(c.root, monitor.m_strRoot);
+        EXPECT_EQ(c.key != nullptr, monitor.Arm() != FALSE);
+    }
+}
+
+TEST_F(ChngMntrTest, OneChangeGivesOneMessageFromItsRootOnly)
+{
+    CChngMntr* user = nullptr;
+    ULONGLONG changed = 0, ended = 0;
+    int deleted = 0;
+    RepeatIfDisturbed([&] {
+        user = Start(L"CURRENT_USER", m_wnd);
+        Start(L"LOCAL_MACHINE", m_wnd);
+        PumpFor(kArmTime);
+        changed = Change(1);
+        CollectNotices();
+        // Ending after the notification, armed again and waiting: nothing further.
+        ended = EndMonitors();
+        deleted = CCountedMonitor::s_deleted;
+        PumpFor(300);
+        return OneNoticeAfter(changed, user, L"CURRENT_USER");
+    });
+    EXPECT_TRUE(OneNoticeAfter(changed, user, L"CURRENT_USER"));
+    EXPECT_LT(ended, 1000u);
+    EXPECT_EQ(2, deleted);
+}
+
+TEST_F(ChngMntrTest, ChangesInQuickSuccessionGiveOneMessageAfterTheLast)
+{
+    CChngMntr* user = nullptr;
+    ULONGLONG last = 0;
+    RepeatIfDisturbed([&] {
+        user = Start(L"CURRENT_USER", m_wnd);
+        PumpFor(kArmTime);
+        for (DWORD i = 0; i < 10; ++i) {
+            if (i > 0)
+                PumpFor(100);
+            last = Change(i);
+        }
+        CollectNotices();
+        return OneNoticeAfter(last, user, L"CURRENT_USER");
+    });
+    EXPECT_TRUE(OneNoticeAfter(last, user, L"CURRENT_USER"));
+}
+
+TEST_F(ChngMntrTest, SeesAChangeMadeByAnotherProcess)
+{
+    Start(L"CURRENT_USER", m_wnd);
+    PumpFor(kArmTime);
+    std::wstring command = Format(L"reg.exe add \"HKCU\\%s\" /v FromReg /t REG_SZ /d yes /f", m_scratch.SubPath().c_str());
+    STARTUPINFOW startup = {sizeof(startup)};
+    PROCESS_INFORMATION process = {};
+    ASSERT_TRUE(CreateProcessW(L"C:\\windows\\system32\\reg.exe", command.data(), nullptr, nullptr, FALSE,
+                               CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process));
+    CHandle processHandle(process.hProcess);
+    CHandle threadHandle(process.hThread);
+    ASSERT_TRUE(PumpUntil([&] { return WaitForSingleObject(process.hProcess, 0) == WAIT_OBJECT_0; }, 30000));
+    DWORD exitCode = 1;
+    GetExitCodeProcess(process.hProcess, &exitCode);
+    ASSERT_EQ(0u, exitCode);
+    ASSERT_EQ(ERROR_SUCCESS, RegQueryValueExW(m_scratch.Key(), L"FromReg", nullptr, nullptr, nullptr, nullptr));
+
+    CollectNotices();
+    ASSERT_FALSE(m_wnd.notices.empty());
+    for (const CNoticeWnd::Notice& notice : m_wnd.notices)
+        EXPECT_EQ(L"CURRENT_USER", notice.root);
+}
+
+TEST_F(ChngMntrTest, ExitEventEndsTheMonitorWithoutAFurtherMessage)
+{
+    const struct {
+        const char* state;
+        bool changeFirst;  // settling on a change when the event comes, else waiting for one
+    } cases[] = {{"waiting", false}, {"settling", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.state);
+        StartAfresh();
+        ULONGLONG refused = 0, ended = 0;
+        int deleted = 0, threads = 0;
+        RepeatIfDisturbed([&] {
+            Start(L"CURRENT_USER", m_wnd);
+            PumpFor(kArmTime);
+            // Without the exit event the monitors never end: no wait at all.
+            const ULONGLONG start = Now();
+            refused = WaitForMonitorThreads(5000) ? ~0ull : Now() - start;
+            if (c.changeFirst) {
+                Change(7);
+                PumpFor(100);
+            }
+            ended = EndMonitors();
+            deleted = CCountedMonitor::s_deleted;
+            threads = ThreadsOfThisProcess();
+            PumpFor(500);
+            return m_wnd.notices.empty();
+        });
+        EXPECT_LT(refused, 100u);
+        EXPECT_LT(ended, 1000u);
+        EXPECT_EQ(1, deleted);
+        EXPECT_EQ(m_threadsBefore, threads);
+        EXPECT_TRUE(m_wnd.notices.empty());
+    }
+}
+
+TEST_F(ChngMntrTest, ExitWhileAMonitorIsSendingToTheWaitingThreadDoesNotHang)
+{
+    ULONGLONG ended = 0;
+    RepeatIfDisturbed([&] {
+        Start(L"CURRENT_USER", m_wnd);
+        PumpFor(kArmTime);
+        if (!m_wnd.notices.empty())
+            return false;
+        Change(5);
+        Sleep(1500);  // not handling messages: the monitor is now blocked sending to m_wnd
+        ended = EndMonitors();
+        return m_wnd.notices.size() == 1;  // handled during the wait, which let the monitor end
+    });
+    EXPECT_EQ(1u, m_wnd.notices.size());
+    EXPECT_LT(ended, 1000u);
+    EXPECT_EQ(1, CCountedMonitor::s_deleted.load());
+    EXPECT_EQ(m_threadsBefore, ThreadsOfThisProcess());
+}
+
+TEST_F(ChngMntrTest, UnknownRootEndsAtOnce)
+{
+    Start(L"NOT_A_ROOT", m_wnd);
+    EXPECT_TRUE(PumpUntil([] { return CCountedMonitor::s_deleted == 1; }, 2000));
+    EXPECT_FALSE(IsAppExiting());
+    Change(3);
+    PumpFor(500);
+    EXPECT_TRUE(m_wnd.notices.empty());
+    EXPECT_EQ(m_threadsBefore, ThreadsOfThisProcess());
+}
+
+TEST_F(ChngMntrTest, DestroyedWindowIsNotSentAnythingAndTheMonitorRunsOn)
+{
+    CNoticeWnd gone;
+    ASSERT_TRUE(CreateNoticeWnd(gone));
+    Start(L"CURRENT_USER", gone);
+    PumpFor(kArmTime);
+    gone.DestroyWindow();
+    for (DWORD i = 0; i < 2; ++i) {
+        Change(i);
+        PumpFor(1000);
+    }
+    EXPECT_TRUE(gone.notices.empty());
+    EXPECT_EQ(0, CCountedMonitor::s_deleted.load());
+    EXPECT_LT(EndMonitors(), 1000u);
+    EXPECT_EQ(1, CCountedMonitor::s_deleted.load());
+}
