@@ -2,14 +2,12 @@
 
 #include "framework/Format.h"
 #include "framework/MsgBox.h"
+#include "framework/ReplaceableHandler.h"
 #include "framework/StrUtil.h"
-
-#include <mutex>
 
 namespace {
 
-std::mutex g_writeHandlerLock;
-FileWriteHandler g_writeHandler;
+CReplaceableHandler<FileWriteHandler> g_writeHandler;
 
 BOOL SystemWrite(HANDLE file, const void* data, DWORD count, DWORD* written)
 {
@@ -18,11 +16,7 @@ BOOL SystemWrite(HANDLE file, const void* data, DWORD count, DWORD* written)
 
 BOOL CallWrite(HANDLE file, const void* data, DWORD count, DWORD* written)
 {
-    FileWriteHandler handler;
-    {
-        std::lock_guard<std::mutex> guard(g_writeHandlerLock);
-        handler = g_writeHandler;
-    }
+    FileWriteHandler handler = g_writeHandler.Get();
     return handler ? handler(file, data, count, written) : SystemWrite(file, data, count, written);
 }
 
@@ -45,10 +39,7 @@ const wchar_t* OperationText(CFileException::Operation operation)
 
 FileWriteHandler SetFileWriteHandler(FileWriteHandler handler)
 {
-    std::lock_guard<std::mutex> guard(g_writeHandlerLock);
-    FileWriteHandler previous = std::move(g_writeHandler);
-    g_writeHandler = std::move(handler);
-    return previous;
+    return g_writeHandler.Set(std::move(handler));
 }
 
 std::wstring CFileException::GetErrorMessage() const

@@ -1,15 +1,14 @@
 #include "framework/FileDialog.h"
 
 #include "framework/App.h"
+#include "framework/ReplaceableHandler.h"
 #include "framework/Wnd.h"
 
-#include <mutex>
 #include <vector>
 
 namespace {
 
-std::mutex g_handlerLock;
-FileDialogHandler g_fileDialogHandler;
+CReplaceableHandler<FileDialogHandler> g_fileDialogHandler;
 
 // Room for long paths (the system limit of a path name with its prefix).
 constexpr size_t kPathBufferLength = 32768;
@@ -47,10 +46,7 @@ BOOL SystemFileDialog(const FileDialogRequest& request, std::wstring& path)
 
 FileDialogHandler SetFileDialogHandler(FileDialogHandler handler)
 {
-    std::lock_guard<std::mutex> guard(g_handlerLock);
-    FileDialogHandler previous = std::move(g_fileDialogHandler);
-    g_fileDialogHandler = std::move(handler);
-    return previous;
+    return g_fileDialogHandler.Set(std::move(handler));
 }
 
 BOOL AfxShowFileDialog(const FileDialogRequest& request, std::wstring& path)
@@ -58,11 +54,7 @@ BOOL AfxShowFileDialog(const FileDialogRequest& request, std::wstring& path)
     FileDialogRequest complete = request;
     if (complete.owner == nullptr)
         complete.owner = AfxGetMainHwnd();
-    FileDialogHandler handler;
-    {
-        std::lock_guard<std::mutex> guard(g_handlerLock);
-        handler = g_fileDialogHandler;
-    }
+    FileDialogHandler handler = g_fileDialogHandler.Get();
     return handler ? handler(complete, path) : SystemFileDialog(complete, path);
 }
 

@@ -1,18 +1,16 @@
 #include "framework/MsgBox.h"
 
 #include "framework/App.h"
+#include "framework/ReplaceableHandler.h"
 #include "framework/StrUtil.h"
 #include "framework/Wnd.h"
 
 #include <shellapi.h>
 
-#include <mutex>
-
 namespace {
 
-std::mutex g_handlerLock;
-MessageBoxHandler g_messageBoxHandler;
-ShellExecuteHandler g_shellExecuteHandler;
+CReplaceableHandler<MessageBoxHandler> g_messageBoxHandler;
+CReplaceableHandler<ShellExecuteHandler> g_shellExecuteHandler;
 
 int SystemMessageBox(const MessageBoxRequest& request)
 {
@@ -30,18 +28,12 @@ HINSTANCE SystemShellExecute(const ShellExecuteRequest& r)
 
 MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler)
 {
-    std::lock_guard<std::mutex> guard(g_handlerLock);
-    MessageBoxHandler previous = std::move(g_messageBoxHandler);
-    g_messageBoxHandler = std::move(handler);
-    return previous;
+    return g_messageBoxHandler.Set(std::move(handler));
 }
 
 ShellExecuteHandler SetShellExecuteHandler(ShellExecuteHandler handler)
 {
-    std::lock_guard<std::mutex> guard(g_handlerLock);
-    ShellExecuteHandler previous = std::move(g_shellExecuteHandler);
-    g_shellExecuteHandler = std::move(handler);
-    return previous;
+    return g_shellExecuteHandler.Set(std::move(handler));
 }
 
 int AfxMessageBox(const wchar_t* text, UINT type, UINT)
@@ -62,11 +54,7 @@ int AfxMessageBox(const wchar_t* text, UINT type, UINT)
     CWinApp* app = AfxGetApp();
     request.caption = app != nullptr && !app->m_strAppName.empty() ? app->m_strAppName : L"Tolvaren";
     request.type = type;
-    MessageBoxHandler handler;
-    {
-        std::lock_guard<std::mutex> guard(g_handlerLock);
-        handler = g_messageBoxHandler;
-    }
+    MessageBoxHandler handler = g_messageBoxHandler.Get();
     return handler ? handler(request) : SystemMessageBox(request);
 }
 
@@ -89,10 +77,6 @@ HINSTANCE AfxShellExecute(HWND owner, const wchar_t* verb, const wchar_t* file,
                                 parameters != nullptr ? parameters : L"",
                                 directory != nullptr ? directory : L"",
                                 show};
-    ShellExecuteHandler handler;
-    {
-        std::lock_guard<std::mutex> guard(g_handlerLock);
-        handler = g_shellExecuteHandler;
-    }
+    ShellExecuteHandler handler = g_shellExecuteHandler.Get();
     return handler ? handler(request) : SystemShellExecute(request);
 }

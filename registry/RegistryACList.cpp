@@ -1,5 +1,7 @@
 #include "registry/RegistryACList.h"
 
+#include "framework/ReplaceableHandler.h"
+
 #include "app/Options.h"
 #include "document/RegPath.h"
 #include "registry/EzReg.h"
@@ -404,8 +406,7 @@ size_t ReleaseAutoCompleteHandles(IAutoComplete* autoComplete)
 
 namespace {
 
-std::mutex g_shAutoCompleteLock;
-SHAutoCompleteHandler g_shAutoCompleteHandler;
+CReplaceableHandler<SHAutoCompleteHandler> g_shAutoCompleteHandler;
 
 using SHAutoCompleteFunction = HRESULT(WINAPI*)(HWND, DWORD);
 
@@ -429,21 +430,14 @@ HMODULE GetShlwapi()
 
 SHAutoCompleteHandler SetSHAutoCompleteHandler(SHAutoCompleteHandler handler)
 {
-    std::lock_guard<std::mutex> guard(g_shAutoCompleteLock);
-    SHAutoCompleteHandler previous = std::move(g_shAutoCompleteHandler);
-    g_shAutoCompleteHandler = std::move(handler);
-    return previous;
+    return g_shAutoCompleteHandler.Set(std::move(handler));
 }
 
 BOOL CallSHAutoComplete(HWND edit, DWORD flags)
 {
     if (edit == nullptr)
         return FALSE;
-    SHAutoCompleteHandler handler;
-    {
-        std::lock_guard<std::mutex> guard(g_shAutoCompleteLock);
-        handler = g_shAutoCompleteHandler;
-    }
+    SHAutoCompleteHandler handler = g_shAutoCompleteHandler.Get();
     if (handler)
         return SUCCEEDED(handler(edit, flags));
     const HMODULE shlwapi = GetShlwapi();
