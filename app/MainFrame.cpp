@@ -12,6 +12,7 @@
 #include "framework/CmdUI.h"
 #include "framework/Format.h"
 #include "framework/StrUtil.h"
+#include "registry/ChngMntr.h"
 #include "res/resource.h"
 #include "search/RegFindView.h"
 #include "tree/LeftView.h"
@@ -29,6 +30,8 @@ constexpr UINT kAddressBarId = 165;
 constexpr int kMinUpperRowHeight = 10;
 constexpr int kAddressBandMinWidth = 300;
 constexpr int kAddressBandIdealWidth = 500;
+// How long closing waits for the change monitors, and then for the tree workers.
+constexpr DWORD kShutdownWaitTime = 5000;
 
 int ReadInt(const wchar_t* section, const wchar_t* entry, int defaultValue)
 {
@@ -393,8 +396,14 @@ void CMainFrame::RecalcLayout(BOOL notify)
 
 void CMainFrame::OnClose()
 {
-    // First of all: workers and panes stop acting while the window goes.
+    // First of all: workers and panes stop acting while the window goes. The change
+    // monitors and the tree workers are waited for while their messages are still
+    // served (they may be blocked sending to this thread), so that none of them
+    // outlives the windows it reaches.
     g_evAppExit.SetEvent();
+    WaitForMonitorThreads(kShutdownWaitTime);
+    if (CLeftView* tree = GetLeftView())
+        tree->StopWorkers(kShutdownWaitTime);
     WriteInt(kMainWindowSection, L"SaveWindowLayoutOnExit", m_bSaveLayout);
     if (m_bSaveLayout != 0 && !::IsIconic(m_hWnd) && !::IsZoomed(m_hWnd))
         SaveLayout();

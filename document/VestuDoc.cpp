@@ -178,6 +178,16 @@ void CVestuDoc::NavigateTo(CView* sender, const wchar_t* text, BOOL addToHistory
         if (!ResolveRelativeKey(keyPart.c_str(), &path) && !ParseRegistryPath(path, keyPart.c_str()))
             return;
     }
+    MoveTo(sender, path, addToHistory);
+}
+
+void CVestuDoc::NavigateToKeyPath(CView* sender, const wchar_t* path, BOOL addToHistory)
+{
+    MoveTo(sender, path != nullptr ? path : L"", addToHistory);
+}
+
+void CVestuDoc::MoveTo(CView* sender, const std::wstring& path, BOOL addToHistory)
+{
     m_strPath = NormalizeKeyPath(path);
     ClimbToExistingKey();
     UpdateAllViews(sender, HINT_PATH_CHANGED, nullptr);

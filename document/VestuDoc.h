@@ -37,6 +37,10 @@ public:
     // and address bar follow, and with addToHistory a non-empty path becomes the
     // newest history entry. A text that neither resolves nor parses changes nothing.
     void NavigateTo(CView* sender, const wchar_t* text, BOOL addToHistory);
+    // Moves to an internal key path as it is: no relative lookup and no parsing (the
+    // tree's item paths are exact; a key name such as USERS below the current key
+    // must not capture them). Climbs, tells the panes and records it like NavigateTo.
+    void NavigateToKeyPath(CView* sender, const wchar_t* path, BOOL addToHistory);
     // One entry older (back) or newer in the history; nothing at either end.
     void GoBack();
     void GoForward();
@@ -82,6 +86,7 @@ public:
 private:
     // Loads the history and chooses the start text.
     void Start(const wchar_t* firstArgument);
+    void MoveTo(CView* sender, const std::wstring& path, BOOL addToHistory);
     void ClimbToExistingKey();
     void RecordInHistory();
 

@@ -43,6 +43,16 @@
 #define IDS_IDLE_TEXT 57345     // the status bar's idle text, also AFX_IDS_IDLEMESSAGE
 #define IDS_CLOSE_PROMPT 61190  // the prompt of the system menu's Close command
 #define IDS_CONTACT_AUTHOR_UNSUPPORTED_TYPE 61205
+// Column titles of the value list and the search pane.
+#define IDS_COLUMN_NAME 61206
+#define IDS_COLUMN_TYPE 61207
+#define IDS_COLUMN_LOCATION 61208
+#define IDS_COLUMN_DATA 61209
+#define IDS_COLUMN_INFO 61214
+// Tips of partially expanded tree items (%s: the item's text).
+#define IDS_TIP_PARTIAL 61594
+#define IDS_TIP_SIBLINGS 61595
+#define IDS_TIP_PARTIAL_SIBLINGS 61596
 
 // ---- Commands ------------------------------------------------------------
 // Internal: the document posts it to the main window to have the title updated.

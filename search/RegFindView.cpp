@@ -2,7 +2,11 @@
 
 #include "app/AppExit.h"
 
-CRegFindView::CRegFindView() = default;
+CRegFindView::CRegFindView()
+{
+    m_bLocationColumn = TRUE;
+    m_pszSection = L"SearchPane";
+}
 
 CRegFindView::~CRegFindView() = default;
 

@@ -1,5 +1,6 @@
 // CRegFindView: the search results pane below the tree and the value list. It
-// shows rows as the value list does.
+// shows rows as the value list does, with a Location column after the name, and
+// keeps its column layout under "SearchPane".
 #pragma once
 
 #include "valuelist/VestuView.h"

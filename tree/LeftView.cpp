@@ -1,7 +1,33 @@
+// The key tree's item model: queries, insertion, filling, re-syncing, selecting a
+// path and the partial marks. Hints, notifications and the workers' messages are in
+// LeftViewUpdate.cpp.
 #include "tree/LeftView.h"
 
 #include "app/AppExit.h"
 #include "document/VestuDoc.h"
+#include "framework/App.h"
+#include "framework/StrUtil.h"
+#include "framework/WaitCursor.h"
+#include "registry/ChngMntr.h"
+#include "registry/EzReg.h"
+#include "registry/RegKeyPath.h"
+#include "tree/TreeRedrawGuard.h"
+
+#include <unordered_map>
+
+namespace {
+
+// Key names hold at most 255 characters; room for more costs nothing.
+constexpr int kTextCapacity = 512;
+
+// The key under which names that differ only in case meet.
+std::wstring FoldCase(std::wstring text)
+{
+    MakeUpper(text);
+    return text;
+}
+
+}  // namespace
 
 CLeftView::CLeftView() = default;
 
@@ -20,16 +46,477 @@ BOOL CLeftView::PreCreateWindow(CREATESTRUCTW& cs)
     return TRUE;
 }
 
-void CLeftView::OnInitialUpdate()
+// ---- Queries ----------------------------------------------------------------------
+
+HTREEITEM CLeftView::Navigate(HTREEITEM item, UINT code) const
 {
-    // No text: the document goes to the start location it chose when it was made.
-    if (CVestuDoc* document = GetDocument())
-        document->NavigateTo(nullptr, nullptr, TRUE);
+    // The control names the top level's first item TVGN_ROOT, not the child of none.
+    if (item == nullptr && code == TVGN_CHILD)
+        code = TVGN_ROOT;
+    else if (item == nullptr && code != TVGN_ROOT && code != TVGN_CARET)
+        return nullptr;
+    return reinterpret_cast<HTREEITEM>(SendMessage(TVM_GETNEXTITEM, code, reinterpret_cast<LPARAM>(item)));
 }
 
-void CLeftView::OnUpdate(CView*, LPARAM, void*)
+std::wstring CLeftView::GetItemText(HTREEITEM item) const
 {
-    if (IsAppExiting())
+    if (item == nullptr)
+        return std::wstring();
+    wchar_t buffer[kTextCapacity] = {};
+    TVITEMW tvi = {};
+    tvi.mask = TVIF_TEXT;
+    tvi.hItem = item;
+    tvi.pszText = buffer;
+    tvi.cchTextMax = kTextCapacity;
+    SendMessage(TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&tvi));
+    return std::wstring(tvi.pszText != nullptr ? tvi.pszText : L"");
+}
+
+std::wstring CLeftView::GetItemPath(HTREEITEM item) const
+{
+    std::vector<std::wstring> names;
+    for (; item != nullptr; item = GetParentItem(item))
+        names.push_back(GetItemText(item));
+    std::wstring path;
+    for (auto name = names.rbegin(); name != names.rend(); ++name) {
+        if (!path.empty())
+            path += L'\\';
+        path += *name;
+    }
+    return path;
+}
+
+UINT CLeftView::GetItemState(HTREEITEM item, UINT mask) const
+{
+    if (item == nullptr)
+        return 0;
+    return static_cast<UINT>(SendMessage(TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(item), mask));
+}
+
+int CLeftView::GetChildrenFlag(HTREEITEM item) const
+{
+    TVITEMW tvi = {};
+    tvi.mask = TVIF_CHILDREN;
+    tvi.hItem = item;
+    if (item == nullptr || !SendMessage(TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&tvi)))
+        return 0;
+    return tvi.cChildren;
+}
+
+LPARAM CLeftView::GetItemData(HTREEITEM item) const
+{
+    TVITEMW tvi = {};
+    tvi.mask = TVIF_PARAM;
+    tvi.hItem = item;
+    if (item == nullptr || !SendMessage(TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&tvi)))
+        return 0;
+    return tvi.lParam;
+}
+
+BOOL CLeftView::IsRootKey(HTREEITEM item) const
+{
+    return item != nullptr && GetParentItem(item) == nullptr;
+}
+
+BOOL CLeftView::HasSiblings(HTREEITEM item) const
+{
+    return item != nullptr && GetParentItem(item) != nullptr &&
+           (Navigate(item, TVGN_PREVIOUS) != nullptr || GetNextSibling(item) != nullptr);
+}
+
+BOOL CLeftView::IsExpanded(HTREEITEM item) const
+{
+    return (GetItemState(item, TVIS_EXPANDED) & TVIS_EXPANDED) != 0;
+}
+
+BOOL CLeftView::HasSelection(HTREEITEM item) const
+{
+    return item != nullptr || GetSelectedItem() != nullptr;
+}
+
+int CLeftView::GetRootKeyIndex(const wchar_t* name)
+{
+    for (int index = 0; index < ROOT_KEY_COUNT; ++index) {
+        if (name != nullptr && EqualsNoCase(name, GetRootKeyName(index)))
+            return index;
+    }
+    return ROOT_NONE;
+}
+
+HTREEITEM CLeftView::FindChild(const wchar_t* name, HTREEITEM parent) const
+{
+    if (name == nullptr)
+        return nullptr;
+    for (HTREEITEM child = GetChild(parent); child != nullptr; child = GetNextSibling(child)) {
+        if (EqualsNoCase(GetItemText(child), name))
+            return child;
+    }
+    return nullptr;
+}
+
+HTREEITEM CLeftView::FindItem(const wchar_t* path, HTREEITEM start) const
+{
+    if (path == nullptr || *path == L'\0')
+        return nullptr;
+    HTREEITEM current = start;
+    const std::wstring text = path;
+    size_t from = 0;
+    while (from <= text.size()) {
+        size_t end = text.find(L'\\', from);
+        if (end == std::wstring::npos)
+            end = text.size();
+        if (end > from) {
+            current = FindChild(text.substr(from, end - from).c_str(), current);
+            if (current == nullptr)
+                return nullptr;
+        }
+        from = end + 1;
+    }
+    return current;
+}
+
+int CLeftView::CountChildren(HTREEITEM item) const
+{
+    int count = 0;
+    for (HTREEITEM child = GetChild(item); child != nullptr; child = GetNextSibling(child))
+        ++count;
+    return count;
+}
+
+// ---- Insertion and removal ---------------------------------------------------------
+
+HTREEITEM CLeftView::InsertItem(TVINSERTSTRUCTW& insert)
+{
+    auto item = reinterpret_cast<HTREEITEM>(SendMessage(TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insert)));
+    if (item != nullptr)
+        m_liveItems[item] = m_nNextSerial++;
+    return item;
+}
+
+void CLeftView::InsertRootItems()
+{
+    if (m_bRootsInserted)
         return;
-    // The tree holds no keys yet: no hint has anything to change in it.
+    m_bRootsInserted = TRUE;
+    for (int index = 0; index < ROOT_KEY_COUNT; ++index)
+        InsertRootItem(GetRootKeyName(index));
+}
+
+HTREEITEM CLeftView::InsertRootItem(const wchar_t* name)
+{
+    const int image = GetRootKeyIndex(name);
+    TVINSERTSTRUCTW insert = {};
+    insert.hParent = TVI_ROOT;
+    insert.hInsertAfter = TVI_LAST;
+    insert.item.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_PARAM | TVIF_CHILDREN;
+    insert.item.pszText = const_cast<wchar_t*>(name);
+    insert.item.iImage = image;
+    insert.item.iSelectedImage = image;
+    insert.item.cChildren = 1;  // every root has subkeys; no need to ask
+    HTREEITEM item = InsertItem(insert);
+
+    // The monitor tells the main window, which hands the change to every pane.
+    HWND notify = AfxGetMainWnd() != nullptr ? AfxGetMainWnd()->GetSafeHwnd() : nullptr;
+    if (notify == nullptr && GetParentFrame() != nullptr)
+        notify = GetParentFrame()->GetSafeHwnd();
+    StartMonitorThread(new CChngMntr(notify, name));
+    return item;
+}
+
+HTREEITEM CLeftView::InsertKey(const wchar_t* name, HTREEITEM parent, HTREEITEM after)
+{
+    return InsertKeyItem(name, parent, after, TRUE);
+}
+
+HTREEITEM CLeftView::InsertKeyItem(const wchar_t* name, HTREEITEM parent, HTREEITEM after, BOOL testSubKeys)
+{
+    TVINSERTSTRUCTW insert = {};
+    insert.hParent = parent != nullptr ? parent : TVI_ROOT;
+    insert.hInsertAfter = after;
+    insert.item.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_PARAM | TVIF_CHILDREN;
+    insert.item.pszText = const_cast<wchar_t*>(name);
+    insert.item.iImage = IMAGE_KEY;
+    insert.item.iSelectedImage = IMAGE_KEY_SELECTED;
+    insert.item.lParam = 0;
+    insert.item.cChildren = 0;
+    HTREEITEM item = InsertItem(insert);
+    if (item == nullptr)
+        return nullptr;
+    if (testSubKeys) {
+        CEzReg key(GetItemPath(item));
+        if (key.HasSubKeys())
+            SetChildren(item, 1);
+    }
+    return item;
+}
+
+void CLeftView::SetChildren(HTREEITEM item, int n)
+{
+    if (item == nullptr || (n == 0 && GetChildrenFlag(item) == 0))
+        return;
+    TVITEMW tvi = {};
+    tvi.mask = TVIF_CHILDREN;
+    tvi.hItem = item;
+    tvi.cChildren = n;
+    SendMessage(TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&tvi));
+}
+
+void CLeftView::UpdateHasChildren(HTREEITEM item)
+{
+    if (item == nullptr)
+        return;
+    CEzReg key(GetItemPath(item));
+    if (!key.HasSubKeys()) {
+        if (GetChildrenFlag(item) != 0)
+            DeleteChildren(item);
+        SetChildren(item, 0);
+    } else if (GetChildrenFlag(item) == 0) {
+        SetChildren(item, 1);
+    }
+}
+
+void CLeftView::DeleteChildren(HTREEITEM item)
+{
+    HTREEITEM child = GetChild(item);
+    while (child != nullptr) {
+        HTREEITEM next = GetNextSibling(child);
+        RemoveItem(child, FALSE);
+        child = next;
+    }
+}
+
+void CLeftView::RemoveItem(HTREEITEM item, BOOL bFixParent)
+{
+    if (item == nullptr)
+        return;
+    HTREEITEM parent = GetParentItem(item);
+    if (bFixParent && parent != nullptr && (GetItemState(parent, TVIS_EXPANDPARTIAL) & TVIS_EXPANDPARTIAL) != 0 &&
+        CountChildren(parent) == 1) {
+        // The last shown child of a partial parent: nothing partial is left to show.
+        SetPartial(parent, FALSE);
+        SendMessage(TVM_EXPAND, TVE_COLLAPSE, reinterpret_cast<LPARAM>(parent));
+        SendMessage(TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(item));
+        UpdateHasChildren(parent);
+        return;
+    }
+    SendMessage(TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(item));
+    if (bFixParent && parent != nullptr)
+        UpdateHasChildren(parent);
+}
+
+BOOL CLeftView::SetItemText(HTREEITEM item, const std::wstring& text)
+{
+    TVITEMW tvi = {};
+    tvi.mask = TVIF_TEXT;
+    tvi.hItem = item;
+    tvi.pszText = const_cast<wchar_t*>(text.c_str());
+    return SendMessage(TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&tvi)) != 0;
+}
+
+// ---- Filling and re-syncing ---------------------------------------------------------
+
+void CLeftView::InsertNames(HTREEITEM item, const std::vector<std::wstring>& names, size_t count)
+{
+    CTreeRedrawGuard redraw(m_hWnd, m_nRedrawDepth);
+    // Too many to test each for subkeys now: their flags stay 0 until a worker sets them.
+    const BOOL testSubKeys = count <= CHILD_CHECK_LIMIT;
+    for (const std::wstring& name : names)
+        InsertKeyItem(name.c_str(), item, TVI_LAST, testSubKeys);
+}
+
+void CLeftView::FillChildren(HTREEITEM item)
+{
+    const std::wstring path = GetItemPath(item);
+    CEzReg key(path);
+    const DWORD count = key.GetSubKeyCount();
+    std::vector<std::wstring> names;
+    names.reserve(count);
+    for (BOOL more = key.FirstSubKey(); more; more = key.NextSubKey())
+        names.emplace_back(key.m_szSubKeyName);
+
+    CTreeRedrawGuard redraw(m_hWnd, m_nRedrawDepth);
+    if (count > CHILD_CHECK_LIMIT) {
+        CWaitCursor wait;
+        InsertNames(item, names, count);
+    } else {
+        InsertNames(item, names, count);
+    }
+    SendMessage(TVM_SORTCHILDREN, FALSE, reinterpret_cast<LPARAM>(item));
+    // The children's own subkeys are tested in the background.
+    if (count > CHILD_CHECK_LIMIT)
+        StartWorker(UpdateChildFlag, item, path, TREEJOB_CHILDREN);
+}
+
+void CLeftView::SyncChildren(HTREEITEM item, const wchar_t* path)
+{
+    const std::wstring keyPath = path != nullptr ? std::wstring(path) : GetItemPath(item);
+    std::vector<std::wstring> names;
+    CEzReg key(keyPath);
+    for (BOOL more = key.FirstSubKey(); more; more = key.NextSubKey())
+        names.emplace_back(key.m_szSubKeyName);
+    ApplySync(item, std::move(names));
+    if (!IsAppExiting())
+        StartWorker(RefreshItem, item, path != nullptr ? std::wstring(path) : std::wstring(), TREEJOB_CHILDREN);
+}
+
+void CLeftView::ApplySync(HTREEITEM item, std::vector<std::wstring> names)
+{
+    CTreeRedrawGuard redraw(m_hWnd, m_nRedrawDepth);
+    // Registry names ignore case: a child that differs only in case is the same key,
+    // and takes the registry's spelling. The index keeps large branches linear.
+    std::unordered_multimap<std::wstring, size_t> index;
+    index.reserve(names.size());
+    for (size_t i = 0; i < names.size(); ++i)
+        index.emplace(FoldCase(names[i]), i);
+    std::vector<bool> used(names.size(), false);
+    auto take = [&](const std::wstring& text) -> const std::wstring* {
+        auto [first, last] = index.equal_range(FoldCase(text));
+        for (auto it = first; it != last; ++it) {
+            if (!used[it->second] && EqualsNoCase(names[it->second], text)) {
+                used[it->second] = true;
+                return &names[it->second];
+            }
+        }
+        return nullptr;
+    };
+
+    HTREEITEM unmatched = nullptr;
+    for (HTREEITEM child = GetChild(item), next = nullptr; child != nullptr; child = next) {
+        next = GetNextSibling(child);
+        if (IsAppExiting())
+            return;
+        const std::wstring text = GetItemText(child);
+        if (const std::wstring* name = take(text)) {
+            if (*name != text)
+                SetItemText(child, *name);
+        } else if (unmatched == nullptr) {
+            unmatched = child;
+        } else {
+            RemoveItem(child, TRUE);
+        }
+    }
+    std::vector<std::wstring> remaining;
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (!used[i])
+            remaining.push_back(std::move(names[i]));
+    }
+    const size_t count = remaining.size();
+    if (unmatched != nullptr) {
+        if (remaining.empty()) {
+            RemoveItem(unmatched, TRUE);
+        } else if (SetItemText(unmatched, remaining.front())) {
+            // A key renamed outside keeps its item, its place and its subtree.
+            remaining.erase(remaining.begin());
+            if (unmatched == GetSelectedItem()) {
+                if (CVestuDoc* document = GetDocument())
+                    document->OnKeyRenamed(this, GetItemPath(unmatched).c_str());
+            }
+        }
+    }
+    InsertNames(item, remaining, count);
+}
+
+// ---- Selecting a path and the partial marks -----------------------------------------
+
+void CLeftView::SelectPath(const wchar_t* path, HTREEITEM start)
+{
+    if (path == nullptr || *path == L'\0')
+        return;
+    const std::wstring text = path;
+    HTREEITEM current = start;
+    size_t from = 0;
+    while (from <= text.size()) {
+        size_t end = text.find(L'\\', from);
+        if (end == std::wstring::npos)
+            end = text.size();
+        if (end > from) {  // a doubled separator is harmless
+            const std::wstring name = text.substr(from, end - from);
+            HTREEITEM child = FindChild(name.c_str(), current);
+            if (child == nullptr)
+                child = InsertKey(name.c_str(), current, TVI_SORT);
+            if (child == nullptr)
+                return;
+            current = child;
+        }
+        from = end + 1;
+    }
+    if (current == nullptr || current == start)
+        return;
+    {
+        // Showing the item expands its ancestors: that must not fill them.
+        CFlagGuard noFill(m_bFillOnExpand, FALSE);
+        SendMessage(TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(current));
+        SendMessage(TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(current));
+    }
+    for (HTREEITEM ancestor = GetParentItem(current); ancestor != nullptr; ancestor = GetParentItem(ancestor)) {
+        CEzReg key(GetItemPath(ancestor));
+        SetPartial(ancestor, static_cast<DWORD>(CountChildren(ancestor)) < key.GetSubKeyCount());
+    }
+}
+
+UINT CLeftView::GetOverlay(HTREEITEM item) const
+{
+    return (GetItemState(item, TVIS_OVERLAYMASK) & TVIS_OVERLAYMASK) >> 8;
+}
+
+void CLeftView::SetOverlay(HTREEITEM item, UINT overlay)
+{
+    TVITEMW tvi = {};
+    tvi.mask = TVIF_STATE;
+    tvi.hItem = item;
+    tvi.stateMask = TVIS_OVERLAYMASK;
+    tvi.state = INDEXTOOVERLAYMASK(overlay);
+    SendMessage(TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&tvi));
+}
+
+void CLeftView::SetPartial(HTREEITEM item, BOOL bPartial)
+{
+    if (item == nullptr)
+        return;
+    const UINT overlay = (GetOverlay(item) & OVERLAY_MORE_SIBLINGS) | (bPartial ? OVERLAY_PARTIAL : 0);
+    TVITEMW tvi = {};
+    tvi.mask = TVIF_PARAM | TVIF_STATE;
+    tvi.hItem = item;
+    tvi.lParam = bPartial ? 1 : 0;
+    tvi.stateMask = TVIS_EXPANDPARTIAL | TVIS_OVERLAYMASK;
+    tvi.state = (bPartial ? TVIS_EXPANDPARTIAL : 0) | INDEXTOOVERLAYMASK(overlay);
+    SendMessage(TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&tvi));
+
+    if (GetChildrenFlag(item) == 0)
+        return;
+    for (HTREEITEM child = GetChild(item); child != nullptr; child = GetNextSibling(child)) {
+        const BOOL childPartial = GetItemData(child) == 1 && IsExpanded(child);
+        SetOverlay(child, (bPartial ? OVERLAY_MORE_SIBLINGS : 0) | (childPartial ? OVERLAY_PARTIAL : 0));
+    }
+}
+
+void CLeftView::HideSiblings(HTREEITEM item)
+{
+    if (item == nullptr || IsRootKey(item))
+        return;
+    HTREEITEM parent = GetParentItem(item);
+    BOOL deleted = FALSE;
+    {
+        CWaitCursor wait;
+        CTreeRedrawGuard redraw(m_hWnd, m_nRedrawDepth);
+        for (HTREEITEM sibling = GetNextSibling(item); sibling != nullptr; sibling = GetNextSibling(item)) {
+            SendMessage(TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(sibling));
+            deleted = TRUE;
+        }
+        for (HTREEITEM sibling = GetChild(parent); sibling != nullptr && sibling != item; sibling = GetChild(parent)) {
+            SendMessage(TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(sibling));
+            deleted = TRUE;
+        }
+    }
+    SetPartial(parent, deleted);
+    SendMessage(TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(item));
+}
+
+BOOL CLeftView::EndLabelEditNow()
+{
+    HWND edit = reinterpret_cast<HWND>(SendMessage(TVM_GETEDITCONTROL));
+    if (edit == nullptr)
+        return FALSE;
+    ::DestroyWindow(edit);
+    return TRUE;
 }

@@ -1,22 +1,150 @@
-// CLeftView: the key tree pane, left in the upper row of the main window.
+// CLeftView: the key tree pane, left in the upper row of the main window. One item
+// per registry key below the five root keys, filled on demand: a key's subkeys are
+// read when it is first expanded, and a path selected from elsewhere inserts only
+// the keys on that path. An ancestor that so shows only some of its subkeys is
+// "partial": it carries a mark and an overlay, and expanding it again completes it.
+//
+// Item data of an item is its partial flag (0 or 1). The overlay index has two bits:
+// OVERLAY_PARTIAL (the item shows only some subkeys) and OVERLAY_MORE_SIBLINGS (its
+// parent does). Change notifications and re-syncs run in tree workers
+// (tree/TreeWorker.h), which reach the control only through the view's window.
 #pragma once
 
+#include <windows.h>
+#include <commctrl.h>
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
 #include "framework/CtrlView.h"
+#include "framework/Handles.h"
+#include "tree/TreeWorker.h"
 
 class CVestuDoc;
 
 class CLeftView : public CTreeView {
 public:
+    // Root images 0 to 4 in root-table order, then the key images.
+    enum { IMAGE_KEY = 5, IMAGE_KEY_SELECTED = 6 };
+    enum { OVERLAY_PARTIAL = 1, OVERLAY_MORE_SIBLINGS = 2 };
+    // GetRootKeyIndex of a name that is no root.
+    enum { ROOT_NONE = 5 };
+    // Above this many subkeys a first expansion inserts them without testing each for
+    // subkeys of its own and leaves that to a worker.
+    static constexpr DWORD CHILD_CHECK_LIMIT = 500;
+    // How long closing waits for the workers.
+    static constexpr DWORD kWorkerStopTimeout = 5000;
+
     CLeftView();
     ~CLeftView() override;
 
     CVestuDoc* GetDocument() const;
 
-    // Asks the document to go to its start location: the only way the first
-    // location reaches the panes.
+    // ---- Queries (window thread) ----
+    // The item's texts from its root down, joined by "\"; no item: "" (the computer level).
+    std::wstring GetItemPath(HTREEITEM item) const;
+    std::wstring GetItemText(HTREEITEM item) const;
+    BOOL IsRootKey(HTREEITEM item) const;
+    BOOL HasSiblings(HTREEITEM item) const;
+    BOOL IsExpanded(HTREEITEM item) const;
+    BOOL HasSelection(HTREEITEM item) const;
+    static int GetRootKeyIndex(const wchar_t* name);
+    // The first child of parent (null: the top level) named name, case ignored.
+    HTREEITEM FindChild(const wchar_t* name, HTREEITEM parent) const;
+    // The item reached from start (null: the top level) along the path's components
+    // among the items that exist; null for an empty path or a missing component.
+    HTREEITEM FindItem(const wchar_t* path, HTREEITEM start) const;
+    int CountChildren(HTREEITEM item) const;
+    HTREEITEM GetChild(HTREEITEM item) const { return Navigate(item, TVGN_CHILD); }
+    HTREEITEM GetNextSibling(HTREEITEM item) const { return Navigate(item, TVGN_NEXT); }
+    HTREEITEM GetParentItem(HTREEITEM item) const { return Navigate(item, TVGN_PARENT); }
+    HTREEITEM GetSelectedItem() const { return Navigate(nullptr, TVGN_CARET); }
+    UINT GetItemState(HTREEITEM item, UINT mask) const;
+    int GetChildrenFlag(HTREEITEM item) const;
+    LPARAM GetItemData(HTREEITEM item) const;
+
+    // ---- Changes (window thread) ----
+    void InsertRootItems();
+    HTREEITEM InsertRootItem(const wchar_t* name);
+    // A key item under parent at after (TVI_LAST, TVI_SORT...); its children flag is
+    // tested at once.
+    HTREEITEM InsertKey(const wchar_t* name, HTREEITEM parent, HTREEITEM after);
+    void SetChildren(HTREEITEM item, int n);
+    void UpdateHasChildren(HTREEITEM item);
+    void DeleteChildren(HTREEITEM item);
+    void RemoveItem(HTREEITEM item, BOOL bFixParent);
+    void FillChildren(HTREEITEM item);
+    // Brings the item's children in line with the registry (path null: the item path),
+    // then refreshes every child in a worker.
+    void SyncChildren(HTREEITEM item, const wchar_t* path);
+    // Shows and selects the key at path, relative to start (null: the top level).
+    void SelectPath(const wchar_t* path, HTREEITEM start);
+    void SetPartial(HTREEITEM item, BOOL bPartial);
+    void HideSiblings(HTREEITEM item);
+    BOOL EndLabelEditNow();
+
+    // Stops the tree workers and waits for them (serving their messages). TRUE when
+    // none is left.
+    BOOL StopWorkers(DWORD timeout);
+    size_t RunningWorkerCount() { return m_workers.RunningCount(); }
+
+    // ---- The framework's view ----
+    // Inserts the root items once, then asks the document to go to its start location:
+    // the only way the first location reaches the panes.
     void OnInitialUpdate() override;
     void OnUpdate(CView* sender, LPARAM hint, void* argument) override;
 
+    BOOL m_bRefreshOnChange = TRUE;  // FALSE while a rename in place runs
+    BOOL m_bFillOnExpand = TRUE;     // FALSE while the view itself selects or shows an item
+    BOOL m_bRootsInserted = FALSE;
+    CImageListHandle m_imageList;
+
 protected:
     BOOL PreCreateWindow(CREATESTRUCTW& cs) override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    const CCommandMap& GetCommandMap() const override;
+
+private:
+    int OnCreate(CREATESTRUCTW* cs);
+    void OnItemExpanding(NMHDR* header, LRESULT* result);
+    void OnSelChanged(NMHDR* header, LRESULT* result);
+    void OnGetInfoTip(NMHDR* header, LRESULT* result);
+    void OnDeleteItem(NMHDR* header, LRESULT* result);
+
+    // Hint 2: select the document's path, walking from the selection when it lies below.
+    void OnPathChanged();
+    void OnKeysChanged(void* argument);
+    void OnRefresh();
+    // Navigates to an item's path as it stands, never as a name relative to the current key.
+    void NavigateToItemPath(const std::wstring& path);
+
+    HTREEITEM Navigate(HTREEITEM item, UINT code) const;
+    // Every insertion goes through here, so that each item gets its serial number.
+    HTREEITEM InsertItem(TVINSERTSTRUCTW& insert);
+    BOOL SetItemText(HTREEITEM item, const std::wstring& text);
+    HTREEITEM InsertKeyItem(const wchar_t* name, HTREEITEM parent, HTREEITEM after, BOOL testSubKeys);
+    void SetOverlay(HTREEITEM item, UINT overlay);
+    UINT GetOverlay(HTREEITEM item) const;
+    // Inserts the names after the last child: tested for subkeys when there are at most
+    // CHILD_CHECK_LIMIT of them (count), else plainly with children flag 0.
+    void InsertNames(HTREEITEM item, const std::vector<std::wstring>& names, size_t count);
+    // Compares the children with the names (case ignored) and applies the difference.
+    void ApplySync(HTREEITEM item, std::vector<std::wstring> names);
+    void StartWorker(TreeJobCallback callback, HTREEITEM item, const std::wstring& path, int mode);
+
+    // ---- Worker messages ----
+    CTreeItemRef MakeRef(HTREEITEM item) const;
+    // The handle when the item still exists (the null handle is the top level).
+    BOOL Resolve(const CTreeItemRef& ref, HTREEITEM& item) const;
+    LRESULT OnWorkerMessage(UINT message, LPARAM lParam);
+    BOOL OnQueryItem(CTreeItemQuery& query);
+    BOOL OnSetChildFlags(CTreeChildFlags& flags);
+    BOOL OnApplyPartial(CTreePartialCheck& check);
+    BOOL OnSyncChildren(CTreeSyncRequest& request);
+
+    CTreeWorkers m_workers;
+    std::unordered_map<HTREEITEM, UINT> m_liveItems;  // item -> serial number
+    UINT m_nNextSerial = 1;
+    int m_nRedrawDepth = 0;
 };

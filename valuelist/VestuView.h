@@ -1,9 +1,21 @@
 // CVestuView: the value list pane, right in the upper row of the main window: a
-// report-style list of the current key's values.
+// report-style list of the current key's values (Name, Type, Data, Info), one row
+// per value. The search results pane derives from it and adds a Location column;
+// the columns, the row model (valuelist/ListRows.h), the icons, the saved column
+// layout, sorting and selection are shared.
 #pragma once
 
-#include "framework/CtrlView.h"
+#include "res/resource.h"
 
+#include <windows.h>
+
+#include <string>
+
+#include "framework/CtrlView.h"
+#include "framework/Handles.h"
+#include "valuelist/ListRows.h"
+
+class CEzReg;
 class CVestuDoc;
 
 class CVestuView : public CListView {
@@ -13,11 +25,83 @@ public:
 
     CVestuDoc* GetDocument() const;
 
+    // Extended styles and the columns with their saved widths and order, once.
+    virtual void InitColumns();
+    // The key a row belongs to: here always the document's current key.
+    virtual void GetItemKeyPath(int row, std::wstring& path);
+    // GetItemKeyPath, plus a backslash and the row's name for a key row.
+    virtual void GetItemPath(int row, std::wstring& path);
+    // TRUE unless the row is a command row (so also for an index outside the list).
+    virtual BOOL CanDropOnItem(int row);
+
+    // Appends a row (ListRows.h, InsertListRow); its index, or -1.
+    int InsertRow(const wchar_t* name, const wchar_t* data, DWORD type, int kind);
+    // Lists the current key's values afresh.
+    void Reload();
+    // Brings the rows up to date with the registry, in place when there are few.
+    void Refresh();
+    // Queries the row's value in reg; when it exists, UpdateRow and TRUE.
+    BOOL RefreshRow(int row, CEzReg& reg);
+    // Rewrites a row from the value reg stands on (after a query).
+    void UpdateRow(int row, CEzReg& reg);
+
+    void SetTypeText(int row, DWORD type);
+    DWORD GetItemType(int row) const;
+    // ROW_KEY, ROW_VALUE, ROW_COMMAND for any command row, ROW_NONE outside the list.
+    int GetItemKind(int row) const;
+    // Bits 16 to 31 of the item data (a command row's command), 0 outside the list.
+    int GetItemCommand(int row) const;
+    BOOL IsKeyItem(int row) const { return GetItemKind(row) == ROW_KEY; }
+
+    // The first row whose cell in the column equals text (case ignored), -1 if none.
+    int FindItemByText(const wchar_t* text, int column) const;
+    // Deselects all, then selects, focuses and shows the row; FALSE for -1.
+    BOOL SelectItem(int row);
+    int GetFocusedItem() const;
+    // Column 0 of the focused row; TRUE when it is not empty.
+    BOOL GetFocusedName(std::wstring& name) const;
+    // The trimmed Data text of a focused string row; "" otherwise.
+    void GetFocusedStringData(std::wstring& data) const;
+    BOOL HasFocusedStringData() const;
     // The list has at least one row (the pane is then a place the focus may go).
     BOOL HasItems() const;
+    // Takes the cut state off every row; with notify the other panes clear theirs.
+    void ClearCutMarks(BOOL notify);
+    // Writes the column widths (per title) and the column order to the settings.
+    void SaveColumns();
 
+    int GetTypeColumn() const { return m_nTypeColumn; }
+    int GetDataColumn() const { return m_nDataColumn; }
+    int GetInfoColumn() const { return m_nInfoColumn; }
+    BOOL IsSortAscending() const { return m_bSortAscending; }
+
+    void OnInitialUpdate() override;
     void OnUpdate(CView* sender, LPARAM hint, void* argument) override;
+    void OnActivateView(BOOL activate, CView* activated, CView* deactivated) override;
+
+    // The refresh of a key with more rows than this reloads the list instead.
+    static constexpr int kRefreshInPlaceLimit = 100;
 
 protected:
     BOOL PreCreateWindow(CREATESTRUCTW& cs) override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    const CCommandMap& GetCommandMap() const override;
+
+    int OnCreate();
+    void OnDestroy();
+    // LVN_COLUMNCLICK: sorts on the clicked column, the direction toggled each time.
+    void OnColumnClick(NMHDR* header, LRESULT* result);
+    void SortOnColumn(int column);
+    CRowColumns Columns() const { return {m_nTypeColumn, m_nDataColumn, m_nInfoColumn}; }
+
+    HWND m_hListWnd = nullptr;
+    int m_nDataColumn = 2;
+    int m_nInfoColumn = 3;
+    int m_nTypeColumn = 1;
+    BYTE m_bLocationColumn = FALSE;
+    const wchar_t* m_pszSection = L"RightPane";
+    BYTE m_bColumnsInitialized = FALSE;
+    HCURSOR m_hLinkCursor = nullptr;
+    BYTE m_bSortAscending = FALSE;
+    CImageListHandle m_imageList;
 };

@@ -111,6 +111,37 @@ TEST_F(VestuDocTest, AMissingTailClimbsToTheClosestKeyWhichAllPanesButTheSenderS
     EXPECT_EQ(L"A", doc.GetTitle());
 }
 
+TEST_F(VestuDocTest, AnExactKeyPathIsNeverTakenForANameBelowTheCurrentKey)
+{
+    MainWindowScope mainWindow;
+    ASSERT_TRUE(m_scratch.CreateSubKey(L"C\\USERS"));
+    ASSERT_TRUE(m_scratch.CreateSubKey(L"C\\Tab\tName"));
+    CVestuDoc doc(L"");
+    CHintView tree, list;
+    doc.AddView(&tree);
+    doc.AddView(&list);
+
+    // As typed text, USERS is first tried below the current key.
+    doc.NavigateTo(nullptr, Key(L"C").c_str(), TRUE);
+    doc.NavigateTo(nullptr, L"USERS", TRUE);
+    EXPECT_EQ(Key(L"C\\USERS"), doc.GetPath());
+
+    // An exact path names the root, and the sender is left out as with typed text.
+    doc.NavigateToKeyPath(nullptr, Key(L"C").c_str(), TRUE);
+    list.m_hints.clear();
+    doc.NavigateToKeyPath(&tree, L"USERS", TRUE);
+    EXPECT_STREQ(L"USERS", doc.GetPath());
+    ASSERT_EQ(1u, list.m_hints.size());
+    EXPECT_EQ(&tree, list.m_hints[0].sender);
+    EXPECT_EQ(L"USERS", History(doc).front());
+
+    // Names keep every character (the parser would drop the TAB); missing tails climb.
+    doc.NavigateToKeyPath(nullptr, Key(L"C\\Tab\tName").c_str(), TRUE);
+    EXPECT_EQ(Key(L"C\\Tab\tName"), doc.GetPath());
+    doc.NavigateToKeyPath(nullptr, Key(L"C\\Gone").c_str(), TRUE);
+    EXPECT_EQ(Key(L"C"), doc.GetPath());
+}
+
 TEST_F(VestuDocTest, TextsThatAreNotPlainKeyPathsLandWhereTheirKeyIs)
 {
     struct Case {

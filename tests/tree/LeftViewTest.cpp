@@ -1,0 +1,509 @@
+#include "app/AppExit.h"
+#include "app/MainFrame.h"
+#include "document/VestuDoc.h"
+#include "framework/App.h"
+#include "framework/DocTemplate.h"
+#include "framework/StrUtil.h"
+#include "registry/ChngMntr.h"
+#include "registry/RegKeyPath.h"
+#include "res/resource.h"
+#include "tests/TestSupport.h"
+#include "tree/LeftView.h"
+
+#include <aclapi.h>
+#include <commctrl.h>
+#include <tlhelp32.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+class CTreeFrameTemplate : public CSingleDocTemplate {
+public:
+    explicit CTreeFrameTemplate(const std::wstring& start)
+        : CSingleDocTemplate(
+              IDR_MAINFRAME, [start] { return new CVestuDoc(start.c_str()); }, NewObject<CMainFrame>,
+              NewObject<CLeftView>)
+    {
+    }
+    CMainFrame* Frame() const { return static_cast<CMainFrame*>(GetFrame()); }
+};
+
+void DrainMessages()
+{
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message != WM_QUIT)
+            DispatchMessageW(&msg);
+    }
+}
+
+// Handles messages until the condition holds or the time is up; TRUE when it held.
+bool PumpUntil(const std::function<bool()>& condition, DWORD timeout)
+{
+    const DWORD start = GetTickCount();
+    while (!condition()) {
+        if (GetTickCount() - start > timeout)
+            return false;
+        DrainMessages();
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
+    return true;
+}
+
+// Runs reg.exe as another process and waits for its end; its exit code.
+DWORD RunReg(const std::wstring& arguments)
+{
+    std::wstring command = L"C:\\windows\\system32\\reg.exe " + arguments;
+    STARTUPINFOW startup = {sizeof(startup)};
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
+                        &startup, &process))
+        return static_cast<DWORD>(-1);
+    WaitForSingleObject(process.hProcess, 30000);
+    DWORD code = 0;
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return code;
+}
+
+int ThreadCountOfThisProcess()
+{
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return -1;
+    THREADENTRY32 entry = {sizeof(entry)};
+    int count = 0;
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+        if (entry.th32OwnerProcessID == GetCurrentProcessId())
+            ++count;
+    }
+    CloseHandle(snapshot);
+    return count;
+}
+
+class LeftViewTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_app = AfxGetApp();
+        m_previousMainWnd = m_app->m_pMainWnd;
+    }
+
+    void TearDown() override
+    {
+        if (m_template != nullptr && m_template->Frame() != nullptr)
+            Close();
+        m_template.reset();
+        DrainMessages();
+        g_evAppExit.ResetEvent();
+        m_app->m_pMainWnd = m_previousMainWnd;
+    }
+
+    // The real frame with its panes, hidden, starting at the scratch key.
+    CLeftView* Open()
+    {
+        DrainMessages();
+        g_evAppExit.ResetEvent();
+        m_app->m_pMainWnd = nullptr;
+        m_template = std::make_unique<CTreeFrameTemplate>(m_key.Path());
+        if (m_template->OpenDocumentFile(nullptr, FALSE, FALSE) == nullptr)
+            return nullptr;
+        m_tree = m_template->Frame()->GetLeftView();
+        return m_tree;
+    }
+
+    // Closes the frame as the user does.
+    void Close()
+    {
+        m_app->m_pMainWnd = nullptr;  // its end must not post WM_QUIT
+        m_template->Frame()->SendMessage(WM_CLOSE);
+        DrainMessages();
+        m_tree = nullptr;
+    }
+
+    CVestuDoc* Document() const { return m_tree->GetDocument(); }
+    HTREEITEM ScratchItem() const { return m_tree->FindItem(m_key.Path().c_str(), nullptr); }
+
+    std::vector<std::wstring> ChildTexts(HTREEITEM item) const
+    {
+        std::vector<std::wstring> texts;
+        for (HTREEITEM child = m_tree->GetChild(item); child != nullptr; child = m_tree->GetNextSibling(child))
+            texts.push_back(m_tree->GetItemText(child));
+        return texts;
+    }
+
+    // Clicks the item's expand button, as the user does: the control then notifies
+    // even for an item that was expanded before (an expansion from code would not).
+    bool ClickButton(HTREEITEM item)
+    {
+        RECT text = {};
+        memcpy(&text, &item, sizeof(item));  // the rectangle carries the item in
+        if (!m_tree->SendMessage(TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&text)))
+            return false;
+        const int y = (text.top + text.bottom) / 2;
+        for (int x = text.left - 1; x >= 0; --x) {
+            TVHITTESTINFO hit = {{x, y}};
+            m_tree->SendMessage(TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit));
+            if (hit.hItem == item && (hit.flags & TVHT_ONITEMBUTTON) != 0) {
+                m_tree->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+                m_tree->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+                return true;
+            }
+        }
+        return false;
+    }
+
+    std::wstring InfoTip(HTREEITEM item)
+    {
+        wchar_t buffer[256] = L"unchanged";
+        NMTVGETINFOTIPW tip = {};
+        tip.hdr.hwndFrom = *m_tree;
+        tip.hdr.idFrom = GetDlgCtrlID(*m_tree);
+        tip.hdr.code = TVN_GETINFOTIPW;
+        tip.pszText = buffer;
+        tip.cchTextMax = 256;
+        tip.hItem = item;
+        ::SendMessageW(m_tree->GetParent(), WM_NOTIFY, tip.hdr.idFrom, reinterpret_cast<LPARAM>(&tip));
+        return buffer;
+    }
+
+    UINT Overlay(HTREEITEM item) { return (m_tree->GetItemState(item, TVIS_OVERLAYMASK) & TVIS_OVERLAYMASK) >> 8; }
+
+    testsupport::ScratchKey m_key{L"Tree"};
+    std::unique_ptr<CTreeFrameTemplate> m_template;
+    CLeftView* m_tree = nullptr;
+    CWinApp* m_app = nullptr;
+    CWnd* m_previousMainWnd = nullptr;
+};
+
+TEST_F(LeftViewTest, TopLevelHoldsTheFiveRootsInTableOrderWithButtons)
+{
+    ASSERT_NE(Open(), nullptr);
+    std::vector<std::wstring> expected;
+    for (int index = 0; index < ROOT_KEY_COUNT; ++index)
+        expected.push_back(GetRootKeyName(index));
+    EXPECT_EQ(ChildTexts(nullptr), expected);
+    int index = 0;
+    for (HTREEITEM root = m_tree->GetChild(nullptr); root != nullptr; root = m_tree->GetNextSibling(root), ++index) {
+        TVITEMW tvi = {TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_CHILDREN, root};
+        m_tree->SendMessage(TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&tvi));
+        EXPECT_EQ(tvi.iImage, index);
+        EXPECT_EQ(tvi.iSelectedImage, index);
+        EXPECT_EQ(tvi.cChildren, 1);
+    }
+    // The image list holds the eight key images and the three overlays.
+    auto images = reinterpret_cast<HIMAGELIST>(m_tree->SendMessage(TVM_GETIMAGELIST, TVSIL_NORMAL));
+    ASSERT_NE(images, nullptr);
+    EXPECT_EQ(ImageList_GetImageCount(images), 11);
+    // The start location reached the tree: the scratch key is selected.
+    EXPECT_EQ(m_tree->GetSelectedItem(), ScratchItem());
+    EXPECT_EQ(m_tree->GetItemPath(m_tree->GetSelectedItem()), m_key.Path());
+}
+
+TEST_F(LeftViewTest, ExpandingByTheButtonFillsSortedChildrenWithTheirButtons)
+{
+    ASSERT_TRUE(m_key.CreateSubKey(L"gamma"));
+    ASSERT_TRUE(m_key.CreateSubKey(L"Alpha\\Inner"));
+    ASSERT_TRUE(m_key.CreateSubKey(L"Beta"));
+    ASSERT_NE(Open(), nullptr);
+    HTREEITEM scratch = ScratchItem();
+    ASSERT_NE(scratch, nullptr);
+    EXPECT_TRUE(ChildTexts(scratch).empty());  // nothing read before the expansion
+
+    ASSERT_TRUE(ClickButton(scratch));
+    EXPECT_EQ(ChildTexts(scratch), (std::vector<std::wstring>{L"Alpha", L"Beta", L"gamma"}));
+    EXPECT_EQ(m_tree->GetChildrenFlag(m_tree->FindChild(L"Alpha", scratch)), 1);
+    EXPECT_EQ(m_tree->GetChildrenFlag(m_tree->FindChild(L"Beta", scratch)), 0);
+    EXPECT_EQ(m_tree->GetItemData(scratch), 0);
+}
+
+TEST_F(LeftViewTest, OnlyKeysOfMoreThanFiveHundredSubkeysLeaveTheirChildFlagsToAWorker)
+{
+    struct Case {
+        int subKeys;
+        bool flagsAtOnce;
+    };
+    for (const Case& c : {Case{500, true}, Case{501, false}}) {
+        SCOPED_TRACE(c.subKeys);
+        testsupport::ScratchKey big(L"Big" + std::to_wstring(c.subKeys));
+        for (int i = 0; i < c.subKeys; ++i)
+            ASSERT_TRUE(big.CreateSubKey(L"k" + std::to_wstring(1000 + i)));
+        ASSERT_TRUE(big.CreateSubKey(L"k1000\\Inner"));
+        ASSERT_NE(Open(), nullptr);
+        Document()->NavigateTo(nullptr, big.Path().c_str(), FALSE);
+        HTREEITEM parent = m_tree->FindItem(big.Path().c_str(), nullptr);
+        ASSERT_NE(parent, nullptr);
+
+        ASSERT_TRUE(ClickButton(parent));
+        EXPECT_EQ(m_tree->CountChildren(parent), c.subKeys);
+        HTREEITEM first = m_tree->GetChild(parent);
+        EXPECT_EQ(m_tree->GetItemText(first), L"k1000");
+        EXPECT_EQ(m_tree->GetChildrenFlag(first) == 1, c.flagsAtOnce);
+        // The worker gives the flag within a moment.
+        EXPECT_TRUE(PumpUntil([&] { return m_tree->GetChildrenFlag(first) == 1; }, 5000));
+        EXPECT_EQ(m_tree->GetChildrenFlag(m_tree->GetNextSibling(first)), 0);
+        Close();
+    }
+}
+
+TEST_F(LeftViewTest, SelectingATypedPathInsertsItsKeysAndMarksPartialAncestors)
+{
+    for (const wchar_t* key : {L"A\\A1\\X", L"A\\A1\\Y", L"A\\A2", L"B"})
+        ASSERT_TRUE(m_key.CreateSubKey(key));
+    ASSERT_NE(Open(), nullptr);
+    HTREEITEM scratch = ScratchItem();
+    // Typed with an abbreviated root and a doubled separator.
+    const std::wstring typed = L"HKCU\\" + m_key.SubPath() + L"\\A\\\\A1\\X";
+    Document()->NavigateTo(nullptr, typed.c_str(), TRUE);
+
+    HTREEITEM a = m_tree->FindChild(L"A", scratch);
+    HTREEITEM a1 = m_tree->FindChild(L"A1", a);
+    HTREEITEM x = m_tree->FindChild(L"X", a1);
+    ASSERT_NE(x, nullptr);
+    EXPECT_EQ(m_tree->GetSelectedItem(), x);
+    EXPECT_EQ(ChildTexts(scratch), std::vector<std::wstring>{L"A"});
+    EXPECT_EQ(ChildTexts(a), std::vector<std::wstring>{L"A1"});
+    EXPECT_EQ(Overlay(scratch) & CLeftView::OVERLAY_PARTIAL, static_cast<UINT>(CLeftView::OVERLAY_PARTIAL));
+    EXPECT_EQ(Overlay(a), 3u);
+    EXPECT_EQ(Overlay(a1), 3u);
+    EXPECT_EQ(Overlay(x), 2u);
+    EXPECT_EQ(m_tree->GetItemData(a), 1);
+    EXPECT_NE(m_tree->GetItemState(a, TVIS_EXPANDPARTIAL), 0u);
+    EXPECT_EQ(m_tree->GetItemData(x), 0);
+    EXPECT_EQ(InfoTip(x), L"X has more siblings");
+    EXPECT_EQ(InfoTip(a1), L"A1 is partially expanded and it has more siblings");
+    EXPECT_EQ(Document()->GetPath(), m_key.Path() + L"\\A\\A1\\X");
+
+    // Collapsing takes the marks off but keeps the item data; expanding completes it.
+    ASSERT_TRUE(ClickButton(a));
+    EXPECT_EQ(Overlay(a) & CLeftView::OVERLAY_PARTIAL, 0u);
+    EXPECT_EQ(Overlay(a1) & CLeftView::OVERLAY_MORE_SIBLINGS, 0u);
+    EXPECT_EQ(m_tree->GetItemData(a), 1);
+    ASSERT_TRUE(ClickButton(a));
+    EXPECT_EQ(ChildTexts(a), (std::vector<std::wstring>{L"A1", L"A2"}));
+    EXPECT_EQ(m_tree->GetItemData(a), 0);
+    EXPECT_EQ(m_tree->GetItemState(a, TVIS_EXPANDPARTIAL), 0u);
+    EXPECT_EQ(InfoTip(m_tree->FindChild(L"A2", a)), L"");
+}
+
+TEST_F(LeftViewTest, ABranchMatchesTheRegistryWithoutRegardToCase)
+{
+    for (const wchar_t* key : {L"Alpha", L"Beta", L"Zeta"})
+        ASSERT_TRUE(m_key.CreateSubKey(key));
+    ASSERT_NE(Open(), nullptr);
+    HTREEITEM scratch = ScratchItem();
+    // Typed in lower case: the path walk inserts the name as typed.
+    Document()->NavigateTo(nullptr, (m_key.Path() + L"\\zeta").c_str(), TRUE);
+    HTREEITEM zeta = m_tree->GetSelectedItem();
+    ASSERT_EQ(m_tree->GetItemText(zeta), L"zeta");
+
+    ASSERT_TRUE(ClickButton(scratch));  // collapse
+    ASSERT_TRUE(ClickButton(scratch));  // expand again: the branch is completed
+    const std::vector<std::wstring> texts = ChildTexts(scratch);
+    EXPECT_EQ(std::multiset<std::wstring>(texts.begin(), texts.end()),
+              (std::multiset<std::wstring>{L"Alpha", L"Beta", L"Zeta"}));
+    // The typed item is the same key: it keeps its place and takes the registry's spelling.
+    EXPECT_EQ(m_tree->GetItemText(zeta), L"Zeta");
+    // The document stays at that key, never moved to another one.
+    EXPECT_TRUE(EqualsNoCase(Document()->GetPath(), m_key.Path() + L"\\Zeta")) << Document()->GetPath();
+}
+
+TEST_F(LeftViewTest, SelectingAnItemGoesToItsOwnPathNeverToANameBelowTheCurrentKey)
+{
+    // Names that the current key's own subkeys or a loose reading of the path could capture.
+    ASSERT_TRUE(m_key.CreateSubKey(L"USERS"));
+    ASSERT_TRUE(m_key.CreateSubKey(L"Side\\CURRENT_CONFIG"));
+    ASSERT_NE(Open(), nullptr);
+    struct Case {
+        const wchar_t* current;  // below the scratch key
+        const wchar_t* rootName;
+    };
+    for (const Case& c : {Case{L"", L"USERS"}, Case{L"\\Side", L"CURRENT_CONFIG"}}) {
+        SCOPED_TRACE(c.rootName);
+        Document()->NavigateTo(nullptr, (m_key.Path() + c.current).c_str(), TRUE);
+        ASSERT_EQ(Document()->GetPath(), m_key.Path() + c.current);
+        HTREEITEM root = m_tree->FindChild(c.rootName, nullptr);
+        m_tree->SendMessage(TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(root));
+        EXPECT_EQ(std::wstring(Document()->GetPath()), c.rootName);
+    }
+}
+
+TEST_F(LeftViewTest, NamesAtTheLimitsAreShownAndSelectedExactly)
+{
+    std::wstring printable;
+    for (wchar_t c = L' '; c <= L'~'; ++c) {
+        if (c != L'\\')
+            printable += c;
+    }
+    const std::wstring names[] = {std::wstring(255, L'n'), printable, L"a/b", L"HKLM"};
+    for (const std::wstring& name : names)
+        ASSERT_TRUE(m_key.CreateSubKey(name)) << name.size();
+    ASSERT_NE(Open(), nullptr);
+    HTREEITEM scratch = ScratchItem();
+    ASSERT_TRUE(ClickButton(scratch));
+    ASSERT_EQ(m_tree->CountChildren(scratch), 4);
+    for (const std::wstring& name : names) {
+        SCOPED_TRACE(name);
+        HTREEITEM item = m_tree->FindChild(name.c_str(), scratch);
+        ASSERT_NE(item, nullptr);
+        m_tree->SendMessage(TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item));
+        EXPECT_EQ(Document()->GetPath(), m_key.Path() + L"\\" + name);
+        EXPECT_EQ(m_tree->GetSelectedItem(), item);
+    }
+}
+
+// A key whose subkeys cannot be listed: only deleting it and its permissions are allowed.
+class CClosedKey {
+public:
+    CClosedKey(const testsupport::ScratchKey& parent, const wchar_t* name) : m_parent(parent.Key()), m_name(name)
+    {
+        parent.CreateSubKey(m_name + L"\\Hidden");
+        HKEY key = nullptr;
+        if (RegOpenKeyExW(m_parent, m_name.c_str(), 0, WRITE_DAC | KEY_WOW64_64KEY, &key) != ERROR_SUCCESS)
+            return;
+        EXPLICIT_ACCESSW access = {};
+        access.grfAccessPermissions = WRITE_DAC | READ_CONTROL | DELETE;
+        access.grfAccessMode = SET_ACCESS;
+        access.Trustee.TrusteeForm = TRUSTEE_IS_NAME;
+        access.Trustee.ptstrName = const_cast<wchar_t*>(L"EVERYONE");
+        PACL acl = nullptr;
+        SetEntriesInAclW(1, &access, nullptr, &acl);
+        SetSecurityInfo(key, SE_REGISTRY_KEY, DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                        nullptr, nullptr, acl, nullptr);
+        LocalFree(acl);
+        RegCloseKey(key);
+    }
+    ~CClosedKey()
+    {
+        HKEY key = nullptr;
+        if (RegOpenKeyExW(m_parent, m_name.c_str(), 0, WRITE_DAC | KEY_WOW64_64KEY, &key) == ERROR_SUCCESS) {
+            SetSecurityInfo(key, SE_REGISTRY_KEY, DACL_SECURITY_INFORMATION, nullptr, nullptr, nullptr, nullptr);
+            RegCloseKey(key);
+        }
+    }
+    bool IsClosed() const
+    {
+        HKEY key = nullptr;
+        const LONG result = RegOpenKeyExW(m_parent, m_name.c_str(), 0, KEY_ENUMERATE_SUB_KEYS | KEY_WOW64_64KEY, &key);
+        if (result == ERROR_SUCCESS)
+            RegCloseKey(key);
+        return result == ERROR_ACCESS_DENIED;
+    }
+
+private:
+    HKEY m_parent;
+    std::wstring m_name;
+};
+
+TEST_F(LeftViewTest, AKeyThatCannotBeOpenedShowsWithoutChildren)
+{
+    ASSERT_TRUE(m_key.CreateSubKey(L"Open\\Inner"));
+    CClosedKey closed(m_key, L"Closed");
+    ASSERT_TRUE(closed.IsClosed());
+    ASSERT_NE(Open(), nullptr);
+    HTREEITEM scratch = ScratchItem();
+    ASSERT_TRUE(ClickButton(scratch));
+    HTREEITEM item = m_tree->FindChild(L"Closed", scratch);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(m_tree->GetChildrenFlag(item), 0);
+    // Selected by path it is still inserted and selected, with nothing below it.
+    Document()->NavigateTo(nullptr, (m_key.Path() + L"\\Closed").c_str(), TRUE);
+    EXPECT_EQ(m_tree->GetSelectedItem(), item);
+    EXPECT_EQ(m_tree->CountChildren(item), 0);
+}
+
+TEST_F(LeftViewTest, ChangesByAnotherProcessReachTheTreeKeepingSelectionAndScroll)
+{
+    for (int i = 0; i < 60; ++i)
+        ASSERT_TRUE(m_key.CreateSubKey(L"k" + std::to_wstring(100 + i)));
+    ASSERT_TRUE(m_key.CreateSubKey(L"k100\\Inner"));
+    ASSERT_NE(Open(), nullptr);
+    HTREEITEM scratch = ScratchItem();
+    ASSERT_TRUE(ClickButton(scratch));
+    HTREEITEM k100 = m_tree->FindChild(L"k100", scratch);
+    ASSERT_TRUE(ClickButton(k100));
+    HTREEITEM selected = m_tree->FindChild(L"k140", scratch);
+    m_tree->SendMessage(TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(selected));
+    m_tree->SendMessage(TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(selected));
+    const LPARAM firstVisible = m_tree->SendMessage(TVM_GETNEXTITEM, TVGN_FIRSTVISIBLE, 0);
+
+    const std::wstring regPath = L"HKCU\\" + m_key.SubPath();
+    ASSERT_EQ(RunReg(L"add \"" + regPath + L"\\k100\\Added\" /f"), 0u);
+    ASSERT_EQ(RunReg(L"delete \"" + regPath + L"\\k100\\Inner\" /f"), 0u);
+    ASSERT_EQ(RunReg(L"add \"" + regPath + L"\\zNew\" /f"), 0u);
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            return m_tree->FindChild(L"zNew", scratch) != nullptr && m_tree->FindChild(L"Added", k100) != nullptr &&
+                   m_tree->FindChild(L"Inner", k100) == nullptr;
+        },
+        10000));
+    // A new key goes at the end, unsorted.
+    EXPECT_EQ(ChildTexts(scratch).back(), L"zNew");
+    EXPECT_EQ(m_tree->GetSelectedItem(), selected);
+    EXPECT_EQ(m_tree->SendMessage(TVM_GETNEXTITEM, TVGN_FIRSTVISIBLE, 0), firstVisible);
+
+    // The last subkey going takes the button with it.
+    ASSERT_EQ(RunReg(L"delete \"" + regPath + L"\\k100\\Added\" /f"), 0u);
+    EXPECT_TRUE(PumpUntil([&] { return m_tree->GetChildrenFlag(k100) == 0; }, 10000));
+    EXPECT_EQ(m_tree->CountChildren(k100), 0);
+}
+
+TEST_F(LeftViewTest, AKeyRenamedOutsideKeepsItsItemAndTheDocumentFollows)
+{
+    ASSERT_TRUE(m_key.CreateSubKey(L"Keep"));
+    ASSERT_TRUE(m_key.CreateSubKey(L"Old\\Sub"));
+    ASSERT_NE(Open(), nullptr);
+    HTREEITEM scratch = ScratchItem();
+    ASSERT_TRUE(ClickButton(scratch));
+    HTREEITEM old = m_tree->FindChild(L"Old", scratch);
+    ASSERT_TRUE(ClickButton(old));
+    m_tree->SendMessage(TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(old));
+    ASSERT_EQ(Document()->GetPath(), m_key.Path() + L"\\Old");
+
+    // A rename is a copy and a delete, as any program outside does it.
+    HKEY target = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(m_key.Key(), L"New", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &target, nullptr), 0);
+    ASSERT_EQ(RegCopyTreeW(m_key.Key(), L"Old", target), 0);
+    RegCloseKey(target);
+    ASSERT_EQ(RegDeleteTreeW(m_key.Key(), L"Old"), 0);  // the key and its subtree
+
+    EXPECT_TRUE(PumpUntil([&] { return m_tree->GetItemText(old) == L"New"; }, 10000));
+    EXPECT_EQ(ChildTexts(scratch), (std::vector<std::wstring>{L"Keep", L"New"}));
+    EXPECT_EQ(ChildTexts(old), std::vector<std::wstring>{L"Sub"});
+    EXPECT_EQ(m_tree->GetSelectedItem(), old);
+    EXPECT_EQ(Document()->GetPath(), m_key.Path() + L"\\New");
+}
+
+TEST_F(LeftViewTest, ClosingWhileMonitorsAndWorkersRunEndsThemAll)
+{
+    // A first frame starts whatever the system keeps for the rest of the process.
+    ASSERT_NE(Open(), nullptr);
+    Close();
+    g_evAppExit.ResetEvent();
+    const int threadsBefore = ThreadCountOfThisProcess();
+
+    testsupport::ScratchKey big(L"Many");
+    for (int i = 0; i < 2000; ++i)
+        ASSERT_TRUE(big.CreateSubKey(L"k" + std::to_wstring(10000 + i)));
+    ASSERT_NE(Open(), nullptr);
+    Document()->NavigateTo(nullptr, big.Path().c_str(), FALSE);
+    ASSERT_TRUE(ClickButton(m_tree->FindItem(big.Path().c_str(), nullptr)));
+    ASSERT_GT(m_tree->RunningWorkerCount(), 0u);
+
+    // Closing stops the monitors and the workers and waits for them; the bound only
+    // tells a hang from a slow machine.
+    const DWORD start = GetTickCount();
+    Close();
+    EXPECT_LT(GetTickCount() - start, 30000u);
+    EXPECT_TRUE(WaitForMonitorThreads(0));
+    EXPECT_LE(ThreadCountOfThisProcess(), threadsBefore);
+}
+
+}  // namespace

@@ -1,0 +1,234 @@
+#include "tests/valuelist/ValueListFixture.h"
+
+#include "framework/Format.h"
+#include "registry/ChngMntr.h"
+#include "registry/EzReg.h"
+
+using namespace valuelisttest;
+
+namespace {
+
+// The change monitor as the frame hands it to the panes with hint 1; never started.
+struct Monitor {
+    explicit Monitor(const wchar_t* root) : monitor(nullptr, root) {}
+    CChngMntr monitor;
+};
+
+std::wstring ModuleReference(UINT id)
+{
+    wchar_t module[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, module, MAX_PATH);
+    return Format(L"@%s,-%u", module, id);
+}
+
+// The value names of a key in the registry's order.
+std::vector<std::wstring> RegistryOrder(const std::wstring& path)
+{
+    std::vector<std::wstring> names;
+    CEzReg reg(path);
+    for (BOOL more = reg.FirstValue(); more; more = reg.NextValue())
+        names.emplace_back(reg.m_szValueName);
+    return names;
+}
+
+class RefreshTest : public ValueListTest {
+protected:
+    // Hint 1 as the frame forwards it, to the value list alone: the tree answers it
+    // with a walk of the whole root that has nothing to do with these tests.
+    void Changed(const wchar_t* root = L"CURRENT_USER")
+    {
+        Monitor monitor(root);
+        m_list->OnUpdate(nullptr, HINT_KEY_CHANGED, &monitor.monitor);
+    }
+    void Delete(const wchar_t* name) { ASSERT_EQ(ERROR_SUCCESS, RegDeleteValueW(m_key.Key(), name)); }
+};
+
+}  // namespace
+
+TEST_F(RefreshTest, ChangeUnderTheKeysRootRefreshesAndAnyOtherRootDoesNot)
+{
+    ASSERT_TRUE(m_key.SetDword(L"", L"a", 1));
+    ASSERT_NE(nullptr, Open());
+    ASSERT_TRUE(m_key.SetDword(L"", L"b", 2));
+    ASSERT_TRUE(m_key.SetDword(L"", L"a", 5));
+
+    Changed(L"LOCAL_MACHINE");
+    m_list->OnUpdate(nullptr, HINT_KEY_CHANGED, nullptr);
+    EXPECT_EQ((std::vector<std::wstring>{L"a"}), Names());
+    EXPECT_EQ(L"1", Cell(0, 2));
+
+    Changed(L"current_user");
+    EXPECT_EQ((std::vector<std::wstring>{L"a", L"b"}), Names());
+    EXPECT_EQ(L"5", Cell(0, 2));
+}
+
+TEST_F(RefreshTest, RewrittenRowShowsOnlyTheNewValuesTypeDataAndInfo)
+{
+    const std::wstring indirect = ModuleReference(57344);
+    ASSERT_TRUE(m_key.SetString(L"", L"Text", indirect));
+    ASSERT_TRUE(m_key.SetString(L"", L"Number", L"HKLM\\Software"));
+    ASSERT_NE(nullptr, Open());
+    ASSERT_EQ(L"Tolvaren", Cell(FindRow(L"Text"), 3));
+    ASSERT_EQ(IMAGE_KEY, Image(FindRow(L"Number"), 2));
+
+    ASSERT_TRUE(m_key.SetString(L"", L"Text", L"plain"));
+    ASSERT_TRUE(m_key.SetDword(L"", L"Number", 9));
+    Hint(HINT_VALUE_ADDED);
+    const Row text = RowAt(FindRow(L"Text"));
+    EXPECT_EQ(L"plain", text.data);
+    EXPECT_EQ(L"", text.info);
+    const Row number = RowAt(FindRow(L"Number"));
+    EXPECT_EQ(L"REG_DWORD", number.type);
+    EXPECT_EQ(L"9", number.data);
+    EXPECT_EQ(IMAGE_DWORD, number.nameImage);
+    EXPECT_EQ(I_IMAGENONE, number.dataImage);
+}
+
+TEST_F(RefreshTest, OutsideRenamesKeepTheirRows)
+{
+    for (const wchar_t* name : {L"one", L"two", L"three", L"four"})
+        ASSERT_TRUE(m_key.SetDword(L"", name, 1));
+    ASSERT_NE(nullptr, Open());
+    const std::vector<std::wstring> before = Names();
+    const int two = FindRow(L"two");
+    m_list->SelectItem(two);
+
+    // A new name for a value keeps its place and its selection.
+    Delete(L"two");
+    ASSERT_TRUE(m_key.SetDword(L"", L"deux", 1));
+    Changed();
+    std::vector<std::wstring> expected = before;
+    expected[static_cast<size_t>(two)] = L"deux";
+    EXPECT_EQ(expected, Names());
+    EXPECT_EQ(two, Selected());
+
+    // A change of case only: one row, with the new spelling.
+    Delete(L"one");
+    ASSERT_TRUE(m_key.SetDword(L"", L"ONE", 1));
+    Changed();
+    expected[static_cast<size_t>(FindRow(L"one"))] = L"ONE";
+    EXPECT_EQ(expected, Names());
+
+    // Two gone, one new: the new one takes the lower row, the other row goes.
+    const int three = FindRow(L"three");
+    const int four = FindRow(L"four");
+    Delete(L"three");
+    Delete(L"four");
+    ASSERT_TRUE(m_key.SetDword(L"", L"five", 1));
+    Changed();
+    expected[static_cast<size_t>(std::min(three, four))] = L"five";
+    expected.erase(expected.begin() + std::max(three, four));
+    EXPECT_EQ(expected, Names());
+}
+
+TEST_F(RefreshTest, HundredRowsRefreshInPlaceAndMoreReloadInRegistryOrder)
+{
+    for (int i = 0; i < 100; ++i)
+        ASSERT_TRUE(m_key.SetDword(L"", Format(L"v%03d", i).c_str(), static_cast<DWORD>(i)));
+    ASSERT_NE(nullptr, Open());
+    ClickHeader(0);
+    ClickHeader(0);  // descending
+    ASSERT_EQ(L"v099", Cell(0, 0));
+
+    // Refreshed in place: the sort stays, the new value comes last.
+    ASSERT_TRUE(m_key.SetDword(L"", L"a", 1));
+    Changed();
+    ASSERT_EQ(101, Count());
+    EXPECT_EQ(L"v099", Cell(0, 0));
+    EXPECT_EQ(L"v000", Cell(99, 0));
+    EXPECT_EQ(L"a", Cell(100, 0));
+
+    // Above 100 rows a change reloads: the registry's order again.
+    ClickHeader(0);
+    ASSERT_TRUE(m_key.SetDword(L"", L"b", 1));
+    Changed();
+    EXPECT_EQ(RegistryOrder(m_key.Path()), Names());
+}
+
+TEST_F(RefreshTest, ChangeByAnotherProcessReachesTheListThroughAMonitor)
+{
+    ASSERT_NE(nullptr, Open());
+    ASSERT_EQ(0, Count());
+    ASSERT_TRUE(StartMonitorThread(new CChngMntr(*m_frame, L"CURRENT_USER")));
+    Sleep(100);  // the monitor arms its notification
+
+    std::wstring command = Format(L"C:\\windows\\system32\\reg.exe add \"HKCU\\%s\" /v FromOutside /t REG_SZ /d x /f",
+                                  m_key.SubPath().c_str());
+    STARTUPINFOW startup = {sizeof(startup)};
+    PROCESS_INFORMATION process = {};
+    ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
+                               &startup, &process));
+    WaitForSingleObject(process.hProcess, 10000);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+
+    // The monitor reports after 300 quiet milliseconds; the bound only keeps a lost
+    // notification from hanging the test.
+    const DWORD changed = GetTickCount();
+    while (FindRow(L"FromOutside") < 0 && GetTickCount() - changed < 10000) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT | QS_SENDMESSAGE);
+        DrainMessages();
+    }
+    EXPECT_GE(FindRow(L"FromOutside"), 0);
+
+    g_evAppExit.SetEvent();
+    EXPECT_TRUE(WaitForMonitorThreads(5000));
+}
+
+TEST_F(RefreshTest, UnreadableAndOddValuesNeverBreakThePane)
+{
+    // Last in creation order and in name order alike.
+    const std::wstring longName(600, L'z');
+    const BYTE unknown[] = {1, 2, 3};
+    const BYTE odd[] = {'A', 0, 'B'};
+    const BYTE unterminated[] = {'a', 0, 'b', 0, 'c', 0};
+    const std::vector<BYTE> large(1024 * 1024, 0x5a);
+    ASSERT_TRUE(m_key.SetValue(L"", L"Unknown", 0x12345, unknown, sizeof(unknown)));
+    ASSERT_TRUE(m_key.SetValue(L"", L"Odd", REG_SZ, odd, sizeof(odd)));
+    ASSERT_TRUE(m_key.SetValue(L"", L"Unterminated", REG_SZ, unterminated, sizeof(unterminated)));
+    ASSERT_TRUE(m_key.SetValue(L"", L"Large", REG_BINARY, large.data(), static_cast<DWORD>(large.size())));
+    ASSERT_TRUE(m_key.SetDword(L"", longName.c_str(), 1));
+
+    // The enumeration stops at the name it cannot hold, and says so.
+    std::vector<std::wstring> readable;
+    CEzReg reg(m_key.Path());
+    for (BOOL more = reg.FirstValue(); more; more = reg.NextValue())
+        readable.emplace_back(reg.m_szValueName);
+    EXPECT_EQ(ERROR_MORE_DATA, reg.m_lError);
+
+    ASSERT_NE(nullptr, Open());
+    EXPECT_EQ(4u, readable.size());
+    EXPECT_EQ(readable, Names());
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass == 0 ? "loaded" : "refreshed");
+        const int unknownRow = FindRow(L"Unknown");
+        ASSERT_GE(unknownRow, 0);
+        EXPECT_EQ(L"0x12345", Cell(unknownRow, 1));
+        EXPECT_EQ(L"01 02 03", Cell(unknownRow, 2));
+        EXPECT_EQ(0x12345u, m_list->GetItemType(unknownRow));
+        ASSERT_GE(FindRow(L"Odd"), 0);
+        EXPECT_EQ(L"A", Cell(FindRow(L"Odd"), 2));
+        ASSERT_GE(FindRow(L"Unterminated"), 0);
+        EXPECT_EQ(L"abc", Cell(FindRow(L"Unterminated"), 2));
+        ASSERT_GE(FindRow(L"Large"), 0);
+        const std::wstring data = Cell(FindRow(L"Large"), 2);
+        EXPECT_EQ(3u * large.size() - 1, data.size());
+        EXPECT_EQ(L"5a 5a", data.substr(0, 5));
+        Changed();
+    }
+    EXPECT_EQ(readable, Names());
+}
+
+TEST_F(RefreshTest, TenThousandValuesAllArrive)
+{
+    // The time the fill takes is measured by the browsing benchmark; here, every row.
+    constexpr int kValues = 10000;
+    for (int i = 0; i < kValues; ++i) {
+        const DWORD data = static_cast<DWORD>(i);
+        ASSERT_EQ(ERROR_SUCCESS, RegSetValueExW(m_key.Key(), Format(L"value %05d", i).c_str(), 0, REG_DWORD,
+                                                reinterpret_cast<const BYTE*>(&data), sizeof(data)));
+    }
+    ASSERT_NE(nullptr, Open(L"CURRENT_USER"));
+    Navigate(m_key.Path());
+    ASSERT_EQ(kValues, Count());
+}

@@ -1,0 +1,168 @@
+// The value list tests run on the real main frame (hidden), whose document starts at
+// a scratch key of the test's own.
+#pragma once
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/AppExit.h"
+#include "app/MainFrame.h"
+#include "app/Options.h"
+#include "document/Hints.h"
+#include "document/VestuDoc.h"
+#include "framework/App.h"
+#include "framework/DocTemplate.h"
+#include "res/resource.h"
+#include "tests/TestSupport.h"
+#include "tree/LeftView.h"
+#include "valuelist/ListRows.h"
+#include "valuelist/VestuView.h"
+
+namespace valuelisttest {
+
+class CFrameTemplate : public CSingleDocTemplate {
+public:
+    explicit CFrameTemplate(const std::wstring& start)
+        : CSingleDocTemplate(
+              IDR_MAINFRAME, [start] { return new CVestuDoc(start.c_str()); }, NewObject<CMainFrame>,
+              NewObject<CLeftView>)
+    {
+    }
+    CMainFrame* Frame() const { return static_cast<CMainFrame*>(GetFrame()); }
+};
+
+inline void DrainMessages()
+{
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message != WM_QUIT)
+            DispatchMessageW(&msg);
+    }
+}
+
+// What a row shows.
+struct Row {
+    std::wstring name;
+    std::wstring type;
+    std::wstring data;
+    std::wstring info;
+    int nameImage;
+    int dataImage;
+};
+
+class ValueListTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_app = AfxGetApp();
+        m_previousMainWnd = m_app->m_pMainWnd;
+        ClearSettings();
+        COptions::LoadNumberFormat();
+    }
+
+    void TearDown() override
+    {
+        m_app->m_pMainWnd = nullptr;
+        m_template.reset();
+        DrainMessages();
+        g_evAppExit.ResetEvent();
+        ClearSettings();
+        m_app->m_pMainWnd = m_previousMainWnd;
+    }
+
+    void ClearSettings()
+    {
+        for (const wchar_t* section : {L"RightPane", L"SearchPane", L"MainWindow", L"RecentPath"})
+            m_app->WriteProfileString(section, nullptr, nullptr);
+    }
+
+    // Creates the document, the frame and its panes as the program does, the
+    // document starting at start (the scratch key by default).
+    CVestuView* Open(const std::wstring& start = std::wstring())
+    {
+        m_template.reset();
+        DrainMessages();
+        g_evAppExit.ResetEvent();
+        m_app->m_pMainWnd = nullptr;
+        m_template = std::make_unique<CFrameTemplate>(start.empty() ? m_key.Path() : start);
+        if (m_template->OpenDocumentFile(nullptr, FALSE, FALSE) == nullptr)
+            return nullptr;
+        m_frame = m_template->Frame();
+        m_doc = dynamic_cast<CVestuDoc*>(m_template->GetDocument());
+        m_list = m_frame->GetListView();
+        DrainMessages();
+        return m_list;
+    }
+
+    // Closes the frame as the user does; the panes save their columns on the way.
+    void Close()
+    {
+        m_app->m_pMainWnd = nullptr;
+        m_frame->SendMessage(WM_CLOSE);
+        DrainMessages();
+        m_template.reset();
+        m_frame = nullptr;
+        m_list = nullptr;
+        m_doc = nullptr;
+    }
+
+    // Moves the document (every pane gets hint 2).
+    void Navigate(const std::wstring& path) { m_doc->NavigateTo(nullptr, path.c_str(), FALSE); }
+    void Hint(LPARAM hint, void* argument = nullptr) { m_doc->UpdateAllViews(nullptr, hint, argument); }
+
+    HWND List() const { return m_list->GetListCtrl(); }
+    int Count() const { return ListView_GetItemCount(List()); }
+    std::wstring Cell(int row, int column) const { return GetCellText(List(), row, column); }
+    std::vector<std::wstring> Column(int column) const
+    {
+        std::vector<std::wstring> texts;
+        for (int row = 0; row < Count(); ++row)
+            texts.push_back(Cell(row, column));
+        return texts;
+    }
+    std::vector<std::wstring> Names() const { return Column(0); }
+    int Image(int row, int column) const
+    {
+        LVITEMW item = {};
+        item.mask = LVIF_IMAGE;
+        item.iItem = row;
+        item.iSubItem = column;
+        ListView_GetItem(List(), &item);
+        return item.iImage;
+    }
+    Row RowAt(int row) const
+    {
+        return {Cell(row, 0), Cell(row, 1), Cell(row, 2), Cell(row, 3), Image(row, 0), Image(row, 2)};
+    }
+    int FindRow(const std::wstring& name) const { return m_list->FindItemByText(name.c_str(), 0); }
+    int Selected() const { return ListView_GetNextItem(List(), -1, LVNI_SELECTED); }
+    int SelectedCount() const { return ListView_GetSelectedCount(List()); }
+
+    // Clicks a column's header with the mouse, as the user does.
+    void ClickHeader(int column)
+    {
+        HWND header = ListView_GetHeader(List());
+        RECT rect = {};
+        Header_GetItemRect(header, column, &rect);
+        const LPARAM point = MAKELPARAM((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+        SendMessageW(header, WM_LBUTTONDOWN, MK_LBUTTON, point);
+        SendMessageW(header, WM_LBUTTONUP, 0, point);
+        DrainMessages();
+    }
+
+    CWinApp* m_app = nullptr;
+    CWnd* m_previousMainWnd = nullptr;
+    testsupport::ScratchKey m_key{L"ValueList"};
+    std::unique_ptr<CFrameTemplate> m_template;
+    CMainFrame* m_frame = nullptr;
+    CVestuDoc* m_doc = nullptr;
+    CVestuView* m_list = nullptr;
+};
+
+}  // namespace valuelisttest

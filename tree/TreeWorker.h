@@ -1,0 +1,152 @@
+// Tree workers: threads that re-read branches of the key tree in the background.
+//
+// A worker never touches the view object or its control. It reads the registry on
+// its own thread and reaches the tree only by messages sent to the view's window
+// (below), whose handlers run on the window thread, check that every item named
+// still exists, and carry out the change. Items travel as CTreeItemRef: a handle
+// plus the serial number the view gave the item when it inserted it, so that a
+// handle freed and reused for another item is never taken for the old one.
+// Payloads belong to the worker and live on its stack for the length of the send.
+//
+// Every worker watches two events: g_evAppExit and its view's own stop event. The
+// view keeps the handles of the workers it started (CTreeWorkers) and, before its
+// window goes, stops them and waits for their end while still serving their
+// messages.
+#pragma once
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/Handles.h"
+#include "framework/Thread.h"
+
+// One tree item as a worker knows it. The null handle is the top level.
+struct CTreeItemRef {
+    HTREEITEM hItem = nullptr;
+    UINT nSerial = 0;
+};
+
+// ---- Messages from workers to the view's window ---------------------------------
+// Each is sent (never posted); lParam points at the payload; the result is TRUE
+// when the item named still existed and the message was carried out. Once the view
+// is stopping every one of them answers FALSE and changes nothing.
+
+// The item's path, state and children. lParam: CTreeItemQuery*.
+constexpr UINT TWM_QUERY_ITEM = WM_APP + 0x300;
+// Sets the children flag of each listed item that still exists. lParam: CTreeChildFlags*.
+constexpr UINT TWM_SET_CHILD_FLAGS = WM_APP + 0x301;
+// The outcome of re-checking a partially expanded item. lParam: CTreePartialCheck*.
+constexpr UINT TWM_APPLY_PARTIAL = WM_APP + 0x302;
+// Brings an item's children in line with the registry's names, then starts a worker
+// that refreshes each child. lParam: CTreeSyncRequest*.
+constexpr UINT TWM_SYNC_CHILDREN = WM_APP + 0x303;
+
+struct CTreeChildInfo {
+    CTreeItemRef ref;
+    std::wstring strText;
+};
+
+struct CTreeItemQuery {
+    CTreeItemRef item;               // in
+    std::wstring strPath;            // out: the item path
+    UINT nState = 0;                 // out: TVIS_EXPANDED, TVIS_EXPANDEDONCE, TVIS_EXPANDPARTIAL
+    std::vector<CTreeChildInfo> children;  // out: in tree order
+};
+
+struct CTreeChildFlags {
+    std::vector<std::pair<CTreeItemRef, BOOL>> flags;  // item, has subkeys
+};
+
+struct CTreePartialCheck {
+    CTreeItemRef item;
+    std::vector<CTreeItemRef> missing;  // shown children whose keys are gone
+    BOOL bComplete = FALSE;             // the shown children that exist are all of the key's subkeys
+};
+
+struct CTreeSyncRequest {
+    CTreeItemRef item;
+    std::wstring strPath;              // the item's key path
+    std::vector<std::wstring> names;   // the key's subkey names, enumeration order
+};
+
+// ---- Jobs -------------------------------------------------------------------------
+
+enum TreeJobMode { TREEJOB_ITEM = 0, TREEJOB_CHILDREN = 1 };
+
+class CTreeWorkerLink;
+// The work done for one item: (link to the view, item, its key path).
+typedef void (*TreeJobCallback)(CTreeWorkerLink& link, const CTreeItemRef& item, const std::wstring& path);
+
+// What a worker needs to reach its view: the window, and the view's stop event,
+// shared so that it outlives a view whose wait for its workers timed out.
+class CTreeWorkerLink {
+public:
+    CTreeWorkerLink(HWND hwnd, std::shared_ptr<CEvent> stop) : m_hWnd(hwnd), m_stop(std::move(stop)) {}
+
+    // The application is closing or the view stops its workers.
+    BOOL ShouldStop() const;
+
+    BOOL Query(CTreeItemQuery& query) const { return Send(TWM_QUERY_ITEM, &query); }
+    BOOL SetChildFlags(CTreeChildFlags& flags) const { return Send(TWM_SET_CHILD_FLAGS, &flags); }
+    BOOL ApplyPartial(CTreePartialCheck& check) const { return Send(TWM_APPLY_PARTIAL, &check); }
+    BOOL SyncChildren(CTreeSyncRequest& request) const { return Send(TWM_SYNC_CHILDREN, &request); }
+
+private:
+    BOOL Send(UINT message, void* payload) const;
+
+    HWND m_hWnd;
+    std::shared_ptr<CEvent> m_stop;
+};
+
+// The record a worker runs on; it owns its copies and is freed by the worker.
+struct TreeJob {
+    TreeJob(CTreeWorkerLink link, TreeJobCallback callback, CTreeItemRef item, std::wstring path, int mode)
+        : m_link(std::move(link)), m_pfnCallback(callback), m_item(item), m_strPath(std::move(path)), m_nMode(mode)
+    {
+    }
+    CTreeWorkerLink m_link;
+    TreeJobCallback m_pfnCallback;
+    CTreeItemRef m_item;     // a job about the top level does nothing
+    std::wstring m_strPath;  // empty: the worker asks for the item path
+    int m_nMode;             // TREEJOB_ITEM or TREEJOB_CHILDREN
+};
+
+// The thread procedure; its parameter is a TreeJob, which it frees. Returns 4017.
+UINT __cdecl TreeWorkerProc(LPVOID param);
+
+// Refreshes one item from the registry (never expanded: its children flag; partial:
+// the shown children's existence, recursively on this thread; filled: a re-sync on
+// the window thread, which starts a worker for the children).
+void RefreshItem(CTreeWorkerLink& link, const CTreeItemRef& item, const std::wstring& path);
+// Sets the item's children flag when its key has subkeys (children mode, after the
+// fill of a key too large to test each child's subkeys at once).
+void UpdateChildFlag(CTreeWorkerLink& link, const CTreeItemRef& item, const std::wstring& path);
+
+// The workers of one view. Used on the view's window thread only.
+class CTreeWorkers {
+public:
+    CTreeWorkers();
+    ~CTreeWorkers();
+    CTreeWorkers(const CTreeWorkers&) = delete;
+    CTreeWorkers& operator=(const CTreeWorkers&) = delete;
+
+    // Starts a worker of normal priority on a copy of the path. FALSE when stopping,
+    // when the application is closing, or when no thread could be started.
+    BOOL Start(HWND view, TreeJobCallback callback, CTreeItemRef item, const std::wstring& path, int mode);
+    // Signals the stop event and waits up to timeout for every worker, serving the
+    // messages they send meanwhile. TRUE when none is left.
+    BOOL StopAndWait(DWORD timeout);
+    BOOL IsStopping() const { return m_stop->IsSet(); }
+    // Workers started and not yet ended.
+    size_t RunningCount();
+
+private:
+    void PruneEnded();
+
+    std::shared_ptr<CEvent> m_stop;
+    std::vector<CHandle> m_threads;
+};

@@ -1,0 +1,188 @@
+// CVestuView: loading, refreshing and sorting the rows.
+#include "valuelist/VestuView.h"
+
+#include <commctrl.h>
+
+#include <cwchar>
+#include <list>
+#include <unordered_map>
+#include <vector>
+
+#include "document/VestuDoc.h"
+#include "framework/StrUtil.h"
+#include "framework/WaitCursor.h"
+#include "registry/EzReg.h"
+
+namespace {
+
+// Every value name of the key, in the registry's order; empty when it cannot be read.
+std::list<std::wstring> ListValueNames(const wchar_t* path)
+{
+    std::list<std::wstring> names;
+    CEzReg reg(path);
+    for (BOOL more = reg.FirstValue(); more; more = reg.NextValue())
+        names.emplace_back(reg.m_szValueName);
+    return names;
+}
+
+// Value names are unique without regard to case, so at most one entry matches.
+std::list<std::wstring>::iterator FindName(std::list<std::wstring>& names, const std::wstring& name)
+{
+    for (auto it = names.begin(); it != names.end(); ++it) {
+        if (EqualsNoCase(*it, name))
+            return it;
+    }
+    return names.end();
+}
+
+// What the sort's comparison works on: the clicked column's texts as they were
+// before the sort began, found by the rows' serials.
+struct SortContext {
+    std::unordered_map<DWORD, std::wstring> texts;
+    BOOL ascending = TRUE;
+};
+
+int CALLBACK CompareRows(LPARAM first, LPARAM second, LPARAM context)
+{
+    const SortContext& sort = *reinterpret_cast<const SortContext*>(context);
+    const std::wstring& a = sort.texts.at(RowDataSerial(first));
+    const std::wstring& b = sort.texts.at(RowDataSerial(second));
+    const int result = _wcsicmp(a.c_str(), b.c_str());
+    return sort.ascending ? result : -result;
+}
+
+}  // namespace
+
+void CVestuView::Reload()
+{
+    InitColumns();
+    CWaitCursor wait;
+    const int focused = GetFocusedItem();
+    const std::wstring focusedName = focused >= 0 ? GetCellText(m_hWnd, focused, 0) : std::wstring();
+
+    CVestuDoc* document = GetDocument();
+    const std::wstring path = document != nullptr ? document->GetPath() : L"";
+    if (path.empty()) {
+        ListView_DeleteAllItems(m_hWnd);
+        return;
+    }
+
+    CListRedrawOff redrawOff(m_hWnd);
+    ListView_DeleteAllItems(m_hWnd);
+    // A key that cannot be opened lists nothing; an enumeration that stops on a
+    // value it cannot read (its name is too long) lists the values before it.
+    CEzReg reg(path);
+    for (BOOL more = reg.FirstValue(); more; more = reg.NextValue())
+        InsertRow(reg.m_szValueName, reg.GetValueText().c_str(), reg.m_dwType, ROW_VALUE);
+
+    const int count = ListView_GetItemCount(m_hWnd);
+    if (focused < 0) {
+        SelectItem(count > 0 ? 0 : -1);
+    } else if (count > 0) {
+        int row = FindItemByText(focusedName.c_str(), 0);
+        if (row < 0)
+            row = focused < count ? focused : count - 1;
+        SelectItem(row);
+    }
+}
+
+void CVestuView::Refresh()
+{
+    if (ListView_GetItemCount(m_hWnd) > kRefreshInPlaceLimit) {
+        Reload();
+        return;
+    }
+    CVestuDoc* document = GetDocument();
+    const std::wstring path = document != nullptr ? document->GetPath() : L"";
+    std::list<std::wstring> names = ListValueNames(path.c_str());
+
+    CListRedrawOff redrawOff(m_hWnd);
+    CEzReg reg(path);
+    int vanished = -1;
+    for (int row = ListView_GetItemCount(m_hWnd) - 1; row >= 0; --row) {
+        // The registry's own spelling: a value renamed outside in case only keeps
+        // its row and shows its new name instead of coming back as a second row.
+        const std::wstring rowName = GetCellText(m_hWnd, row, 0);
+        auto listed = FindName(names, rowName);
+        const std::wstring& name = listed != names.end() ? *listed : rowName;
+        if (reg.QueryValue(name.c_str())) {
+            UpdateRow(row, reg);
+            if (listed != names.end())
+                names.erase(listed);
+            continue;
+        }
+        // Only the lowest vanished row is kept, for a value renamed outside.
+        if (vanished >= 0)
+            ListView_DeleteItem(m_hWnd, vanished);
+        vanished = row;
+    }
+    if (vanished >= 0) {
+        if (names.empty()) {
+            ListView_DeleteItem(m_hWnd, vanished);
+        } else {
+            const std::wstring name = names.front();
+            names.pop_front();
+            if (reg.QueryValue(name.c_str()))
+                UpdateRow(vanished, reg);
+        }
+    }
+    // New values come at the end, whatever the order the rows were sorted in.
+    for (const std::wstring& name : names) {
+        if (reg.QueryValue(name.c_str()))
+            InsertRow(name.c_str(), reg.GetValueText().c_str(), reg.m_dwType, ROW_VALUE);
+    }
+    ClearCutMarks(TRUE);
+}
+
+BOOL CVestuView::RefreshRow(int row, CEzReg& reg)
+{
+    const std::wstring name = GetCellText(m_hWnd, row, 0);
+    if (!reg.QueryValue(name.c_str()))
+        return FALSE;
+    UpdateRow(row, reg);
+    return TRUE;
+}
+
+void CVestuView::UpdateRow(int row, CEzReg& reg)
+{
+    // The same cells as a newly inserted row: a row rewritten for another value
+    // (a rename, a new type) keeps nothing of the old one, its Info text included.
+    const std::wstring& text = reg.GetValueText();
+    const BOOL stringData = IsStringType(reg.m_dwType);
+    SetCell(m_hWnd, row, m_nDataColumn, text.c_str(), stringData ? GetLinkImage(text.c_str()) : I_IMAGENONE);
+    wchar_t info[260];
+    if (!stringData || !LoadIndirectString(text.c_str(), info, 260))
+        info[0] = L'\0';
+    SetCell(m_hWnd, row, m_nInfoColumn, info, I_IMAGENONE);
+    SetCell(m_hWnd, row, 0, reg.m_szValueName, GetTypeImage(reg.m_dwType));
+    SetTypeText(row, reg.m_dwType);
+}
+
+void CVestuView::OnColumnClick(NMHDR* header, LRESULT* result)
+{
+    m_bSortAscending = !m_bSortAscending;
+    SortOnColumn(reinterpret_cast<NMLISTVIEW*>(header)->iSubItem);
+    *result = 0;
+}
+
+void CVestuView::SortOnColumn(int column)
+{
+    CListRedrawOff redrawOff(m_hWnd);
+    const int count = ListView_GetItemCount(m_hWnd);
+    // The texts are read once, before the sort moves any row.
+    SortContext context;
+    context.ascending = m_bSortAscending;
+    context.texts.reserve(static_cast<size_t>(count));
+    for (int row = 0; row < count; ++row) {
+        LVITEMW item = {};
+        item.mask = LVIF_PARAM;
+        item.iItem = row;
+        ListView_GetItem(m_hWnd, &item);
+        std::wstring text = GetCellText(m_hWnd, row, column);
+        while (!context.texts.try_emplace(RowDataSerial(item.lParam), text).second) {
+            item.lParam = MakeRowData(RowDataKind(item.lParam));
+            ListView_SetItem(m_hWnd, &item);
+        }
+    }
+    ListView_SortItems(m_hWnd, CompareRows, reinterpret_cast<LPARAM>(&context));
+}
