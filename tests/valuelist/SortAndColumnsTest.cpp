@@ -1,5 +1,7 @@
 #include "tests/valuelist/ValueListFixture.h"
 
+#include "app/AppExit.h"
+
 #include <algorithm>
 
 #include "framework/Format.h"
@@ -66,6 +68,10 @@ TEST_F(ValueListTest, HeaderClicksSortEachColumnWithOneDirectionForAll)
 TEST_F(ValueListTest, SortHandlesMoreRowsThanSixteenBitsCountAndKeepsTheKinds)
 {
     ASSERT_NE(nullptr, Open());
+    // The rows below are not in the registry: a change anywhere under CURRENT_USER
+    // (another test program runs meanwhile) would reload the list from the key.
+    // Panes act on no hint once the program is closing; the fixture resets it.
+    g_evAppExit.SetEvent();
     constexpr int kRows = 70000;
     {
         CListRedrawOff redrawOff(List());
