@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,7 @@ namespace {
 
 using testsupport::ScratchKey;
 
-// Time for a new monitor's thread to arm its first notification.
+// Time for a monitor to arm again after a report.
 constexpr DWORD kArmTime = 300;
 // Bounds on the delay between the last change and the message.
 constexpr ULONGLONG kMinDelay = 250;
@@ -207,9 +208,7 @@ protected:
         for (int attempt = 1;; ++attempt) {
             CForeignChangeWatch user(HKEY_CURRENT_USER, m_scratch.SubPath());
             CForeignChangeWatch machine(HKEY_LOCAL_MACHINE, L"");
-            bool ok = scenario();
-            fprintf(stderr, "TMPDBG attempt %d ok %d user %d machine %d\n", attempt, ok, user.Seen(), machine.Seen());
-            if (ok || !(user.Seen() || machine.Seen()) || attempt == kAttempts)
+            if (scenario() || !(user.Seen() || machine.Seen()) || attempt == kAttempts)
                 return;
             StartAfresh();
         }
@@ -226,6 +225,31 @@ protected:
         CChngMntr* monitor = new CCountedMonitor(notifyWnd, root);
         EXPECT_TRUE(StartMonitorThread(monitor));
         return monitor;
+    }
+
+    // Changes the scratch key until the window has a report, which shows that the
+    // monitors run and are armed (a new thread may take a while to start under load),
+    // then gives them time to arm again and forgets the report.
+    void WarmUp(CNoticeWnd& wnd)
+    {
+        for (DWORD i = 0; i < 5 && wnd.notices.empty(); ++i) {
+            Change(100 + i);
+            PumpUntil([&] { return !wnd.notices.empty(); }, 1500);
+        }
+        EXPECT_FALSE(wnd.notices.empty()) << "the monitor never reported a change";
+        if (wnd.notices.empty()) {
+            CEvent ev;
+            LONG rn = RegNotifyChangeKeyValue(HKEY_CURRENT_USER, TRUE, REG_NOTIFY_CHANGE_NAME | REG_NOTIFY_CHANGE_LAST_SET, ev.Get(), TRUE);
+            CEvent ev2;
+            HKEY own = nullptr; RegOpenCurrentUser(KEY_NOTIFY, &own);
+            LONG rn2 = RegNotifyChangeKeyValue(own, TRUE, REG_NOTIFY_CHANGE_NAME | REG_NOTIFY_CHANGE_LAST_SET, ev2.Get(), TRUE);
+            Change(55);
+            PumpFor(1000);
+            fprintf(stderr, "TMPDBG warmup failed: deleted %d, notify %ld fired %d, own %ld fired %d, notices %d\n", CCountedMonitor::s_deleted.load(), rn, ev.IsSet(), rn2, ev2.IsSet(), (int)wnd.notices.size());
+            RegCloseKey(own);
+        }
+        PumpFor(kArmTime);
+        wnd.notices.clear();
     }
 
     // Changes a value below the scratch key; returns when.
@@ -314,7 +338,7 @@ TEST_F(ChngMntrTest, OneChangeGivesOneMessageFromItsRootOnly)
     RepeatIfDisturbed([&] {
         user = Start(L"CURRENT_USER", m_wnd);
         Start(L"LOCAL_MACHINE", m_wnd);
-        PumpFor(kArmTime);
+        WarmUp(m_wnd);
         changed = Change(1);
         CollectNotices();
         // Ending after the notification, armed again and waiting: nothing further.
@@ -334,7 +358,7 @@ TEST_F(ChngMntrTest, ChangesInQuickSuccessionGiveOneMessageAfterTheLast)
     ULONGLONG last = 0;
     RepeatIfDisturbed([&] {
         user = Start(L"CURRENT_USER", m_wnd);
-        PumpFor(kArmTime);
+        WarmUp(m_wnd);
         for (DWORD i = 0; i < 10; ++i) {
             if (i > 0)
                 PumpFor(100);
@@ -349,7 +373,7 @@ TEST_F(ChngMntrTest, ChangesInQuickSuccessionGiveOneMessageAfterTheLast)
 TEST_F(ChngMntrTest, SeesAChangeMadeByAnotherProcess)
 {
     Start(L"CURRENT_USER", m_wnd);
-    PumpFor(kArmTime);
+    WarmUp(m_wnd);
     std::wstring command = Format(L"reg.exe add \"HKCU\\%s\" /v FromReg /t REG_SZ /d yes /f", m_scratch.SubPath().c_str());
     STARTUPINFOW startup = {sizeof(startup)};
     PROCESS_INFORMATION process = {};
@@ -382,7 +406,7 @@ TEST_F(ChngMntrTest, ExitEventEndsTheMonitorWithoutAFurtherMessage)
         int deleted = 0, threads = 0;
         RepeatIfDisturbed([&] {
             Start(L"CURRENT_USER", m_wnd);
-            PumpFor(kArmTime);
+            WarmUp(m_wnd);
             // Without the exit event the monitors never end: no wait at all.
             const ULONGLONG start = Now();
             refused = WaitForMonitorThreads(5000) ? ~0ull : Now() - start;
@@ -409,7 +433,7 @@ TEST_F(ChngMntrTest, ExitWhileAMonitorIsSendingToTheWaitingThreadDoesNotHang)
     ULONGLONG ended = 0;
     RepeatIfDisturbed([&] {
         Start(L"CURRENT_USER", m_wnd);
-        PumpFor(kArmTime);
+        WarmUp(m_wnd);
         if (!m_wnd.notices.empty())
             return false;
         Change(5);
@@ -439,7 +463,7 @@ TEST_F(ChngMntrTest, DestroyedWindowIsNotSentAnythingAndTheMonitorRunsOn)
     CNoticeWnd gone;
     ASSERT_TRUE(CreateNoticeWnd(gone));
     Start(L"CURRENT_USER", gone);
-    PumpFor(kArmTime);
+    WarmUp(gone);
     gone.DestroyWindow();
     for (DWORD i = 0; i < 2; ++i) {
         Change(i);
