@@ -2,6 +2,10 @@
 
 #include "framework/Dialog.h"
 #include "framework/Format.h"
+#include "app/MainFrame.h"
+#include "document/VestuDoc.h"
+#include "res/resource.h"
+#include "tree/LeftView.h"
 
 namespace testsupport {
 
@@ -140,6 +144,63 @@ std::wstring WindowText(HWND hwnd)
 LRESULT SendToItem(CDialog& dialog, int id, UINT message, WPARAM wParam, LPARAM lParam)
 {
     return ::SendDlgItemMessageW(dialog.m_hWnd, id, message, wParam, lParam);
+}
+
+CMainWindowTemplate::CMainWindowTemplate(std::optional<std::wstring> firstArgument)
+    : CSingleDocTemplate(
+          IDR_MAINFRAME,
+          [firstArgument] { return new CVestuDoc(firstArgument ? firstArgument->c_str() : nullptr); },
+          NewObject<CMainFrame>, NewObject<CLeftView>)
+{
+}
+
+CMainFrame* CMainWindowTemplate::Frame() const
+{
+    return static_cast<CMainFrame*>(GetFrame());
+}
+
+CVestuDoc* CMainWindowTemplate::Document() const
+{
+    return static_cast<CVestuDoc*>(GetDocument());
+}
+
+void DrainMessages()
+{
+    MSG msg;
+    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message != WM_QUIT)
+            ::DispatchMessageW(&msg);
+    }
+}
+
+bool PumpUntil(const std::function<bool()>& condition, DWORD timeout)
+{
+    const DWORD start = ::GetTickCount();
+    while (!condition()) {
+        if (::GetTickCount() - start > timeout)
+            return false;
+        DrainMessages();
+        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
+    return true;
+}
+
+DWORD RunRegExe(const std::wstring& arguments)
+{
+    wchar_t system[MAX_PATH];
+    ::GetSystemDirectoryW(system, MAX_PATH);
+    std::wstring command = Format(L"\"%s\\reg.exe\" %s", system, arguments.c_str());
+    STARTUPINFOW startup = {sizeof(startup)};
+    PROCESS_INFORMATION process = {};
+    if (!::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
+                          &startup, &process))
+        return static_cast<DWORD>(-1);
+    ::WaitForSingleObject(process.hProcess, 60000);
+    DWORD code = static_cast<DWORD>(-1);
+    ::GetExitCodeProcess(process.hProcess, &code);
+    ::CloseHandle(process.hThread);
+    ::CloseHandle(process.hProcess);
+    return code;
 }
 
 }  // namespace testsupport

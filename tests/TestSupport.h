@@ -3,12 +3,17 @@
 
 #include <windows.h>
 
+#include "framework/DocTemplate.h"
+
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 class CDialog;
+class CMainFrame;
+class CVestuDoc;
 
 namespace testsupport {
 
@@ -73,5 +78,26 @@ INT_PTR RunScripted(CDialog& dialog, const std::function<void(CDialog&)>& script
 std::wstring WindowText(HWND hwnd);
 // Sends a message to a dialog's control.
 LRESULT SendToItem(CDialog& dialog, int id, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+
+// The program's own template: the document (given its first command-line argument
+// as start text, or none), the main frame and the key tree as the first view.
+class CMainWindowTemplate : public CSingleDocTemplate {
+public:
+    explicit CMainWindowTemplate(std::optional<std::wstring> firstArgument);
+    explicit CMainWindowTemplate(const std::wstring& start)
+        : CMainWindowTemplate(std::optional<std::wstring>(start))
+    {
+    }
+    CMainFrame* Frame() const;
+    CVestuDoc* Document() const;
+};
+
+// Dispatches every message waiting for this thread (WM_QUIT is dropped).
+void DrainMessages();
+// Handles messages until the condition holds or the time is up; TRUE when it held.
+bool PumpUntil(const std::function<bool()>& condition, DWORD timeout);
+// Runs the system's reg.exe with the arguments (another process, as a user's
+// other tools would be) and waits for it; its exit code, -1 when it did not start.
+DWORD RunRegExe(const std::wstring& arguments);
 
 }  // namespace testsupport

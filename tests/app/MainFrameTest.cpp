@@ -27,16 +27,7 @@ namespace {
 const wchar_t* const kSections[] = {L"MainWindow", L"Toolbar",    L"GoBar",      L"Bars-Summary", L"Bars-Bar0",
                                     L"Bars-Bar1",  L"Bars-Bar2",  L"Bars-Bar3",  L"Bars-Bar4",    L"RecentPath"};
 
-class CFrameTemplate : public CSingleDocTemplate {
-public:
-    explicit CFrameTemplate(const std::wstring& start)
-        : CSingleDocTemplate(
-              IDR_MAINFRAME, [start] { return new CVestuDoc(start.c_str()); }, NewObject<CMainFrame>,
-              NewObject<CLeftView>)
-    {
-    }
-    CMainFrame* Frame() const { return static_cast<CMainFrame*>(GetFrame()); }
-};
+using CFrameTemplate = testsupport::CMainWindowTemplate;
 
 // Records the hints it gets; added to the document without a window of its own.
 class CHintLog : public CView {
@@ -45,14 +36,7 @@ public:
     std::vector<std::pair<LPARAM, void*>> m_hints;
 };
 
-void DrainMessages()
-{
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        if (msg.message != WM_QUIT)
-            DispatchMessageW(&msg);
-    }
-}
+using testsupport::DrainMessages;
 
 SIZE SizeOf(HWND hwnd)
 {

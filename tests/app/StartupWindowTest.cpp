@@ -36,29 +36,9 @@ namespace {
 using testsupport::Bytes;
 using Texts = std::vector<std::wstring>;
 
-// The document, frame and first view the program's template makes; the document
-// gets the first command-line argument (none: nullopt) as its start text.
-class CStartTemplate : public CSingleDocTemplate {
-public:
-    explicit CStartTemplate(std::optional<std::wstring> firstArgument)
-        : CSingleDocTemplate(
-              IDR_MAINFRAME,
-              [firstArgument] { return new CVestuDoc(firstArgument ? firstArgument->c_str() : nullptr); },
-              NewObject<CMainFrame>, NewObject<CLeftView>)
-    {
-    }
-    CMainFrame* Frame() const { return static_cast<CMainFrame*>(GetFrame()); }
-    CVestuDoc* Document() const { return static_cast<CVestuDoc*>(GetDocument()); }
-};
+using CStartTemplate = testsupport::CMainWindowTemplate;
 
-void DrainMessages()
-{
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        if (msg.message != WM_QUIT)
-            DispatchMessageW(&msg);
-    }
-}
+using testsupport::DrainMessages;
 
 Bytes ReadFileBytes(const std::wstring& path)
 {

@@ -381,24 +381,7 @@ std::map<std::wstring, StoredValue> ReadValues(const std::wstring& subPath)
     return values;
 }
 
-// Runs the system's reg.exe with the arguments and returns its exit code.
-DWORD RunRegExe(const std::wstring& arguments)
-{
-    wchar_t system[MAX_PATH];
-    GetSystemDirectoryW(system, MAX_PATH);
-    std::wstring command = Format(L"\"%s\\reg.exe\" %s", system, arguments.c_str());
-    STARTUPINFOW startup = {sizeof(startup)};
-    PROCESS_INFORMATION process = {};
-    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
-                        &startup, &process))
-        return static_cast<DWORD>(-1);
-    WaitForSingleObject(process.hProcess, 60000);
-    DWORD exitCode = static_cast<DWORD>(-1);
-    GetExitCodeProcess(process.hProcess, &exitCode);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    return exitCode;
-}
+using testsupport::RunRegExe;
 
 TEST_F(RegExportTest, ImportsBackThroughRegExe)
 {

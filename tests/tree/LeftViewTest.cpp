@@ -23,55 +23,13 @@
 
 namespace {
 
-class CTreeFrameTemplate : public CSingleDocTemplate {
-public:
-    explicit CTreeFrameTemplate(const std::wstring& start)
-        : CSingleDocTemplate(
-              IDR_MAINFRAME, [start] { return new CVestuDoc(start.c_str()); }, NewObject<CMainFrame>,
-              NewObject<CLeftView>)
-    {
-    }
-    CMainFrame* Frame() const { return static_cast<CMainFrame*>(GetFrame()); }
-};
+using CTreeFrameTemplate = testsupport::CMainWindowTemplate;
 
-void DrainMessages()
-{
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        if (msg.message != WM_QUIT)
-            DispatchMessageW(&msg);
-    }
-}
+using testsupport::DrainMessages;
 
-// Handles messages until the condition holds or the time is up; TRUE when it held.
-bool PumpUntil(const std::function<bool()>& condition, DWORD timeout)
-{
-    const DWORD start = GetTickCount();
-    while (!condition()) {
-        if (GetTickCount() - start > timeout)
-            return false;
-        DrainMessages();
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-    }
-    return true;
-}
+using testsupport::PumpUntil;
 
-// Runs reg.exe as another process and waits for its end; its exit code.
-DWORD RunReg(const std::wstring& arguments)
-{
-    std::wstring command = L"C:\\windows\\system32\\reg.exe " + arguments;
-    STARTUPINFOW startup = {sizeof(startup)};
-    PROCESS_INFORMATION process = {};
-    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
-                        &startup, &process))
-        return static_cast<DWORD>(-1);
-    WaitForSingleObject(process.hProcess, 30000);
-    DWORD code = 0;
-    GetExitCodeProcess(process.hProcess, &code);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    return code;
-}
+using testsupport::RunRegExe;
 
 int ThreadCountOfThisProcess()
 {
@@ -435,9 +393,9 @@ TEST_F(LeftViewTest, ChangesByAnotherProcessReachTheTreeKeepingSelectionAndScrol
     const LPARAM firstVisible = m_tree->SendMessage(TVM_GETNEXTITEM, TVGN_FIRSTVISIBLE, 0);
 
     const std::wstring regPath = L"HKCU\\" + m_key.SubPath();
-    ASSERT_EQ(RunReg(L"add \"" + regPath + L"\\k100\\Added\" /f"), 0u);
-    ASSERT_EQ(RunReg(L"delete \"" + regPath + L"\\k100\\Inner\" /f"), 0u);
-    ASSERT_EQ(RunReg(L"add \"" + regPath + L"\\zNew\" /f"), 0u);
+    ASSERT_EQ(RunRegExe(L"add \"" + regPath + L"\\k100\\Added\" /f"), 0u);
+    ASSERT_EQ(RunRegExe(L"delete \"" + regPath + L"\\k100\\Inner\" /f"), 0u);
+    ASSERT_EQ(RunRegExe(L"add \"" + regPath + L"\\zNew\" /f"), 0u);
     EXPECT_TRUE(PumpUntil(
         [&] {
             return m_tree->FindChild(L"zNew", scratch) != nullptr && m_tree->FindChild(L"Added", k100) != nullptr &&
@@ -450,7 +408,7 @@ TEST_F(LeftViewTest, ChangesByAnotherProcessReachTheTreeKeepingSelectionAndScrol
     EXPECT_EQ(m_tree->SendMessage(TVM_GETNEXTITEM, TVGN_FIRSTVISIBLE, 0), firstVisible);
 
     // The last subkey going takes the button with it.
-    ASSERT_EQ(RunReg(L"delete \"" + regPath + L"\\k100\\Added\" /f"), 0u);
+    ASSERT_EQ(RunRegExe(L"delete \"" + regPath + L"\\k100\\Added\" /f"), 0u);
     EXPECT_TRUE(PumpUntil([&] { return m_tree->GetChildrenFlag(k100) == 0; }, 10000));
     EXPECT_EQ(m_tree->CountChildren(k100), 0);
 }

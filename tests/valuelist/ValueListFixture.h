@@ -26,25 +26,9 @@
 
 namespace valuelisttest {
 
-class CFrameTemplate : public CSingleDocTemplate {
-public:
-    explicit CFrameTemplate(const std::wstring& start)
-        : CSingleDocTemplate(
-              IDR_MAINFRAME, [start] { return new CVestuDoc(start.c_str()); }, NewObject<CMainFrame>,
-              NewObject<CLeftView>)
-    {
-    }
-    CMainFrame* Frame() const { return static_cast<CMainFrame*>(GetFrame()); }
-};
+using CFrameTemplate = testsupport::CMainWindowTemplate;
 
-inline void DrainMessages()
-{
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        if (msg.message != WM_QUIT)
-            DispatchMessageW(&msg);
-    }
-}
+using testsupport::DrainMessages;
 
 // What a row shows.
 struct Row {
