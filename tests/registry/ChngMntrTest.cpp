@@ -237,17 +237,6 @@ protected:
             PumpUntil([&] { return !wnd.notices.empty(); }, 1500);
         }
         EXPECT_FALSE(wnd.notices.empty()) << "the monitor never reported a change";
-        if (wnd.notices.empty()) {
-            CEvent ev;
-            LONG rn = RegNotifyChangeKeyValue(HKEY_CURRENT_USER, TRUE, REG_NOTIFY_CHANGE_NAME | REG_NOTIFY_CHANGE_LAST_SET, ev.Get(), TRUE);
-            CEvent ev2;
-            HKEY own = nullptr; RegOpenCurrentUser(KEY_NOTIFY, &own);
-            LONG rn2 = RegNotifyChangeKeyValue(own, TRUE, REG_NOTIFY_CHANGE_NAME | REG_NOTIFY_CHANGE_LAST_SET, ev2.Get(), TRUE);
-            Change(55);
-            PumpFor(1000);
-            fprintf(stderr, "TMPDBG warmup failed: deleted %d, notify %ld fired %d, own %ld fired %d, notices %d\n", CCountedMonitor::s_deleted.load(), rn, ev.IsSet(), rn2, ev2.IsSet(), (int)wnd.notices.size());
-            RegCloseKey(own);
-        }
         PumpFor(kArmTime);
         wnd.notices.clear();
     }
