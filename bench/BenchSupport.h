@@ -3,12 +3,16 @@
 //
 // Everything a benchmark writes lives below its run's own key,
 // CURRENT_USER\Software\TolvarenBench\<pid>, which CBenchApp removes at the end.
+// The browsing benchmarks also start programs that keep settings of their own;
+// CLastKeyGuard and CProgramSettingsGuard put those back as they were.
 #pragma once
 
 #include <windows.h>
 
 #include "framework/App.h"
+#include "framework/Handles.h"
 
+#include <functional>
 #include <string>
 
 // The run's own key path below CURRENT_USER: "Software\TolvarenBench\<pid>".
@@ -52,3 +56,128 @@ BOOL DeleteFixtureTree(HKEY root, const std::wstring& subPath);
 
 ULONGLONG FixtureKeyCount(int keyCount);
 ULONGLONG FixtureValueCount(int keyCount, int valuesPerKey);
+
+// ---------------------------------------------------------------------------
+// Browsing benchmarks: our program and the system's registry editor started as
+// processes and watched from here through their tree and list controls.
+
+// Creates root\subPath (if missing) with count empty subkeys named
+// Format(L"K%06d", i). FALSE when a key cannot be made.
+BOOL CreateWideKey(HKEY root, const std::wstring& subPath, int count);
+// Creates root\subPath (if missing) with count values named Format(L"V%05d", i),
+// cycling through the types the fixture tree uses. FALSE when a value cannot be written.
+BOOL CreateValueKey(HKEY root, const std::wstring& subPath, int count);
+
+enum class Browser { Ours, Regedit };
+const wchar_t* BrowserName(Browser browser);
+
+// A program started for measurement. It is closed (and ended when it will not
+// close) when the object goes.
+class CWatchedProgram {
+public:
+    CWatchedProgram() = default;
+    ~CWatchedProgram();
+    CWatchedProgram(const CWatchedProgram&) = delete;
+    CWatchedProgram& operator=(const CWatchedProgram&) = delete;
+
+    // Starts the browser at CURRENT_USER\subPath: ours with the path as its
+    // argument, the registry editor through its "LastKey" value.
+    BOOL Start(Browser browser, const std::wstring& subPath);
+    // Waits until the process shows a main window with a tree control and finds
+    // the tree and the value list (the uppermost visible list) inside it.
+    BOOL FindWindows(const Stopwatch& since, double limitSeconds);
+    // Asks the main window to close, waits, and ends the process if it is still there.
+    void Close();
+
+    HWND Frame() const { return m_frame; }
+    HWND Tree() const { return m_tree; }
+    HWND List() const { return m_list; }
+
+    // A message sent with a time limit; -1 when the program did not answer.
+    LRESULT Send(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, DWORD milliseconds = 60000) const;
+    int TreeCount() const;
+    int ListCount() const;
+    // The item's text, read through memory lent inside the program.
+    std::wstring ItemText(HTREEITEM item) const;
+    HTREEITEM SelectedItem() const;
+    HTREEITEM FindChildItem(HTREEITEM parent, const std::wstring& name) const;
+    int CountChildItems(HTREEITEM parent) const;
+    BOOL IsExpanded(HTREEITEM item) const;
+    // Answers a sent message and has nothing left to paint in its tree and list.
+    BOOL IsIdle() const;
+
+private:
+    CHandle m_process;
+    CHandle m_thread;
+    DWORD m_processId = 0;
+    HWND m_frame = nullptr;
+    HWND m_tree = nullptr;
+    HWND m_list = nullptr;
+};
+
+// What a wait for a control's item count saw.
+struct CountWait {
+    BOOL reached = FALSE;      // the count reached the target and the program became idle
+    double firstChange = -1;   // seconds until the count first differed from the start count
+    double seconds = -1;       // seconds until reached (or until the wait gave up)
+    int count = 0;             // the last count read
+    BOOL stalled = FALSE;      // the program stopped answering: count is from before
+};
+// Polls the control's count (TVM_GETCOUNT or LVM_GETITEMCOUNT) until it is at least
+// target, unchanged since the previous look, and the program is idle; times are
+// measured from since. Gives up after limitSeconds. When given, ready must hold
+// too (a check of the control's state, so that a count that was right before the
+// program acted is not taken for the result).
+CountWait WaitForCount(const CWatchedProgram& program, HWND control, UINT countMessage, int startCount, int target,
+                       const Stopwatch& since, double limitSeconds, const std::function<BOOL()>& ready = {});
+
+// The registry editor's "LastKey" as it was, put back when the object goes.
+class CLastKeyGuard {
+public:
+    CLastKeyGuard();
+    ~CLastKeyGuard();
+    CLastKeyGuard(const CLastKeyGuard&) = delete;
+    CLastKeyGuard& operator=(const CLastKeyGuard&) = delete;
+
+private:
+    BOOL m_bHadValue = FALSE;
+    std::wstring m_text;
+};
+
+// The ratio ours / regedit against the goal, or why there is none. A regedit that
+// was stopped after regeditStoppedAfter seconds (> 0) without finishing gives an
+// upper bound of the ratio.
+std::wstring RatioText(double ours, double regedit, double regeditStoppedAfter = 0);
+
+// Starts the browser at CURRENT_USER\subPath and waits until its main window has
+// the key selected in the tree (checked by the path's last name), at least
+// listTarget rows in its value list, and is idle. The seconds this took, or -1
+// when it did not get there within limitSeconds (the reason is printed).
+double OpenBrowserAt(CWatchedProgram& program, Browser browser, const std::wstring& subPath, int listTarget,
+                     double limitSeconds);
+
+// The least time of each browser over the rounds; -1 for one that never finished.
+struct BestTimes {
+    double ours = -1;
+    double regedit = -1;
+};
+// Measures each browser rounds times; which one goes first changes from round to
+// round, so that a change of load on the machine weighs on both alike.
+BestTimes RunAlternating(int rounds, const std::function<double(Browser)>& measure);
+// "Best: Tolvaren a s, regedit b s, ratio ..."
+void PrintBest(const BestTimes& best);
+
+// Our program's settings (CURRENT_USER\Software\Karsel\Tolvaren) as they were,
+// put back when the object goes: the runs measured here leave their history and
+// window layout behind, which other runs of the program in this prefix would find.
+class CProgramSettingsGuard {
+public:
+    CProgramSettingsGuard();
+    ~CProgramSettingsGuard();
+    CProgramSettingsGuard(const CProgramSettingsGuard&) = delete;
+    CProgramSettingsGuard& operator=(const CProgramSettingsGuard&) = delete;
+
+private:
+    BOOL m_bExisted = FALSE;
+    std::wstring m_savedPath;
+};
