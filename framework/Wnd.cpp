@@ -4,10 +4,47 @@
 
 #include <mutex>
 #include <set>
+#include <unordered_map>
 
 namespace {
 
-const wchar_t kThisProperty[] = L"Tolvaren.CWnd";
+// Which object owns which window. Kept in the process, not as a window property:
+// under Wine every property lookup is a round trip to the server, and this lookup
+// runs for every message of every window.
+class CWindowMap {
+public:
+    void Add(HWND hwnd, CWnd* wnd)
+    {
+        AcquireSRWLockExclusive(&m_lock);
+        m_map[hwnd] = wnd;
+        ReleaseSRWLockExclusive(&m_lock);
+    }
+    void Remove(HWND hwnd)
+    {
+        AcquireSRWLockExclusive(&m_lock);
+        m_map.erase(hwnd);
+        ReleaseSRWLockExclusive(&m_lock);
+    }
+    CWnd* Find(HWND hwnd)
+    {
+        AcquireSRWLockShared(&m_lock);
+        auto it = m_map.find(hwnd);
+        CWnd* wnd = it != m_map.end() ? it->second : nullptr;
+        ReleaseSRWLockShared(&m_lock);
+        return wnd;
+    }
+
+private:
+    SRWLOCK m_lock = SRWLOCK_INIT;
+    std::unordered_map<HWND, CWnd*> m_map;
+};
+
+CWindowMap& WindowMap()
+{
+    // Never destroyed: windows of static objects may still go after static destruction.
+    static CWindowMap* map = new CWindowMap;
+    return *map;
+}
 
 // The object being created on this thread, attached at the first message of its window.
 thread_local CWnd* t_creating = nullptr;
@@ -38,7 +75,7 @@ CWnd::~CWnd()
             UnsubclassWindow();
         else {
             HWND hwnd = m_hWnd;
-            RemovePropW(hwnd, kThisProperty);
+            WindowMap().Remove(hwnd);
             m_hWnd = nullptr;
             ::DestroyWindow(hwnd);
         }
@@ -49,7 +86,7 @@ CWnd* CWnd::FromHandlePermanent(HWND hwnd)
 {
     if (hwnd == nullptr)
         return nullptr;
-    return static_cast<CWnd*>(GetPropW(hwnd, kThisProperty));
+    return WindowMap().Find(hwnd);
 }
 
 const wchar_t* CWnd::RegisterWndClass(UINT classStyle, HCURSOR cursor, HBRUSH background, HICON icon)
@@ -104,7 +141,7 @@ BOOL CWnd::SubclassWindow(HWND hwnd)
     if (hwnd == nullptr || m_hWnd != nullptr || FromHandlePermanent(hwnd) != nullptr)
         return FALSE;
     m_hWnd = hwnd;
-    SetPropW(hwnd, kThisProperty, this);
+    WindowMap().Add(hwnd, this);
     m_pfnSuper = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CWnd::WndProcThunk)));
     return TRUE;
@@ -122,7 +159,7 @@ HWND CWnd::UnsubclassWindow()
         return nullptr;
     if (m_pfnSuper != nullptr)
         SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_pfnSuper));
-    RemovePropW(hwnd, kThisProperty);
+    WindowMap().Remove(hwnd);
     m_pfnSuper = nullptr;
     m_hWnd = nullptr;
     return hwnd;
@@ -182,7 +219,7 @@ LRESULT CALLBACK CWnd::WndProcThunk(HWND hwnd, UINT message, WPARAM wParam, LPAR
     if (wnd == nullptr && t_creating != nullptr && t_creating->m_hWnd == nullptr) {
         wnd = t_creating;
         wnd->m_hWnd = hwnd;
-        SetPropW(hwnd, kThisProperty, wnd);
+        WindowMap().Add(hwnd, wnd);
     }
     if (wnd == nullptr)
         return ::DefWindowProcW(hwnd, message, wParam, lParam);
@@ -192,7 +229,7 @@ LRESULT CALLBACK CWnd::WndProcThunk(HWND hwnd, UINT message, WPARAM wParam, LPAR
         WNDPROC super = wnd->m_pfnSuper;
         if (super != nullptr)
             SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(super));
-        RemovePropW(hwnd, kThisProperty);
+        WindowMap().Remove(hwnd);
         wnd->m_hWnd = nullptr;
         wnd->m_pfnSuper = nullptr;
         wnd->PostNcDestroy();

@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include <atomic>
+#include <climits>
 #include <cwchar>
 #include <vector>
 
@@ -142,7 +143,8 @@ int InsertListRow(HWND list, const CRowColumns& columns, const wchar_t* name, co
 {
     LVITEMW item = {};
     item.mask = LVIF_TEXT | LVIF_IMAGE | LVIF_PARAM;
-    item.iItem = static_cast<int>(::SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
+    // An index past the end appends: no need to ask for the count first.
+    item.iItem = INT_MAX;
     item.pszText = const_cast<wchar_t*>(name != nullptr ? name : L"");
     item.iImage = kind == ROW_VALUE ? GetTypeImage(type) : IMAGE_KEY;
     item.lParam = MakeRowData(kind);
