@@ -315,13 +315,19 @@ BOOL CLeftView::SetItemText(HTREEITEM item, const std::wstring& text)
 
 // ---- Filling and re-syncing ---------------------------------------------------------
 
-void CLeftView::InsertNames(HTREEITEM item, const std::vector<std::wstring>& names, size_t count)
+void CLeftView::InsertNames(HTREEITEM item, const std::vector<std::wstring>& names, size_t count,
+                            std::vector<CTreeChildInfo>* untested)
 {
     CTreeRedrawGuard redraw(m_hWnd, m_nRedrawDepth);
     // Too many to test each for subkeys now: their flags stay 0 until a worker sets them.
     const BOOL testSubKeys = count <= CHILD_CHECK_LIMIT;
-    for (const std::wstring& name : names)
-        InsertKeyItem(name.c_str(), item, TVI_LAST, testSubKeys);
+    if (untested != nullptr && !testSubKeys)
+        untested->reserve(untested->size() + names.size());
+    for (const std::wstring& name : names) {
+        HTREEITEM child = InsertKeyItem(name.c_str(), item, TVI_LAST, testSubKeys);
+        if (child != nullptr && untested != nullptr && !testSubKeys)
+            untested->push_back(CTreeChildInfo{MakeRef(child), name});
+    }
 }
 
 void CLeftView::FillChildren(HTREEITEM item)
@@ -335,16 +341,18 @@ void CLeftView::FillChildren(HTREEITEM item)
         names.emplace_back(key.m_szSubKeyName);
 
     CTreeRedrawGuard redraw(m_hWnd, m_nRedrawDepth);
+    std::vector<CTreeChildInfo> untested;
     if (count > CHILD_CHECK_LIMIT) {
         CWaitCursor wait;
-        InsertNames(item, names, count);
+        InsertNames(item, names, count, &untested);
     } else {
         InsertNames(item, names, count);
     }
     SendMessage(TVM_SORTCHILDREN, FALSE, reinterpret_cast<LPARAM>(item));
-    // The children's own subkeys are tested in the background.
-    if (count > CHILD_CHECK_LIMIT)
-        StartWorker(UpdateChildFlag, item, path, TREEJOB_CHILDREN);
+    // The children's own subkeys are tested in the background, in the order the
+    // registry gave them (its own sorted order, so the top of the branch comes first).
+    if (!untested.empty())
+        m_workers.StartChildFlags(m_hWnd, MakeRef(item), path, std::move(untested));
 }
 
 void CLeftView::SyncChildren(HTREEITEM item, const wchar_t* path)
@@ -473,7 +481,8 @@ void CLeftView::SetPartial(HTREEITEM item, BOOL bPartial)
 {
     if (item == nullptr)
         return;
-    const UINT overlay = (GetOverlay(item) & OVERLAY_MORE_SIBLINGS) | (bPartial ? OVERLAY_PARTIAL : 0);
+    const UINT previous = GetOverlay(item);
+    const UINT overlay = (previous & OVERLAY_MORE_SIBLINGS) | (bPartial ? OVERLAY_PARTIAL : 0);
     TVITEMW tvi = {};
     tvi.mask = TVIF_PARAM | TVIF_STATE;
     tvi.hItem = item;
@@ -482,7 +491,10 @@ void CLeftView::SetPartial(HTREEITEM item, BOOL bPartial)
     tvi.state = (bPartial ? TVIS_EXPANDPARTIAL : 0) | INDEXTOOVERLAYMASK(overlay);
     SendMessage(TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&tvi));
 
-    if (GetChildrenFlag(item) == 0)
+    // The children's marks follow their parent's partial mark and their own: when the
+    // parent neither was nor becomes partial they are right already. That spares a
+    // freshly filled branch a round of messages per child.
+    if ((!bPartial && (previous & OVERLAY_PARTIAL) == 0) || GetChildrenFlag(item) == 0)
         return;
     for (HTREEITEM child = GetChild(item); child != nullptr; child = GetNextSibling(child)) {
         const BOOL childPartial = GetItemData(child) == 1 && IsExpanded(child);

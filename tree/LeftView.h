@@ -127,8 +127,10 @@ private:
     void SetOverlay(HTREEITEM item, UINT overlay);
     UINT GetOverlay(HTREEITEM item) const;
     // Inserts the names after the last child: tested for subkeys when there are at most
-    // CHILD_CHECK_LIMIT of them (count), else plainly with children flag 0.
-    void InsertNames(HTREEITEM item, const std::vector<std::wstring>& names, size_t count);
+    // CHILD_CHECK_LIMIT of them (count), else plainly with children flag 0, and then
+    // listed in untested (when given) for a worker to test.
+    void InsertNames(HTREEITEM item, const std::vector<std::wstring>& names, size_t count,
+                     std::vector<CTreeChildInfo>* untested = nullptr);
     // Compares the children with the names (case ignored) and applies the difference.
     void ApplySync(HTREEITEM item, std::vector<std::wstring> names);
     void StartWorker(TreeJobCallback callback, HTREEITEM item, const std::wstring& path, int mode);

@@ -9,6 +9,10 @@ namespace {
 
 constexpr UINT kTreeWorkerExitCode = 4017;
 
+// Children tested between two flag messages: few enough that the first screenful
+// gets its buttons at once, many enough that the window thread sees few messages.
+constexpr size_t kChildFlagBatch = 256;
+
 // The path of a child: no separator is added to an empty path or one that ends in one.
 std::wstring ChildPrefix(const std::wstring& path)
 {
@@ -101,14 +105,24 @@ void RefreshItem(CTreeWorkerLink& link, const CTreeItemRef& item, const std::wst
     link.SetChildFlags(flags);
 }
 
-void UpdateChildFlag(CTreeWorkerLink& link, const CTreeItemRef& item, const std::wstring& path)
+void UpdateChildFlags(CTreeWorkerLink& link, const std::wstring& path, const std::vector<CTreeChildInfo>& children)
 {
-    CEzReg key(path);
-    if (!key.HasSubKeys())
+    // Each child is opened relative to the parent, opened once.
+    CEzReg parent(path);
+    if (!parent.EnsureOpen(KEY_ENUMERATE_SUB_KEYS) || parent.m_hKey == nullptr)
         return;
     CTreeChildFlags flags;
-    flags.flags.emplace_back(item, TRUE);
-    link.SetChildFlags(flags);
+    for (size_t i = 0; i < children.size(); ++i) {
+        if (link.ShouldStop())
+            return;
+        CEzReg child(parent.m_hKey, children[i].strText.c_str());
+        if (!children[i].strText.empty() && child.HasSubKeys())
+            flags.flags.emplace_back(children[i].ref, TRUE);
+        if (!flags.flags.empty() && ((i + 1) % kChildFlagBatch == 0 || i + 1 == children.size())) {
+            link.SetChildFlags(flags);
+            flags.flags.clear();
+        }
+    }
 }
 
 // ---- The thread --------------------------------------------------------------------
@@ -122,6 +136,10 @@ UINT __cdecl TreeWorkerProc(LPVOID param)
 
     if (job->m_nMode == TREEJOB_ITEM) {
         job->m_pfnCallback(link, job->m_item, job->m_strPath);
+        return kTreeWorkerExitCode;
+    }
+    if (job->m_nMode == TREEJOB_CHILD_FLAGS) {
+        UpdateChildFlags(link, job->m_strPath, job->m_children);
         return kTreeWorkerExitCode;
     }
     CTreeItemQuery snapshot;
@@ -156,10 +174,22 @@ size_t CTreeWorkers::RunningCount()
 
 BOOL CTreeWorkers::Start(HWND view, TreeJobCallback callback, CTreeItemRef item, const std::wstring& path, int mode)
 {
+    return Launch(std::make_unique<TreeJob>(CTreeWorkerLink(view, m_stop), callback, item, path, mode));
+}
+
+BOOL CTreeWorkers::StartChildFlags(HWND view, CTreeItemRef item, const std::wstring& path,
+                                   std::vector<CTreeChildInfo> children)
+{
+    auto job = std::make_unique<TreeJob>(CTreeWorkerLink(view, m_stop), nullptr, item, path, TREEJOB_CHILD_FLAGS);
+    job->m_children = std::move(children);
+    return Launch(std::move(job));
+}
+
+BOOL CTreeWorkers::Launch(std::unique_ptr<TreeJob> job)
+{
     if (IsStopping() || IsAppExiting())
         return FALSE;
     PruneEnded();
-    auto job = std::make_unique<TreeJob>(CTreeWorkerLink(view, m_stop), callback, item, path, mode);
     CWinThread* thread = AfxBeginThread(TreeWorkerProc, job.get(), THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
     if (thread == nullptr)
         return FALSE;

@@ -75,7 +75,10 @@ struct CTreeSyncRequest {
 
 // ---- Jobs -------------------------------------------------------------------------
 
-enum TreeJobMode { TREEJOB_ITEM = 0, TREEJOB_CHILDREN = 1 };
+// TREEJOB_ITEM: the callback for the item. TREEJOB_CHILDREN: the callback for each
+// child the view lists when asked. TREEJOB_CHILD_FLAGS: the children flags of the
+// children the view handed over with the job (no callback).
+enum TreeJobMode { TREEJOB_ITEM = 0, TREEJOB_CHILDREN = 1, TREEJOB_CHILD_FLAGS = 2 };
 
 class CTreeWorkerLink;
 // The work done for one item: (link to the view, item, its key path).
@@ -112,7 +115,8 @@ struct TreeJob {
     TreeJobCallback m_pfnCallback;
     CTreeItemRef m_item;     // a job about the top level does nothing
     std::wstring m_strPath;  // empty: the worker asks for the item path
-    int m_nMode;             // TREEJOB_ITEM or TREEJOB_CHILDREN
+    int m_nMode;             // a TreeJobMode
+    std::vector<CTreeChildInfo> m_children;  // TREEJOB_CHILD_FLAGS: the children to test
 };
 
 // The thread procedure; its parameter is a TreeJob, which it frees. Returns 4017.
@@ -122,9 +126,11 @@ UINT __cdecl TreeWorkerProc(LPVOID param);
 // the shown children's existence, recursively on this thread; filled: a re-sync on
 // the window thread, which starts a worker for the children).
 void RefreshItem(CTreeWorkerLink& link, const CTreeItemRef& item, const std::wstring& path);
-// Sets the item's children flag when its key has subkeys (children mode, after the
-// fill of a key too large to test each child's subkeys at once).
-void UpdateChildFlag(CTreeWorkerLink& link, const CTreeItemRef& item, const std::wstring& path);
+// Tests each child of the key at path for subkeys and sets the flags of those that
+// have some, a batch per message (after the fill of a key too large to test each
+// child at once). The children come from the fill itself: asking the window for
+// them would cost a round trip per child on its thread.
+void UpdateChildFlags(CTreeWorkerLink& link, const std::wstring& path, const std::vector<CTreeChildInfo>& children);
 
 // The workers of one view. Used on the view's window thread only.
 class CTreeWorkers {
@@ -137,6 +143,9 @@ public:
     // Starts a worker of normal priority on a copy of the path. FALSE when stopping,
     // when the application is closing, or when no thread could be started.
     BOOL Start(HWND view, TreeJobCallback callback, CTreeItemRef item, const std::wstring& path, int mode);
+    // Starts a worker that sets the children flags of the listed children of item.
+    BOOL StartChildFlags(HWND view, CTreeItemRef item, const std::wstring& path,
+                         std::vector<CTreeChildInfo> children);
     // Signals the stop event and waits up to timeout for every worker, serving the
     // messages they send meanwhile. TRUE when none is left.
     BOOL StopAndWait(DWORD timeout);
@@ -146,6 +155,7 @@ public:
 
 private:
     void PruneEnded();
+    BOOL Launch(std::unique_ptr<TreeJob> job);
 
     std::shared_ptr<CEvent> m_stop;
     std::vector<CHandle> m_threads;
