@@ -14,7 +14,7 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,9 +28,13 @@ constexpr DWORD kArmTime = 300;
 constexpr ULONGLONG kMinDelay = 250;
 constexpr DWORD kMaxDelay = 3000;
 // Other processes on the same registry (test programs running alongside) may change
-// a root at any moment and cause a further message. A scenario whose outcome is not the
-// expected one is run again, up to this many times in all, when such a change was seen.
+// a root at any moment: a further message, or, while the changes go on, none at all,
+// since the monitor waits for 300 quiet ms. Each scenario therefore starts once the
+// roots have been quiet for a while, and one whose outcome is not the expected one is
+// run again, up to kAttempts times in all, when such a change was seen meanwhile.
 constexpr int kAttempts = 5;
+constexpr DWORD kQuietTime = 500;
+constexpr ULONGLONG kMaxQuietWait = 60000;
 
 ULONGLONG Now()
 {
@@ -81,9 +85,9 @@ int ThreadsOfThisProcess()
 // beside the path down to ours is watched with its subtree, the keys on that path
 // for their own values and direct subkeys only. An empty path watches the whole root.
 // The predefined handle is never registered on, since the monitor under test registers
-// there (under Wine a further registration on it replaces the monitor's), and
-// RegOpenKeyExW on it with no subkey gives it back: CURRENT_USER is watched through
-// RegOpenCurrentUser, LOCAL_MACHINE through its top-level keys.
+// there (under Wine the registrations on one handle interfere), and RegOpenKeyExW on it
+// with no subkey gives it back: CURRENT_USER is watched through RegOpenCurrentUser,
+// LOCAL_MACHINE through its top-level keys.
 class CForeignChangeWatch {
 public:
     CForeignChangeWatch(HKEY root, const std::wstring& ownSubPath)
@@ -199,18 +203,33 @@ protected:
         m_wnd.notices.clear();
     }
 
-    // Runs the scenario again while it reports an outcome other than the expected
-    // one and another process changed a watched root meanwhile (see kAttempts); the
-    // caller then checks the last outcome.
+    // Runs the scenario, once the roots are quiet, again while it reports an outcome
+    // other than the expected one and another process changed a root meanwhile (see
+    // kAttempts); the caller then checks the last outcome.
     template <typename Scenario>
     void RepeatIfDisturbed(Scenario scenario)
     {
         for (int attempt = 1;; ++attempt) {
+            WaitForQuietRoots();
+            m_warmedUp = true;
             CForeignChangeWatch user(HKEY_CURRENT_USER, m_scratch.SubPath());
             CForeignChangeWatch machine(HKEY_LOCAL_MACHINE, L"");
             if (scenario() || !(user.Seen() || machine.Seen()) || attempt == kAttempts)
-                return;
+                break;
             StartAfresh();
+        }
+        EXPECT_TRUE(m_warmedUp) << "the monitor never reported a change";
+    }
+
+    void WaitForQuietRoots()
+    {
+        const ULONGLONG end = Now() + kMaxQuietWait;
+        for (;;) {
+            CForeignChangeWatch user(HKEY_CURRENT_USER, m_scratch.SubPath());
+            CForeignChangeWatch machine(HKEY_LOCAL_MACHINE, L"");
+            PumpFor(kQuietTime);
+            if (!(user.Seen() || machine.Seen()) || Now() >= end)
+                return;
         }
     }
 
@@ -228,17 +247,19 @@ protected:
     }
 
     // Changes the scratch key until the window has a report, which shows that the
-    // monitors run and are armed (a new thread may take a while to start under load),
-    // then gives them time to arm again and forgets the report.
-    void WarmUp(CNoticeWnd& wnd)
+    // monitors run and are armed (a new thread may take a while to start), then gives
+    // them time to arm again and forgets the report. FALSE when none came.
+    bool WarmUp(CNoticeWnd& wnd)
     {
-        for (DWORD i = 0; i < 5 && wnd.notices.empty(); ++i) {
+        PumpFor(100);
+        for (DWORD i = 0; i < 3 && wnd.notices.empty(); ++i) {
             Change(100 + i);
             PumpUntil([&] { return !wnd.notices.empty(); }, 1500);
         }
-        EXPECT_FALSE(wnd.notices.empty()) << "the monitor never reported a change";
+        m_warmedUp = !wnd.notices.empty();
         PumpFor(kArmTime);
         wnd.notices.clear();
+        return m_warmedUp;
     }
 
     // Changes a value below the scratch key; returns when.
@@ -281,7 +302,24 @@ protected:
     ScratchKey m_scratch{L"ChngMntr"};
     CNoticeWnd m_wnd;
     int m_threadsBefore = 0;
+    bool m_warmedUp = true;
 };
+
+// Runs a command line and handles this thread's messages until it ends; its exit code.
+DWORD RunProcess(const wchar_t* program, std::wstring commandLine)
+{
+    STARTUPINFOW startup = {sizeof(startup)};
+    PROCESS_INFORMATION info = {};
+    if (!CreateProcessW(program, commandLine.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
+                        &startup, &info))
+        return ~0u;
+    CHandle process(info.hProcess);
+    CHandle thread(info.hThread);
+    DWORD code = ~0u;
+    if (PumpUntil([&] { return WaitForSingleObject(process.Get(), 0) == WAIT_OBJECT_0; }, 30000))
+        GetExitCodeProcess(process.Get(), &code);
+    return code;
+}
 
 }  // namespace
 
@@ -327,14 +365,15 @@ TEST_F(ChngMntrTest, OneChangeGivesOneMessageFromItsRootOnly)
     RepeatIfDisturbed([&] {
         user = Start(L"CURRENT_USER", m_wnd);
         Start(L"LOCAL_MACHINE", m_wnd);
-        WarmUp(m_wnd);
+        if (!WarmUp(m_wnd))
+            return false;
         changed = Change(1);
         CollectNotices();
         // Ending after the notification, armed again and waiting: nothing further.
         ended = EndMonitors();
         deleted = CCountedMonitor::s_deleted;
         PumpFor(300);
-        return OneNoticeAfter(changed, user, L"CURRENT_USER");
+        return bool(OneNoticeAfter(changed, user, L"CURRENT_USER"));
     });
     EXPECT_TRUE(OneNoticeAfter(changed, user, L"CURRENT_USER"));
     EXPECT_LT(ended, 1000u);
@@ -347,36 +386,34 @@ TEST_F(ChngMntrTest, ChangesInQuickSuccessionGiveOneMessageAfterTheLast)
     ULONGLONG last = 0;
     RepeatIfDisturbed([&] {
         user = Start(L"CURRENT_USER", m_wnd);
-        WarmUp(m_wnd);
+        if (!WarmUp(m_wnd))
+            return false;
         for (DWORD i = 0; i < 10; ++i) {
             if (i > 0)
                 PumpFor(100);
             last = Change(i);
         }
         CollectNotices();
-        return OneNoticeAfter(last, user, L"CURRENT_USER");
+        return bool(OneNoticeAfter(last, user, L"CURRENT_USER"));
     });
     EXPECT_TRUE(OneNoticeAfter(last, user, L"CURRENT_USER"));
 }
 
 TEST_F(ChngMntrTest, SeesAChangeMadeByAnotherProcess)
 {
-    Start(L"CURRENT_USER", m_wnd);
-    WarmUp(m_wnd);
-    std::wstring command = Format(L"reg.exe add \"HKCU\\%s\" /v FromReg /t REG_SZ /d yes /f", m_scratch.SubPath().c_str());
-    STARTUPINFOW startup = {sizeof(startup)};
-    PROCESS_INFORMATION process = {};
-    ASSERT_TRUE(CreateProcessW(L"C:\\windows\\system32\\reg.exe", command.data(), nullptr, nullptr, FALSE,
-                               CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process));
-    CHandle processHandle(process.hProcess);
-    CHandle threadHandle(process.hThread);
-    ASSERT_TRUE(PumpUntil([&] { return WaitForSingleObject(process.hProcess, 0) == WAIT_OBJECT_0; }, 30000));
-    DWORD exitCode = 1;
-    GetExitCodeProcess(process.hProcess, &exitCode);
+    const std::wstring command =
+        Format(L"reg.exe add \"HKCU\\%s\" /v FromReg /t REG_SZ /d yes /f", m_scratch.SubPath().c_str());
+    DWORD exitCode = ~0u;
+    RepeatIfDisturbed([&] {
+        Start(L"CURRENT_USER", m_wnd);
+        if (!WarmUp(m_wnd))
+            return false;
+        exitCode = RunProcess(L"C:\\windows\\system32\\reg.exe", command);
+        CollectNotices();
+        return !m_wnd.notices.empty();
+    });
     ASSERT_EQ(0u, exitCode);
-    ASSERT_EQ(ERROR_SUCCESS, RegQueryValueExW(m_scratch.Key(), L"FromReg", nullptr, nullptr, nullptr, nullptr));
-
-    CollectNotices();
+    EXPECT_EQ(ERROR_SUCCESS, RegQueryValueExW(m_scratch.Key(), L"FromReg", nullptr, nullptr, nullptr, nullptr));
     ASSERT_FALSE(m_wnd.notices.empty());
     for (const CNoticeWnd::Notice& notice : m_wnd.notices)
         EXPECT_EQ(L"CURRENT_USER", notice.root);
@@ -395,7 +432,8 @@ TEST_F(ChngMntrTest, ExitEventEndsTheMonitorWithoutAFurtherMessage)
         int deleted = 0, threads = 0;
         RepeatIfDisturbed([&] {
             Start(L"CURRENT_USER", m_wnd);
-            WarmUp(m_wnd);
+            if (!WarmUp(m_wnd))
+                return false;
             // Without the exit event the monitors never end: no wait at all.
             const ULONGLONG start = Now();
             refused = WaitForMonitorThreads(5000) ? ~0ull : Now() - start;
@@ -422,8 +460,7 @@ TEST_F(ChngMntrTest, ExitWhileAMonitorIsSendingToTheWaitingThreadDoesNotHang)
     ULONGLONG ended = 0;
     RepeatIfDisturbed([&] {
         Start(L"CURRENT_USER", m_wnd);
-        WarmUp(m_wnd);
-        if (!m_wnd.notices.empty())
+        if (!WarmUp(m_wnd))
             return false;
         Change(5);
         Sleep(1500);  // not handling messages: the monitor is now blocked sending to m_wnd
@@ -449,17 +486,25 @@ TEST_F(ChngMntrTest, UnknownRootEndsAtOnce)
 
 TEST_F(ChngMntrTest, DestroyedWindowIsNotSentAnythingAndTheMonitorRunsOn)
 {
-    CNoticeWnd gone;
-    ASSERT_TRUE(CreateNoticeWnd(gone));
-    Start(L"CURRENT_USER", gone);
-    WarmUp(gone);
-    gone.DestroyWindow();
-    for (DWORD i = 0; i < 2; ++i) {
-        Change(i);
-        PumpFor(1000);
-    }
-    EXPECT_TRUE(gone.notices.empty());
-    EXPECT_EQ(0, CCountedMonitor::s_deleted.load());
+    std::unique_ptr<CNoticeWnd> gone;
+    int deleted = 0;
+    RepeatIfDisturbed([&] {
+        gone = std::make_unique<CNoticeWnd>();
+        if (!CreateNoticeWnd(*gone))
+            return false;
+        Start(L"CURRENT_USER", *gone);
+        if (!WarmUp(*gone))  // it did reach the window while it existed
+            return false;
+        gone->DestroyWindow();
+        for (DWORD i = 0; i < 2; ++i) {
+            Change(i);
+            PumpFor(1000);
+        }
+        deleted = CCountedMonitor::s_deleted;
+        return true;
+    });
+    EXPECT_TRUE(gone->notices.empty());
+    EXPECT_EQ(0, deleted);
     EXPECT_LT(EndMonitors(), 1000u);
     EXPECT_EQ(1, CCountedMonitor::s_deleted.load());
 }
