@@ -73,11 +73,26 @@ LPARAM MakeRowData(int kind)
                                (static_cast<ULONG_PTR>(static_cast<DWORD>(kind) & 0xFFFF) << 16));
 }
 
-std::wstring GetTypeText(DWORD type)
+namespace {
+
+// The Type cell's text without a heap copy: a named type's text is the table's own,
+// any other is written into buffer.
+const wchar_t* TypeTextOf(DWORD type, wchar_t (&buffer)[16])
 {
     if (type < kNamedTypeCount)
         return kTypeNames[type];
-    return Format(L"0x%x", type);
+    const std::wstring text = Format(L"0x%x", type);
+    wcsncpy(buffer, text.c_str(), 15);
+    buffer[15] = L'\0';
+    return buffer;
+}
+
+}  // namespace
+
+std::wstring GetTypeText(DWORD type)
+{
+    wchar_t buffer[16];
+    return TypeTextOf(type, buffer);
 }
 
 DWORD ParseTypeText(const std::wstring& text)
@@ -151,8 +166,10 @@ int InsertListRow(HWND list, const CRowColumns& columns, const wchar_t* name, co
     const int row = static_cast<int>(::SendMessageW(list, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)));
     if (row < 0)
         return -1;
-    if (kind != ROW_KEY)
-        SetCell(list, row, columns.nType, GetTypeText(type).c_str(), I_IMAGENONE);
+    if (kind != ROW_KEY) {
+        wchar_t typeBuffer[16];
+        SetCell(list, row, columns.nType, TypeTextOf(type, typeBuffer), I_IMAGENONE);
+    }
     if (data == nullptr || *data == L'\0')
         return row;
     // Values of other types get neither a link icon nor an Info text.

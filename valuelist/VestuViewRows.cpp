@@ -71,18 +71,23 @@ void CVestuView::Reload()
     ListView_DeleteAllItems(m_hWnd);
     // A key that cannot be opened lists nothing; an enumeration that stops on a
     // value it cannot read (its name is too long) lists the values before it.
+    // The row of the focused name is noted as the rows go in: looking it up in the
+    // filled list afterwards would read every row's name back from the control.
     CEzReg reg(path);
-    for (BOOL more = reg.FirstValue(); more; more = reg.NextValue())
-        InsertRow(reg.m_szValueName, reg.GetValueText().c_str(), reg.m_dwType, ROW_VALUE);
+    int namedRow = -1;
+    for (BOOL more = reg.FirstValue(); more; more = reg.NextValue()) {
+        const int row = InsertRow(reg.m_szValueName, reg.GetValueText().c_str(), reg.m_dwType, ROW_VALUE);
+        if (namedRow < 0 && row >= 0 && focused >= 0 && EqualsNoCase(reg.m_szValueName, focusedName))
+            namedRow = row;
+    }
 
     const int count = ListView_GetItemCount(m_hWnd);
     if (focused < 0) {
         SelectItem(count > 0 ? 0 : -1);
     } else if (count > 0) {
-        int row = FindItemByText(focusedName.c_str(), 0);
-        if (row < 0)
-            row = focused < count ? focused : count - 1;
-        SelectItem(row);
+        if (namedRow < 0)
+            namedRow = focused < count ? focused : count - 1;
+        SelectItem(namedRow);
     }
 }
 
