@@ -2,6 +2,7 @@
 
 #include "framework/Dialog.h"
 #include "framework/Format.h"
+#include "app/AppExit.h"
 #include "app/MainFrame.h"
 #include "document/VestuDoc.h"
 #include "res/resource.h"
@@ -162,6 +163,44 @@ CMainFrame* CMainWindowTemplate::Frame() const
 CVestuDoc* CMainWindowTemplate::Document() const
 {
     return static_cast<CVestuDoc*>(GetDocument());
+}
+
+void CMainWindowTest::SetUp()
+{
+    m_app = AfxGetApp();
+    m_previousMainWnd = m_app->m_pMainWnd;
+    m_app->m_pMainWnd = nullptr;
+    ClearSettings();
+}
+
+void CMainWindowTest::TearDown()
+{
+    Discard();
+    ClearSettings();
+    m_app->m_pMainWnd = m_previousMainWnd;
+}
+
+void CMainWindowTest::ClearSettings()
+{
+    for (const wchar_t* section : m_sections)
+        m_app->WriteProfileString(section, nullptr, nullptr);
+}
+
+void CMainWindowTest::Discard()
+{
+    m_app->m_pMainWnd = nullptr;
+    m_template.reset();
+    DrainMessages();
+    g_evAppExit.ResetEvent();
+}
+
+CMainFrame* CMainWindowTest::OpenWindow(const std::wstring& start)
+{
+    Discard();
+    m_template = std::make_unique<CMainWindowTemplate>(start);
+    if (m_template->OpenDocumentFile(nullptr, FALSE, FALSE) == nullptr)
+        return nullptr;
+    return m_template->Frame();
 }
 
 void DrainMessages()

@@ -27,7 +27,6 @@ namespace {
 const wchar_t* const kSections[] = {L"MainWindow", L"Toolbar",    L"GoBar",      L"Bars-Summary", L"Bars-Bar0",
                                     L"Bars-Bar1",  L"Bars-Bar2",  L"Bars-Bar3",  L"Bars-Bar4",    L"RecentPath"};
 
-using CFrameTemplate = testsupport::CMainWindowTemplate;
 
 // Records the hints it gets; added to the document without a window of its own.
 class CHintLog : public CView {
@@ -52,44 +51,12 @@ RECT ClientOf(HWND hwnd)
     return rect;
 }
 
-class MainFrameTest : public testing::Test {
+class MainFrameTest : public testsupport::CMainWindowTest {
 protected:
-    void SetUp() override
-    {
-        m_app = AfxGetApp();
-        m_previousMainWnd = m_app->m_pMainWnd;
-        m_app->m_pMainWnd = nullptr;
-        ClearSettings();
-    }
-
-    void TearDown() override
-    {
-        m_app->m_pMainWnd = nullptr;
-        m_template.reset();
-        DrainMessages();
-        g_evAppExit.ResetEvent();
-        ClearSettings();
-        m_app->m_pMainWnd = m_previousMainWnd;
-    }
-
-    void ClearSettings()
-    {
-        for (const wchar_t* section : kSections)
-            m_app->WriteProfileString(section, nullptr, nullptr);
-    }
+    MainFrameTest() : CMainWindowTest({std::begin(kSections), std::end(kSections)}) {}
 
     // Creates the document, the frame and its panes, hidden, as the program does.
-    CMainFrame* Open()
-    {
-        m_template.reset();
-        DrainMessages();
-        g_evAppExit.ResetEvent();
-        m_app->m_pMainWnd = nullptr;
-        m_template = std::make_unique<CFrameTemplate>(m_key.Path());
-        if (m_template->OpenDocumentFile(nullptr, FALSE, FALSE) == nullptr)
-            return nullptr;
-        return m_template->Frame();
-    }
+    CMainFrame* Open() { return OpenWindow(m_key.Path()); }
 
     // Closes the frame as the user does; the layout is saved on the way.
     void Close(CMainFrame* frame)
@@ -141,10 +108,7 @@ protected:
         return bar != nullptr && bar->GetCombo() != nullptr ? bar->GetCombo()->GetText() : L"<no combo>";
     }
 
-    CWinApp* m_app = nullptr;
-    CWnd* m_previousMainWnd = nullptr;
     testsupport::ScratchKey m_key{L"MainFrame"};
-    std::unique_ptr<CFrameTemplate> m_template;
 };
 
 }  // namespace

@@ -26,7 +26,6 @@
 
 namespace valuelisttest {
 
-using CFrameTemplate = testsupport::CMainWindowTemplate;
 
 using testsupport::DrainMessages;
 
@@ -40,42 +39,21 @@ struct Row {
     int dataImage;
 };
 
-class ValueListTest : public testing::Test {
+class ValueListTest : public testsupport::CMainWindowTest {
 protected:
+    ValueListTest() : CMainWindowTest({L"RightPane", L"SearchPane", L"MainWindow", L"RecentPath"}) {}
+
     void SetUp() override
     {
-        m_app = AfxGetApp();
-        m_previousMainWnd = m_app->m_pMainWnd;
-        ClearSettings();
+        CMainWindowTest::SetUp();
         COptions::LoadNumberFormat();
-    }
-
-    void TearDown() override
-    {
-        m_app->m_pMainWnd = nullptr;
-        m_template.reset();
-        DrainMessages();
-        g_evAppExit.ResetEvent();
-        ClearSettings();
-        m_app->m_pMainWnd = m_previousMainWnd;
-    }
-
-    void ClearSettings()
-    {
-        for (const wchar_t* section : {L"RightPane", L"SearchPane", L"MainWindow", L"RecentPath"})
-            m_app->WriteProfileString(section, nullptr, nullptr);
     }
 
     // Creates the document, the frame and its panes as the program does, the
     // document starting at start (the scratch key by default).
     CVestuView* Open(const std::wstring& start = std::wstring())
     {
-        m_template.reset();
-        DrainMessages();
-        g_evAppExit.ResetEvent();
-        m_app->m_pMainWnd = nullptr;
-        m_template = std::make_unique<CFrameTemplate>(start.empty() ? m_key.Path() : start);
-        if (m_template->OpenDocumentFile(nullptr, FALSE, FALSE) == nullptr)
+        if (OpenWindow(start.empty() ? m_key.Path() : start) == nullptr)
             return nullptr;
         m_frame = m_template->Frame();
         m_doc = dynamic_cast<CVestuDoc*>(m_template->GetDocument());
@@ -140,10 +118,7 @@ protected:
         DrainMessages();
     }
 
-    CWinApp* m_app = nullptr;
-    CWnd* m_previousMainWnd = nullptr;
     testsupport::ScratchKey m_key{L"ValueList"};
-    std::unique_ptr<CFrameTemplate> m_template;
     CMainFrame* m_frame = nullptr;
     CVestuDoc* m_doc = nullptr;
     CVestuView* m_list = nullptr;
