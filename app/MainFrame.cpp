@@ -75,6 +75,10 @@ SIZE WindowSize(HWND hwnd)
 
 CMainFrame::CMainFrame() : m_recentGoTo(MRU_GOTO)
 {
+    // Kept out of the base's list of tables: PreTranslateMessage decides where they apply.
+    HINSTANCE resources = AfxGetResourceHandle();
+    m_hPaneKeys = ::LoadAcceleratorsW(resources, MAKEINTRESOURCEW(IDR_PANE_KEYS));
+    m_hTabKeys = ::LoadAcceleratorsW(resources, MAKEINTRESOURCEW(IDR_TAB_KEYS));
 }
 
 CMainFrame::~CMainFrame() = default;
@@ -559,9 +563,68 @@ void CMainFrame::GetMessageString(UINT id, std::wstring& text) const
     CFrameWnd::GetMessageString(id, text);
 }
 
+namespace {
+
+bool IsEditField(HWND hwnd)
+{
+    wchar_t className[16] = L"";
+    return hwnd != nullptr && ::GetClassNameW(hwnd, className, 16) > 0 && _wcsicmp(className, L"Edit") == 0;
+}
+
+bool IsKeyHeld(int virtualKey)
+{
+    return ::GetKeyState(virtualKey) < 0;
+}
+
+// The keys an edit field acts on itself (the modifiers as they are held now).
+bool IsEditingKey(WPARAM virtualKey)
+{
+    const bool ctrl = IsKeyHeld(VK_CONTROL);
+    const bool shift = IsKeyHeld(VK_SHIFT);
+    const bool alt = IsKeyHeld(VK_MENU);
+    switch (virtualKey) {
+    case VK_BACK:  // Ctrl+Backspace deletes a word
+        return true;
+    case VK_RETURN:
+    case VK_DELETE:  // Delete, Shift+Delete (cut)
+        return !alt;
+    case VK_INSERT:  // Ctrl+Insert (copy), Shift+Insert (paste)
+        return !alt && ctrl != shift;
+    case 'A':
+    case 'Z':
+    case 'C':
+    case 'X':
+    case 'V':
+        return ctrl && !shift && !alt;
+    case VK_DOWN:  // Alt+Down opens a combo box's list
+        return alt && !ctrl && !shift;
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
+// Keys are translated in this order: table 101, then the pane keys (without Enter,
+// which belongs to the panes and their in-place editors), then Tab and Shift+Tab.
+// While an edit field has the keys (the address bar, an in-place editor), the keys
+// that it acts on itself (Backspace with any modifier, Ctrl+A/Z/C/X/V, Ctrl+Insert,
+// Shift+Insert, Delete, Shift+Delete, Enter, Alt+Down) stay the field's; every other
+// key (F5, Ctrl+G, Alt+Left, Tab...) still reaches the frame's commands. Keys of
+// windows outside this frame (the dialogs it owns) are theirs.
 BOOL CMainFrame::PreTranslateMessage(MSG* msg)
 {
-    return CFrameWnd::PreTranslateMessage(msg);
+    if (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN)
+        return FALSE;
+    if (msg->hwnd != m_hWnd && !::IsChild(m_hWnd, msg->hwnd))
+        return FALSE;
+    if (IsEditField(msg->hwnd) && IsEditingKey(msg->wParam))
+        return FALSE;
+    if (CFrameWnd::PreTranslateMessage(msg))
+        return TRUE;
+    if (m_hPaneKeys != nullptr && msg->wParam != VK_RETURN && ::TranslateAcceleratorW(m_hWnd, m_hPaneKeys, msg))
+        return TRUE;
+    return m_hTabKeys != nullptr && ::TranslateAcceleratorW(m_hWnd, m_hTabKeys, msg);
 }
 
 LRESULT CMainFrame::OnRegKeyChange(WPARAM wParam, LPARAM lParam)
@@ -592,7 +655,32 @@ const CCommandMap& CMainFrame::GetCommandMap() const
                                        .On(ID_VIEW_SEARCH_PANE, &CMainFrame::OnViewSearchPane)
                                        .OnUpdate(ID_VIEW_SEARCH_PANE, &CMainFrame::OnUpdateViewSearchPane)
                                        .On(ID_FOCUS_NEXT_PANE, &CMainFrame::OnFocusNextPane)
-                                       .On(ID_FOCUS_PREV_PANE, &CMainFrame::OnFocusPrevPane);
+                                       .On(ID_FOCUS_PREV_PANE, &CMainFrame::OnFocusPrevPane)
+                                       .On(ID_FOCUS_LEFT_PANE, &CMainFrame::OnFocusLeftPane)
+                                       .OnUpdate(ID_FOCUS_LEFT_PANE, &CMainFrame::OnUpdateFocusLeftPane)
+                                       .On(ID_FOCUS_RIGHT_PANE, &CMainFrame::OnFocusRightPane)
+                                       .OnUpdate(ID_FOCUS_RIGHT_PANE, &CMainFrame::OnUpdateFocusRightPane)
+                                       .On(ID_FOCUS_SEARCH_PANE, &CMainFrame::OnFocusSearchPane)
+                                       .OnUpdate(ID_FOCUS_SEARCH_PANE, &CMainFrame::OnUpdateFocusSearchPane)
+                                       .On(ID_FOCUS_ADDRESS_BAR, &CMainFrame::OnFocusAddressBar)
+                                       .OnUpdate(ID_FOCUS_ADDRESS_BAR, &CMainFrame::OnUpdateFocusAddressBar)
+                                       .On(ID_GO_BACK, &CMainFrame::OnGoBack)
+                                       .OnUpdate(ID_GO_BACK, &CMainFrame::OnUpdateGoBack)
+                                       .On(ID_GO_FORWARD, &CMainFrame::OnGoForward)
+                                       .OnUpdate(ID_GO_FORWARD, &CMainFrame::OnUpdateGoForward)
+                                       .On(ID_REFRESH, &CMainFrame::OnRefresh)
+                                       .On(ID_OPTIONS, &CMainFrame::OnOptions)
+                                       .On(ID_VIEW_ADDRESS_BAR, &CMainFrame::OnViewAddressBar)
+                                       .OnUpdate(ID_VIEW_ADDRESS_BAR, &CMainFrame::OnUpdateViewAddressBar)
+                                       .On(ID_OPEN_IN_REGEDIT, &CMainFrame::OnOpenInRegedit)
+                                       .On(ID_VISIT_WEB_SITE, &CMainFrame::OnVisitWebSite)
+                                       .On(ID_FEEDBACK, &CMainFrame::OnFeedback)
+                                       .OnRange(ID_BOOKMARK_FIRST, ID_BOOKMARK_LAST, &CMainFrame::OnBookmark)
+                                       .OnControl(CAddressContainer::kComboId, CBN_DROPDOWN, &CMainFrame::OnAddressDropDown)
+                                       .OnControl(CAddressContainer::kComboId, CBN_SELENDOK, &CMainFrame::OnAddressSelEndOk)
+                                       .OnControl(CAddressContainer::kComboId, CBN_KILLFOCUS, &CMainFrame::OnAddressKillFocus)
+                                       .On(ID_ADDRESS_GO, &CMainFrame::OnAddressGo)
+                                       .On(IDOK, &CMainFrame::OnAddressGo);
     return map;
 }
 

@@ -114,6 +114,12 @@ private:
     Place CurrentPlace() const;
     BOOL MoveFocus(std::initializer_list<Place> targets);
     void FocusPlace(Place place);
+    // The place has the focus: the address bar, or the pane that is the active view
+    // while the address bar does not have the focus.
+    BOOL IsCurrentPlace(Place place) const;
+    // The state of a focus command: round mark and disabled at the current place,
+    // else enabled when the place can take the focus.
+    void UpdateFocusCommand(CCmdUI* cmdUI, Place place, BOOL usable) const;
     void DestroyBars(BOOL& toolbarWasVisible, BOOL& addressWasVisible, std::wstring& addressText);
     BOOL AddBands();
 
@@ -122,6 +128,40 @@ private:
     void OnUpdateViewSearchPane(CCmdUI* cmdUI);
     void OnFocusNextPane();
     void OnFocusPrevPane();
+
+    // Frame commands (MainFrameCommands.cpp).
+    void OnFocusLeftPane();
+    void OnUpdateFocusLeftPane(CCmdUI* cmdUI);
+    void OnFocusRightPane();
+    void OnUpdateFocusRightPane(CCmdUI* cmdUI);
+    void OnFocusSearchPane();
+    void OnUpdateFocusSearchPane(CCmdUI* cmdUI);
+    void OnFocusAddressBar();
+    void OnUpdateFocusAddressBar(CCmdUI* cmdUI);
+    void OnGoBack();
+    void OnUpdateGoBack(CCmdUI* cmdUI);
+    void OnGoForward();
+    void OnUpdateGoForward(CCmdUI* cmdUI);
+    void OnRefresh();
+    void OnOptions();
+    void OnViewAddressBar();
+    void OnUpdateViewAddressBar(CCmdUI* cmdUI);
+    void OnOpenInRegedit();
+    void OnVisitWebSite();
+    void OnFeedback();
+    void OnBookmark(UINT id);
+
+    // Address bar (MainFrameAddress.cpp).
+    void OnAddressDropDown();
+    void OnAddressSelEndOk();
+    void OnAddressKillFocus();
+    void OnAddressGo();
+
+    // The keys that the main menu shows beside table 101's: clipboard, address bar
+    // and search pane keys (and Enter, unused), and Tab / Shift+Tab. Translated by
+    // PreTranslateMessage; tables loaded from resources need no cleanup.
+    HACCEL m_hPaneKeys = nullptr;
+    HACCEL m_hTabKeys = nullptr;
 
     // The upper row's height proportion of the last layout with the search pane
     // shown, saved in its place while the pane is hidden.

@@ -5,6 +5,7 @@
 #include "framework/MsgBox.h"
 #include "res/resource.h"
 
+const wchar_t* const g_pszHomePage = L"https://tolvaren.karsel.example/";
 const wchar_t* const g_pszContactPage = L"https://tolvaren.karsel.example/contact";
 
 namespace {

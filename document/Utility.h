@@ -7,7 +7,9 @@
 
 #include <string>
 
-// The maker's contact page, opened by OfferContactAuthor.
+// The maker's pages: the home page (Help menu) and the contact page (Help menu and
+// OfferContactAuthor).
+extern const wchar_t* const g_pszHomePage;
 extern const wchar_t* const g_pszContactPage;
 
 // The text without control characters and with each character that file names

@@ -1,5 +1,9 @@
 #include "tests/TestSupport.h"
 
+#include <algorithm>
+#include <iterator>
+
+#include "framework/App.h"
 #include "framework/Dialog.h"
 #include "framework/Format.h"
 #include "app/AppExit.h"
@@ -63,7 +67,7 @@ BOOL ScratchKey::SetDword(const std::wstring& relative, const wchar_t* name, DWO
     return SetValue(relative, name, REG_DWORD, &value, sizeof(value));
 }
 
-EnsuredKey::EnsuredKey(HKEY root, const std::wstring& subPath) : m_root(root)
+EnsuredKey::EnsuredKey(HKEY root, const std::wstring& subPath, bool create) : m_root(root)
 {
     // Walk down; remember the first component that had to be created.
     size_t pos = 0;
@@ -76,11 +80,13 @@ EnsuredKey::EnsuredKey(HKEY root, const std::wstring& subPath) : m_root(root)
         if (RegOpenKeyExW(root, prefix.c_str(), 0, KEY_READ | KEY_WOW64_64KEY, &key) == ERROR_SUCCESS) {
             RegCloseKey(key);
         } else {
+            if (m_firstCreated.empty())
+                m_firstCreated = prefix;
+            if (!create)
+                break;
             if (RegCreateKeyExW(root, prefix.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS | KEY_WOW64_64KEY, nullptr,
                                 &key, nullptr) == ERROR_SUCCESS)
                 RegCloseKey(key);
-            if (m_firstCreated.empty())
-                m_firstCreated = prefix;
         }
         pos = next + 1;
     }
@@ -222,6 +228,60 @@ bool PumpUntil(const std::function<bool()>& condition, DWORD timeout)
         ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
     }
     return true;
+}
+
+void PumpLikeLoop()
+{
+    CWinApp* app = AfxGetApp();
+    MSG msg;
+    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_QUIT)
+            continue;
+        if (app != nullptr && app->PreTranslateMessage(&msg))
+            continue;
+        ::TranslateMessage(&msg);
+        ::DispatchMessageW(&msg);
+    }
+    if (app != nullptr)
+        app->OnIdle(0);
+}
+
+void PressKey(HWND target, UINT virtualKey, unsigned modifiers)
+{
+    BYTE saved[256] = {};
+    ::GetKeyboardState(saved);
+    BYTE state[256];
+    std::copy(std::begin(saved), std::end(saved), std::begin(state));
+    const auto setDown = [&state](int key, bool down) { state[key] = down ? 0x80 : 0; };
+    setDown(VK_CONTROL, (modifiers & kCtrl) != 0);
+    setDown(VK_LCONTROL, (modifiers & kCtrl) != 0);
+    setDown(VK_SHIFT, (modifiers & kShift) != 0);
+    setDown(VK_LSHIFT, (modifiers & kShift) != 0);
+    setDown(VK_MENU, (modifiers & kAlt) != 0);
+    setDown(VK_LMENU, (modifiers & kAlt) != 0);
+    setDown(static_cast<int>(virtualKey & 0xFF), true);
+    ::SetKeyboardState(state);
+
+    const UINT scan = ::MapVirtualKeyW(virtualKey, MAPVK_VK_TO_VSC);
+    const bool alt = (modifiers & kAlt) != 0;
+    // Bit 29 marks a key pressed with Alt held; bits 30 and 31 a key going up.
+    const LPARAM down = 1 | (static_cast<LPARAM>(scan) << 16) | (alt ? (1L << 29) : 0);
+    const LPARAM up = down | (1L << 30) | (1L << 31);
+    ::PostMessageW(target, alt ? WM_SYSKEYDOWN : WM_KEYDOWN, virtualKey, down);
+    PumpLikeLoop();
+    state[virtualKey & 0xFF] = 0;
+    ::SetKeyboardState(state);
+    ::PostMessageW(target, alt ? WM_SYSKEYUP : WM_KEYUP, virtualKey, up);
+    PumpLikeLoop();
+    ::SetKeyboardState(saved);
+}
+
+void TypeText(HWND target, const std::wstring& text)
+{
+    for (wchar_t ch : text) {
+        ::PostMessageW(target, WM_CHAR, ch, 1);
+        PumpLikeLoop();
+    }
 }
 
 DWORD RunRegExe(const std::wstring& arguments)

@@ -54,7 +54,10 @@ private:
 // removes it again (and only what it created) on destruction.
 class EnsuredKey {
 public:
-    EnsuredKey(HKEY root, const std::wstring& subPath);
+    // With create FALSE nothing is created: the object only notes which part of the
+    // path is missing now and removes it at the end, for a key the code under test
+    // is expected to create.
+    EnsuredKey(HKEY root, const std::wstring& subPath, bool create = true);
     ~EnsuredKey();
     EnsuredKey(const EnsuredKey&) = delete;
     EnsuredKey& operator=(const EnsuredKey&) = delete;
@@ -124,6 +127,18 @@ private:
 void DrainMessages();
 // Handles messages until the condition holds or the time is up; TRUE when it held.
 bool PumpUntil(const std::function<bool()>& condition, DWORD timeout);
+// Handles every waiting message as the program's loop does: the application's
+// pre-translation (accelerators, Enter in a bar's combo box) first, then the
+// system's key translation, then dispatch. Then one idle pass (command states).
+void PumpLikeLoop();
+// Keys as the user presses them: the modifiers are set in this thread's keyboard
+// state for the time of the key, and the key's down and up messages go through
+// PumpLikeLoop to the target window. With alt the messages are the system-key ones.
+enum KeyModifier : unsigned { kNoModifier = 0, kCtrl = 1, kShift = 2, kAlt = 4 };
+void PressKey(HWND target, UINT virtualKey, unsigned modifiers = kNoModifier);
+// Types the text into the window one character message at a time (through
+// PumpLikeLoop), as the keyboard would.
+void TypeText(HWND target, const std::wstring& text);
 // Runs the system's reg.exe with the arguments (another process, as a user's
 // other tools would be) and waits for it; its exit code, -1 when it did not start.
 DWORD RunRegExe(const std::wstring& arguments);
