@@ -209,6 +209,20 @@ CMainFrame* CMainWindowTest::OpenWindow(const std::wstring& start)
     return m_template->Frame();
 }
 
+CapturedLaunches::CapturedLaunches()
+    : m_previous(SetShellExecuteHandler([this](const ShellExecuteRequest& request) {
+          m_requests.push_back(request);
+          // Above 32: what a successful launch returns.
+          return reinterpret_cast<HINSTANCE>(static_cast<INT_PTR>(42));
+      }))
+{
+}
+
+CapturedLaunches::~CapturedLaunches()
+{
+    SetShellExecuteHandler(std::move(m_previous));
+}
+
 void DrainMessages()
 {
     MSG msg;

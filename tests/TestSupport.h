@@ -5,6 +5,7 @@
 
 #include "framework/App.h"
 #include "framework/DocTemplate.h"
+#include "framework/MsgBox.h"
 
 #include <gtest/gtest.h>
 
@@ -121,6 +122,21 @@ protected:
 
 private:
     std::vector<const wchar_t*> m_sections;
+};
+
+// Keeps what the program would have launched (AfxShellExecute) instead of
+// launching it, while the object lives.
+class CapturedLaunches {
+public:
+    CapturedLaunches();
+    ~CapturedLaunches();
+    CapturedLaunches(const CapturedLaunches&) = delete;
+    CapturedLaunches& operator=(const CapturedLaunches&) = delete;
+    const std::vector<ShellExecuteRequest>& Requests() const { return m_requests; }
+
+private:
+    std::vector<ShellExecuteRequest> m_requests;
+    ShellExecuteHandler m_previous;
 };
 
 // Dispatches every message waiting for this thread (WM_QUIT is dropped).

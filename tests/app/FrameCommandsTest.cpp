@@ -61,23 +61,6 @@ struct MenuItemState {
     bool radio = false;
 };
 
-// Records what the program would have started instead of starting it.
-class CapturedLaunches {
-public:
-    CapturedLaunches()
-        : m_previous(SetShellExecuteHandler([this](const ShellExecuteRequest& request) {
-              m_requests.push_back(request);
-              return reinterpret_cast<HINSTANCE>(static_cast<INT_PTR>(42));
-          }))
-    {
-    }
-    ~CapturedLaunches() { SetShellExecuteHandler(std::move(m_previous)); }
-    std::vector<ShellExecuteRequest> m_requests;
-
-private:
-    ShellExecuteHandler m_previous;
-};
-
 // Records the keys that reach a window's own procedure, that is, the keys that no
 // accelerator took on the way.
 class KeySpy {
@@ -640,14 +623,14 @@ TEST_F(FrameCommandsTest, OpenInRegeditWritesLastKeyAndStartsTheEditorByItsFullP
         SCOPED_TRACE(c.lastKey.c_str());
         Document()->NavigateToKeyPath(frame->GetLeftView(), c.start.c_str(), FALSE);
         ASSERT_EQ(c.start, Path());
-        CapturedLaunches launches;
+        testsupport::CapturedLaunches launches;
         frame->SendMessage(WM_COMMAND, ID_OPEN_IN_REGEDIT);
 
         std::wstring written;
         ASSERT_TRUE(SavedString::Read(kRegeditSubPath, L"LastKey", written));
         EXPECT_EQ(c.lastKey, written);
-        ASSERT_EQ(1u, launches.m_requests.size());
-        const ShellExecuteRequest& request = launches.m_requests[0];
+        ASSERT_EQ(1u, launches.Requests().size());
+        const ShellExecuteRequest& request = launches.Requests()[0];
         EXPECT_EQ(editor, request.file);
         EXPECT_EQ(L"", request.verb);
         EXPECT_EQ(L"", request.parameters);
@@ -670,13 +653,13 @@ TEST_F(FrameCommandsTest, HelpMenuOpensTheMakersPagesInTheBrowser)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.page);
-        CapturedLaunches launches;
+        testsupport::CapturedLaunches launches;
         frame->SendMessage(WM_COMMAND, c.id);
-        ASSERT_EQ(1u, launches.m_requests.size());
-        EXPECT_EQ(L"open", launches.m_requests[0].verb);
-        EXPECT_EQ(c.page, launches.m_requests[0].file);
-        EXPECT_EQ(L"", launches.m_requests[0].parameters);
-        EXPECT_EQ(SW_SHOWNORMAL, launches.m_requests[0].show);
+        ASSERT_EQ(1u, launches.Requests().size());
+        EXPECT_EQ(L"open", launches.Requests()[0].verb);
+        EXPECT_EQ(c.page, launches.Requests()[0].file);
+        EXPECT_EQ(L"", launches.Requests()[0].parameters);
+        EXPECT_EQ(SW_SHOWNORMAL, launches.Requests()[0].show);
     }
 }
 

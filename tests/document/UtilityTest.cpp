@@ -6,6 +6,7 @@
 #include "framework/StrUtil.h"
 #include "framework/Wnd.h"
 #include "res/resource.h"
+#include "tests/TestSupport.h"
 
 #include <commctrl.h>
 
@@ -31,24 +32,6 @@ public:
 private:
     std::vector<MessageBoxRequest> m_requests;
     MessageBoxHandler m_previous;
-};
-
-// Keeps what would have been launched instead of launching it.
-class CapturedLaunches {
-public:
-    CapturedLaunches()
-        : m_previous(SetShellExecuteHandler([this](const ShellExecuteRequest& request) {
-              m_requests.push_back(request);
-              return reinterpret_cast<HINSTANCE>(static_cast<INT_PTR>(42));
-          }))
-    {
-    }
-    ~CapturedLaunches() { SetShellExecuteHandler(std::move(m_previous)); }
-    const std::vector<ShellExecuteRequest>& Requests() const { return m_requests; }
-
-private:
-    std::vector<ShellExecuteRequest> m_requests;
-    ShellExecuteHandler m_previous;
 };
 
 // Makes a window the application's main window for the test's duration.
@@ -111,7 +94,7 @@ TEST(OfferContactAuthor, OpensTheContactPageOnOkOnly)
         bool opens;
     } cases[] = {{IDOK, true}, {IDCANCEL, false}};
     for (const auto& c : cases) {
-        CapturedLaunches launches;
+        testsupport::CapturedLaunches launches;
         ScriptedBoxes boxes(c.answer);
         OfferContactAuthor();
         ASSERT_EQ(1u, boxes.Requests().size());
