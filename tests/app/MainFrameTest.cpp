@@ -8,6 +8,7 @@
 #include "framework/DocTemplate.h"
 #include "framework/Format.h"
 #include "framework/Thread.h"
+#include "registry/ChngMntr.h"
 #include "res/resource.h"
 #include "search/RegFindView.h"
 #include "tests/TestSupport.h"
@@ -453,7 +454,9 @@ TEST_F(MainFrameTest, RegistryChangeReachesEveryPaneAsHintOneUnlessClosing)
     CHintLog log;
     CDocument* document = m_template->GetDocument();
     document->AddView(&log);
-    int monitor = 0;
+    // A real monitor (not started), since the panes read its root when told of a
+    // change; a root they do not show, so that they start no refresh of their own.
+    CChngMntr monitor(frame->m_hWnd, L"NO_SUCH_ROOT");
     EXPECT_EQ(0, frame->SendMessage(g_uRegKeyChangeMsg, HINT_KEY_CHANGED, reinterpret_cast<LPARAM>(&monitor)));
     ASSERT_EQ(1u, log.m_hints.size());
     EXPECT_EQ(HINT_KEY_CHANGED, log.m_hints[0].first);

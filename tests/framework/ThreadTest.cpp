@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -37,23 +39,39 @@ UINT SendFromWorker(LPVOID param)
 
 }  // namespace
 
-TEST(Thread, WaitKeepsHandlingMessagesSentByTheWorker)
+TEST(Thread, WaitKeepsHandlingMessagesSentByTheWorkers)
 {
-    CCountingWnd wnd;
-    ASSERT_TRUE(wnd.CreateEx(0, CWnd::RegisterWndClass(0), L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
-    WorkerArgs args{wnd.m_hWnd};
-    CWinThread* thread = AfxBeginThread(SendFromWorker, &args, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
-    ASSERT_NE(nullptr, thread);
-    thread->m_bAutoDelete = FALSE;
-    thread->ResumeThread();
-    HANDLE h = thread->Handle();
-    EXPECT_EQ(WAIT_OBJECT_0, WaitPumpingSentMessages(1, &h, 10000));
-    DWORD code = 0;
-    GetExitCodeThread(h, &code);
-    EXPECT_EQ(7u, code);
-    EXPECT_EQ(1, wnd.received.load());
-    EXPECT_EQ(42, args.answer);
-    delete thread;
+    // Waiting for any and waiting for all: either way a worker blocked in SendMessage
+    // to this thread must be served, or the wait runs into its time limit.
+    for (BOOL waitAll : {FALSE, TRUE}) {
+        SCOPED_TRACE(waitAll ? "all" : "any");
+        CCountingWnd wnd;
+        ASSERT_TRUE(wnd.CreateEx(0, CWnd::RegisterWndClass(0), L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
+        const int workers = waitAll ? 3 : 1;
+        std::vector<WorkerArgs> args(static_cast<size_t>(workers), WorkerArgs{wnd.m_hWnd});
+        std::vector<std::unique_ptr<CWinThread>> threads;
+        std::vector<HANDLE> handles;
+        for (WorkerArgs& arg : args) {
+            CWinThread* thread = AfxBeginThread(SendFromWorker, &arg, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
+            ASSERT_NE(nullptr, thread);
+            thread->m_bAutoDelete = FALSE;
+            threads.emplace_back(thread);
+            handles.push_back(thread->Handle());
+        }
+        for (auto& thread : threads)
+            thread->ResumeThread();
+        EXPECT_EQ(WAIT_OBJECT_0, WaitPumpingSentMessages(static_cast<DWORD>(handles.size()), handles.data(), 10000,
+                                                         waitAll));
+        for (HANDLE h : handles) {
+            DWORD code = 0;
+            GetExitCodeThread(h, &code);
+            EXPECT_EQ(7u, code);
+        }
+        EXPECT_EQ(workers, wnd.received.load());
+        for (const WorkerArgs& arg : args)
+            EXPECT_EQ(42, arg.answer);
+        wnd.DestroyWindow();
+    }
 }
 
 TEST(Thread, EventsResetAsAsked)
