@@ -10,8 +10,12 @@
 
 BOOL CComboBoxHA::Create(DWORD style, const RECT& rect, HWND parent, UINT id)
 {
-    return CreateEx(0, WC_COMBOBOXEXW, nullptr, style, rect.left, rect.top, rect.right - rect.left,
-                    rect.bottom - rect.top, parent, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)));
+    if (!CreateEx(0, WC_COMBOBOXEXW, nullptr, style, rect.left, rect.top, rect.right - rect.left,
+                  rect.bottom - rect.top, parent, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id))))
+        return FALSE;
+    if (HWND edit = GetEditCtrl())
+        m_wndEdit.SubclassWindow(edit);
+    return TRUE;
 }
 
 HWND CComboBoxHA::GetEditCtrl() const
@@ -45,6 +49,63 @@ void CComboBoxHA::SetText(const wchar_t* text)
 {
     HWND edit = GetEditCtrl();
     ::SetWindowTextW(edit != nullptr ? edit : m_hWnd, text != nullptr ? text : L"");
+}
+
+void CComboBoxHA::ResetContent()
+{
+    if (HWND list = GetComboBoxCtrl())
+        ::SendMessageW(list, CB_RESETCONTENT, 0, 0);
+}
+
+int CComboBoxHA::AddString(const wchar_t* text)
+{
+    COMBOBOXEXITEMW item = {};
+    item.mask = CBEIF_TEXT;
+    item.iItem = -1;  // at the end
+    item.pszText = const_cast<wchar_t*>(text != nullptr ? text : L"");
+    return static_cast<int>(SendMessage(CBEM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)));
+}
+
+int CComboBoxHA::GetCount() const
+{
+    return static_cast<int>(SendMessage(CB_GETCOUNT));
+}
+
+int CComboBoxHA::GetCurSel() const
+{
+    return static_cast<int>(SendMessage(CB_GETCURSEL));
+}
+
+std::wstring CComboBoxHA::GetItemText(int index) const
+{
+    if (index < 0 || index >= GetCount())
+        return std::wstring();
+    // The control tells no length: the buffer grows until the text fits with room to spare.
+    std::wstring text;
+    for (size_t capacity = 512;; capacity *= 2) {
+        text.assign(capacity, L'\0');
+        COMBOBOXEXITEMW item = {};
+        item.mask = CBEIF_TEXT;
+        item.iItem = index;
+        item.pszText = text.data();
+        item.cchTextMax = static_cast<int>(capacity);
+        if (!SendMessage(CBEM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item)))
+            return std::wstring();
+        const size_t length = wcsnlen(text.c_str(), capacity);
+        if (length + 1 < capacity) {
+            text.resize(length);
+            return text;
+        }
+    }
+}
+
+LRESULT CComboBoxHA::CEditField::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    const LRESULT result = CWnd::WindowProc(message, wParam, lParam);
+    if (message == WM_KILLFOCUS && m_combo.m_hWnd != nullptr)
+        ::SendMessageW(m_combo.GetParent(), WM_COMMAND, MAKEWPARAM(::GetDlgCtrlID(m_combo.m_hWnd), CBN_KILLFOCUS),
+                       reinterpret_cast<LPARAM>(m_combo.m_hWnd));
+    return result;
 }
 
 // ---- CAddressContainer -------------------------------------------------------
@@ -81,6 +142,10 @@ BOOL CAddressContainer::Create(CWnd* parentFrame)
     SetupRegistryAutoComplete(&m_pAutoComplete, m_pCombo->GetEditCtrl());
     // Word-wise moves and deletions stop at backslashes, slashes and dots.
     m_pCombo->SetExtendedStyle(CBES_EX_PATHWORDBREAKPROC, CBES_EX_PATHWORDBREAKPROC);
+    // A pasted path is taken whole: the edit field's own limit would cut it silently
+    // at 30,000 characters, and the move would then go somewhere else.
+    if (HWND edit = m_pCombo->GetEditCtrl())
+        ::SendMessageW(edit, EM_SETLIMITTEXT, 0, 0);
     return TRUE;
 }
 
@@ -107,6 +172,9 @@ BOOL CAddressContainer::HasFocus() const
 
 void CAddressContainer::SetText(const wchar_t* text)
 {
+    // The location moved on: a key the autocomplete still enumerates is of no use now,
+    // and an open key would keep its hive from being unloaded.
+    ReleaseAutoCompleteHandles(m_pAutoComplete);
     if (m_pCombo != nullptr && m_pCombo->m_hWnd != nullptr)
         m_pCombo->SetText(text);
 }
@@ -165,6 +233,42 @@ int CAddressContainer::UpdateButtonHeight()
     return bandHeight;
 }
 
+BOOL CAddressContainer::IsListDropped() const
+{
+    HWND list = m_pCombo != nullptr ? m_pCombo->GetComboBoxCtrl() : nullptr;
+    return list != nullptr && ::SendMessageW(list, CB_GETDROPPEDSTATE, 0, 0) != 0;
+}
+
+BOOL CAddressContainer::PreTranslateMessage(MSG* msg)
+{
+    if (msg->message != WM_KEYDOWN || msg->wParam != VK_RETURN || m_pCombo == nullptr || m_hWndOwner == nullptr ||
+        msg->hwnd != m_pCombo->GetEditCtrl())
+        return CToolBar::PreTranslateMessage(msg);
+    const BOOL listDropped = IsListDropped();
+    if (!listDropped && !IsAutoCompleteDropDownVisible(&m_pAutoComplete))
+        return CToolBar::PreTranslateMessage(msg);  // a plain Enter: the Go command
+
+    // A list is open over the field: it takes the key first. The autocomplete closes
+    // its suggestions and leaves the chosen one in the field; the drop-down list
+    // closes and shows its highlighted entry there. Left out, either list would
+    // hang open over the window after the move.
+    const int picked = listDropped ? m_pCombo->GetCurSel() : CB_ERR;
+    m_bPickReported = FALSE;
+    ::DispatchMessageW(msg);
+    if (m_bPickReported)
+        return TRUE;  // the combo box reported the pick itself
+    if (picked < 0) {
+        ::SendMessageW(m_hWndOwner, WM_COMMAND, MAKEWPARAM(IDOK, 0), 0);  // gone to as typed
+        return TRUE;
+    }
+    // The extended combo box closed its list without telling: the pick is reported
+    // as a click on the entry would have been, with the entry selected.
+    m_pCombo->SendMessage(CB_SETCURSEL, static_cast<WPARAM>(picked));
+    ::SendMessageW(m_hWndOwner, WM_COMMAND, MAKEWPARAM(kComboId, CBN_SELENDOK),
+                   reinterpret_cast<LPARAM>(m_pCombo->m_hWnd));
+    return TRUE;
+}
+
 LRESULT CAddressContainer::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
@@ -176,8 +280,11 @@ LRESULT CAddressContainer::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
         break;
     case WM_COMMAND:
         // The combo box's notifications belong to the frame that owns the bar.
-        if (m_pCombo != nullptr && reinterpret_cast<HWND>(lParam) == m_pCombo->m_hWnd && m_hWndOwner != nullptr)
+        if (m_pCombo != nullptr && reinterpret_cast<HWND>(lParam) == m_pCombo->m_hWnd && m_hWndOwner != nullptr) {
+            if (HIWORD(wParam) == CBN_SELENDOK)
+                m_bPickReported = TRUE;
             return ::SendMessageW(m_hWndOwner, message, wParam, lParam);
+        }
         break;
     case WM_NOTIFY: {
         auto* header = reinterpret_cast<NMHDR*>(lParam);

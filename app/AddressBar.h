@@ -25,6 +25,33 @@ public:
     // The text of the edit field.
     std::wstring GetText() const;
     void SetText(const wchar_t* text);
+
+    // The drop-down list: emptied, appended to, and read back.
+    void ResetContent();
+    // Appends a text item at the end; its index, or CB_ERR.
+    int AddString(const wchar_t* text);
+    int GetCount() const;
+    // The selected item's index, CB_ERR without one.
+    int GetCurSel() const;
+    // The text of an item; "" for an index out of range.
+    std::wstring GetItemText(int index) const;
+
+private:
+    // The edit field, watched for the loss of the focus: the extended combo box does
+    // not always tell its parent (CBN_KILLFOCUS), so the field's own message is
+    // passed on as that notification.
+    class CEditField : public CWnd {
+    public:
+        explicit CEditField(CComboBoxHA& combo) : m_combo(combo) {}
+
+    protected:
+        LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+    private:
+        CComboBoxHA& m_combo;
+    };
+
+    CEditField m_wndEdit{*this};
 };
 
 class CAddressContainer : public CToolBar {
@@ -62,6 +89,16 @@ public:
     IAutoComplete* m_pAutoComplete = nullptr;  // one reference, released at WM_DESTROY
     std::unique_ptr<CComboBoxHA> m_pCombo;
 
+    // Enter in the edit field goes to the address as the Go button does. While the
+    // autocomplete's suggestions or the drop-down list show, the list takes the key
+    // first; an entry picked from the drop-down list is then gone to as picked.
+    BOOL PreTranslateMessage(MSG* msg) override;
+
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    BOOL IsListDropped() const;
+
+    BOOL m_bPickReported = FALSE;  // a CBN_SELENDOK went to the frame
 };

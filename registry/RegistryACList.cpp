@@ -274,6 +274,25 @@ size_t CRegistryACListGroup::ReleaseHandles()
     return m_lists.size();
 }
 
+std::vector<IEnumString*> CRegistryACListGroup::AddRefLists()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    std::vector<IEnumString*> lists;
+    for (CRegistryACList* list : m_lists) {
+        // A list whose last reference is going is only waiting to leave the group.
+        LONG count = InterlockedCompareExchange(&list->m_cRef, 0, 0);
+        while (count > 0) {
+            const LONG seen = InterlockedCompareExchange(&list->m_cRef, count + 1, count);
+            if (seen == count) {
+                lists.push_back(list);
+                break;
+            }
+            count = seen;
+        }
+    }
+    return lists;
+}
+
 // ---------------------------------------------------------------------------
 // Attaching autocomplete to edit controls
 
@@ -399,6 +418,12 @@ size_t ReleaseAutoCompleteHandles(IAutoComplete* autoComplete)
 {
     std::shared_ptr<CRegistryACListGroup> group = FindGroup(autoComplete, FALSE);
     return group ? group->ReleaseHandles() : 0;
+}
+
+std::vector<IEnumString*> GetAutoCompleteLists(IAutoComplete* autoComplete)
+{
+    std::shared_ptr<CRegistryACListGroup> group = FindGroup(autoComplete, FALSE);
+    return group ? group->AddRefLists() : std::vector<IEnumString*>();
 }
 
 // ---------------------------------------------------------------------------

@@ -91,6 +91,8 @@ public:
     void Remove(CRegistryACList* list);
     // Closes the enumerated key of every list; returns the number of lists.
     size_t ReleaseHandles();
+    // The live lists, each with a reference of its own for the caller to release.
+    std::vector<IEnumString*> AddRefLists();
 
 private:
     std::mutex m_lock;
@@ -110,6 +112,10 @@ void ReleaseAutoComplete(IAutoComplete** autoComplete);
 // unloaded; the address bar calls it when it loses the focus or the location
 // changes. Returns the number of lists reached (0 for any other object).
 size_t ReleaseAutoCompleteHandles(IAutoComplete* autoComplete);
+// Test seam: the lists that feed an autocomplete set up by SetupRegistryAutoComplete
+// (none for any other object), each with a reference for the caller to release, so
+// that a test can read from them as a shell that enumerates lazily would.
+std::vector<IEnumString*> GetAutoCompleteLists(IAutoComplete* autoComplete);
 
 // File-system autocomplete on a value-data edit, switched by the two value-data
 // options; nothing at all when both are off.
