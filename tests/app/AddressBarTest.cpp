@@ -49,16 +49,6 @@ class AddressBarTest : public testsupport::CMainWindowTest {
 protected:
     AddressBarTest() : CMainWindowTest({kGoToSection, L"RecentPath"}) {}
 
-    void TearDown() override
-    {
-        // The tree's background refreshes (the change monitors see the settings being
-        // written) end before the window goes; left running, the window's end waits
-        // for them for seconds.
-        if (m_template != nullptr && Frame() != nullptr && Frame()->GetLeftView() != nullptr)
-            testsupport::PumpUntil([this] { return Frame()->GetLeftView()->RunningWorkerCount() == 0; }, 10000);
-        CMainWindowTest::TearDown();
-    }
-
     void SetUp() override
     {
         CMainWindowTest::SetUp();
