@@ -121,6 +121,8 @@ const CCommandMap& CVestuApp::GetCommandMap() const
 
 BOOL CVestuApp::InitInstance()
 {
+    // The start-up reads many settings, several from each section.
+    CProfileReadBatch settings;
     setlocale(LC_ALL, "");
 
     int argc = 0;

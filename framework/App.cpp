@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <unordered_map>
 
 namespace {
 
@@ -141,12 +142,30 @@ std::wstring CWinApp::GetSettingsKeyPath() const
 
 namespace {
 
-// Opens (or creates, for writing) the key of one settings section.
+// The sections that the read batches of this thread keep open, by their path in
+// upper case; a section found missing is kept as an empty key.
+struct SectionCache {
+    int depth = 0;
+    std::unordered_map<std::wstring, CRegKey> keys;
+};
+thread_local SectionCache t_sections;
+
+std::wstring SectionCacheKey(const std::wstring& settingsKey, const wchar_t* section)
+{
+    std::wstring path = settingsKey + L"\\" + section;
+    MakeUpper(path);
+    return path;
+}
+
+// Opens (or creates, for writing) the key of one settings section. A write first
+// closes the thread's batch copy of the section.
 CRegKey OpenSection(const std::wstring& settingsKey, const wchar_t* section, bool write)
 {
     CRegKey key;
     if (settingsKey.empty() || section == nullptr)
         return key;
+    if (write && t_sections.depth > 0)
+        t_sections.keys.erase(SectionCacheKey(settingsKey, section));
     std::wstring path = settingsKey + L"\\" + section;
     if (write) {
         RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
@@ -157,17 +176,43 @@ CRegKey OpenSection(const std::wstring& settingsKey, const wchar_t* section, boo
     return key;
 }
 
+// The key to read a section from: the batch's open copy, or else one opened into
+// owned. Null when the section does not exist.
+HKEY ReadSection(const std::wstring& settingsKey, const wchar_t* section, CRegKey& owned)
+{
+    if (t_sections.depth == 0 || settingsKey.empty() || section == nullptr) {
+        owned = OpenSection(settingsKey, section, false);
+        return owned.Get();
+    }
+    auto [it, added] = t_sections.keys.try_emplace(SectionCacheKey(settingsKey, section));
+    if (added)
+        it->second = OpenSection(settingsKey, section, false);
+    return it->second.Get();
+}
+
 }  // namespace
+
+CProfileReadBatch::CProfileReadBatch()
+{
+    ++t_sections.depth;
+}
+
+CProfileReadBatch::~CProfileReadBatch()
+{
+    if (--t_sections.depth == 0)
+        t_sections.keys.clear();
+}
 
 UINT CWinApp::GetProfileInt(const wchar_t* section, const wchar_t* entry, int defaultValue)
 {
-    CRegKey key = OpenSection(GetSettingsKeyPath(), section, false);
-    if (!key)
+    CRegKey owned;
+    const HKEY key = ReadSection(GetSettingsKeyPath(), section, owned);
+    if (key == nullptr)
         return static_cast<UINT>(defaultValue);
     DWORD value = 0;
     DWORD type = 0;
     DWORD size = sizeof(value);
-    if (RegQueryValueExW(key.Get(), entry, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) !=
+    if (RegQueryValueExW(key, entry, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) !=
             ERROR_SUCCESS ||
         type != REG_DWORD || size != sizeof(value))
         return static_cast<UINT>(defaultValue);
@@ -188,17 +233,18 @@ std::wstring CWinApp::GetProfileString(const wchar_t* section, const wchar_t* en
                                        const wchar_t* defaultValue)
 {
     std::wstring fallback = defaultValue != nullptr ? defaultValue : L"";
-    CRegKey key = OpenSection(GetSettingsKeyPath(), section, false);
-    if (!key)
+    CRegKey owned;
+    const HKEY key = ReadSection(GetSettingsKeyPath(), section, owned);
+    if (key == nullptr)
         return fallback;
     DWORD type = 0;
     DWORD size = 0;
-    if (RegQueryValueExW(key.Get(), entry, nullptr, &type, nullptr, &size) != ERROR_SUCCESS ||
+    if (RegQueryValueExW(key, entry, nullptr, &type, nullptr, &size) != ERROR_SUCCESS ||
         (type != REG_SZ && type != REG_EXPAND_SZ))
         return fallback;
     std::wstring text(size / sizeof(wchar_t) + 1, L'\0');
     DWORD bytes = static_cast<DWORD>(text.size() * sizeof(wchar_t));
-    if (RegQueryValueExW(key.Get(), entry, nullptr, &type, reinterpret_cast<BYTE*>(text.data()),
+    if (RegQueryValueExW(key, entry, nullptr, &type, reinterpret_cast<BYTE*>(text.data()),
                          &bytes) != ERROR_SUCCESS)
         return fallback;
     text.resize(bytes / sizeof(wchar_t));
@@ -213,6 +259,8 @@ BOOL CWinApp::WriteProfileString(const wchar_t* section, const wchar_t* entry, c
     std::wstring settingsKey = GetSettingsKeyPath();
     if (settingsKey.empty() || section == nullptr)
         return FALSE;
+    if (t_sections.depth > 0)
+        t_sections.keys.erase(SectionCacheKey(settingsKey, section));
     if (entry == nullptr) {
         std::wstring path = settingsKey + L"\\" + section;
         LONG result = RegDeleteTreeW(HKEY_CURRENT_USER, path.c_str());

@@ -105,6 +105,21 @@ protected:
     std::vector<std::unique_ptr<CDocTemplate>> m_templates;
 };
 
+// While one lives on a thread, the settings sections that the thread reads through
+// GetProfileInt and GetProfileString stay open, until the last batch of the thread
+// goes: a burst of reads (the start-up, a pane's column layout) then costs one
+// registry call per entry instead of three (open, read, close). A write on the
+// thread closes the section it touches, so a read after it sees the new state.
+// Batches nest. Keep them short: a section that another program deletes and makes
+// again while a batch holds it open is still read from the deleted copy.
+class CProfileReadBatch {
+public:
+    CProfileReadBatch();
+    ~CProfileReadBatch();
+    CProfileReadBatch(const CProfileReadBatch&) = delete;
+    CProfileReadBatch& operator=(const CProfileReadBatch&) = delete;
+};
+
 CWinApp* AfxGetApp();
 // The application's main window; safe to call from any thread.
 CWnd* AfxGetMainWnd();
