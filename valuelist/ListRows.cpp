@@ -10,6 +10,7 @@
 #include "document/RegPath.h"
 #include "document/VestuDoc.h"
 #include "framework/Format.h"
+#include "framework/Handles.h"
 
 namespace {
 
@@ -46,6 +47,15 @@ BOOL HoldsBracedGuid(const wchar_t* text)
     return FALSE;
 }
 
+// A memory device context, deleted when it goes.
+struct MemoryDCTraits {
+    using Handle = HDC;
+    static Handle Invalid() { return nullptr; }
+    static bool IsValid(Handle h) { return h != nullptr; }
+    static void Close(Handle h) { ::DeleteDC(h); }
+};
+using CMemoryDC = CUniqueHandle<MemoryDCTraits>;
+
 using LoadIndirectStringFn = HRESULT(WINAPI*)(const wchar_t*, wchar_t*, UINT, void**);
 
 LoadIndirectStringFn GetIndirectStringResolver()
@@ -73,11 +83,7 @@ LPARAM MakeRowData(int kind)
                                (static_cast<ULONG_PTR>(static_cast<DWORD>(kind) & 0xFFFF) << 16));
 }
 
-namespace {
-
-// The Type cell's text without a heap copy: a named type's text is the table's own,
-// any other is written into buffer.
-const wchar_t* TypeTextOf(DWORD type, wchar_t (&buffer)[16])
+const wchar_t* GetTypeText(DWORD type, wchar_t (&buffer)[16])
 {
     if (type < kNamedTypeCount)
         return kTypeNames[type];
@@ -87,12 +93,10 @@ const wchar_t* TypeTextOf(DWORD type, wchar_t (&buffer)[16])
     return buffer;
 }
 
-}  // namespace
-
 std::wstring GetTypeText(DWORD type)
 {
     wchar_t buffer[16];
-    return TypeTextOf(type, buffer);
+    return GetTypeText(type, buffer);
 }
 
 DWORD ParseTypeText(const std::wstring& text)
@@ -168,7 +172,7 @@ int InsertListRow(HWND list, const CRowColumns& columns, const wchar_t* name, co
         return -1;
     if (kind != ROW_KEY) {
         wchar_t typeBuffer[16];
-        SetCell(list, row, columns.nType, TypeTextOf(type, typeBuffer), I_IMAGENONE);
+        SetCell(list, row, columns.nType, GetTypeText(type, typeBuffer), I_IMAGENONE);
     }
     if (data == nullptr || *data == L'\0')
         return row;
@@ -218,4 +222,23 @@ BOOL SetCellText(HWND list, int row, int column, const wchar_t* text)
     item.iSubItem = column;
     item.pszText = const_cast<wchar_t*>(text != nullptr ? text : L"");
     return ::SendMessageW(list, LVM_SETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item)) != 0;
+}
+
+void SettleLayout(HWND list)
+{
+    RECT client = {};
+    if (::SendMessageW(list, LVM_GETITEMCOUNT, 0, 0) <= 0 || !::GetClientRect(list, &client) || client.right <= 0 ||
+        client.bottom <= 0)
+        return;
+    HDC screen = ::GetDC(list);
+    if (screen == nullptr)
+        return;
+    CMemoryDC memory(::CreateCompatibleDC(screen));
+    CGdiBitmap bitmap(::CreateCompatibleBitmap(screen, client.right, client.bottom));
+    ::ReleaseDC(list, screen);
+    if (!memory || !bitmap)
+        return;
+    const HGDIOBJ previous = ::SelectObject(memory.Get(), bitmap.Get());
+    ::SendMessageW(list, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(memory.Get()), PRF_CLIENT | PRF_ERASEBKGND);
+    ::SelectObject(memory.Get(), previous);
 }

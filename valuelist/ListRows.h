@@ -58,6 +58,8 @@ inline DWORD RowDataSerial(LPARAM data)
 // The Type cell's text: "REG_SZ"... for types 0 to 11, else "0x" and the type in
 // lower-case hexadecimal (12 gives "0xc").
 std::wstring GetTypeText(DWORD type);
+// The same without a copy: the table's own text, or one written into buffer.
+const wchar_t* GetTypeText(DWORD type, wchar_t (&buffer)[16]);
 // Reads a Type cell back: "" gives 0, a text beginning with the digit 0 the
 // hexadecimal number after its "0x", else the type whose name matches exactly
 // (case-sensitive); no match gives 0.
@@ -99,6 +101,14 @@ std::wstring GetCellText(HWND list, int row, int column);
 BOOL SetCell(HWND list, int row, int column, const wchar_t* text, int image);
 // Writes a cell's text only.
 BOOL SetCellText(HWND list, int row, int column, const wchar_t* text);
+
+// Lets a list whose rows were all replaced work out its item metrics and scroll
+// bars before it next draws on the screen, by painting it once into a memory bitmap
+// while its redrawing is off. The list does that work at its first paint after such
+// a change, and each scroll-bar update it then makes on the screen costs the system
+// dozens of round trips (hot-tracking state, display checks); off the screen it
+// costs none. Nothing when the list has no rows.
+void SettleLayout(HWND list);
 
 // Switches a list's redrawing off for the guard's lifetime: a list filled while it
 // redraws repaints after every row. At the end the list is invalidated without

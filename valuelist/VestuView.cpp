@@ -94,7 +94,11 @@ LRESULT CVestuView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 const CCommandMap& CVestuView::GetCommandMap() const
 {
     static const CCommandMap map =
-        CCommandMap(&CListView::GetCommandMap()).OnNotifyReflect(LVN_COLUMNCLICK, &CVestuView::OnColumnClick);
+        CCommandMap(&CListView::GetCommandMap())
+            .OnNotifyReflect(LVN_COLUMNCLICK, &CVestuView::OnColumnClick)
+            .OnNotifyReflect(LVN_GETDISPINFOW, &CVestuView::OnGetDispInfo)
+            .OnNotifyReflect(LVN_DELETEITEM, &CVestuView::OnDeleteItem)
+            .OnNotifyReflect(LVN_DELETEALLITEMS, &CVestuView::OnDeleteAllItems);
     return map;
 }
 
@@ -125,6 +129,12 @@ void CVestuView::InitColumns()
 {
     if (m_bColumnsInitialized)
         return;
+    // Ten settings entries of one section: read with the section kept open.
+    CProfileReadBatch settings;
+    // Each column inserted while the list redraws moves its header several times.
+    const bool redrawing = (::GetWindowLongW(m_hWnd, GWL_STYLE) & WS_VISIBLE) != 0;
+    if (redrawing)
+        ::SendMessageW(m_hWnd, WM_SETREDRAW, FALSE, 0);
     ListView_SetExtendedListViewStyleEx(m_hWnd, LVS_EX_FULLROWSELECT | LVS_EX_HEADERDRAGDROP | LVS_EX_SUBITEMIMAGES,
                                         LVS_EX_FULLROWSELECT | LVS_EX_HEADERDRAGDROP | LVS_EX_SUBITEMIMAGES);
     RECT client = {};
@@ -164,6 +174,10 @@ void CVestuView::InitColumns()
         order[position] = static_cast<int>(app->GetProfileInt(m_pszSection, std::to_wstring(position).c_str(), position));
     if (IsColumnOrder(order, index))
         ListView_SetColumnOrderArray(m_hWnd, index, order);
+    if (redrawing) {
+        ::SendMessageW(m_hWnd, WM_SETREDRAW, TRUE, 0);
+        ::InvalidateRect(m_hWnd, nullptr, TRUE);
+    }
 }
 
 void CVestuView::SaveColumns()
@@ -216,6 +230,11 @@ int CVestuView::InsertRow(const wchar_t* name, const wchar_t* data, DWORD type, 
 
 void CVestuView::SetTypeText(int row, DWORD type)
 {
+    if (CModelRow* model = ModelRowAt(row)) {
+        CRowModel::SetType(*model, type);
+        ListView_RedrawItems(m_hWnd, row, row);
+        return;
+    }
     SetCell(m_hListWnd, row, m_nTypeColumn, GetTypeText(type).c_str(), I_IMAGENONE);
 }
 
@@ -351,4 +370,31 @@ void CVestuView::OnActivateView(BOOL activate, CView* activated, CView* deactiva
         ListView_SetItemState(m_hWnd, top, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
     }
     CListView::OnActivateView(activate, activated, deactivated);
+}
+
+void CVestuView::OnGetDispInfo(NMHDR* header, LRESULT*)
+{
+    LVITEMW& item = reinterpret_cast<NMLVDISPINFOW*>(header)->item;
+    CModelRow* row = m_rows.Find(item.lParam);
+    if (row == nullptr)
+        return;
+    if ((item.mask & LVIF_TEXT) != 0 && item.pszText != nullptr && item.cchTextMax > 0) {
+        wchar_t typeBuffer[16];
+        const wchar_t* text = CRowModel::CellText(*row, Columns(), item.iSubItem, typeBuffer);
+        lstrcpynW(item.pszText, text != nullptr ? text : L"", item.cchTextMax);
+    }
+    if ((item.mask & LVIF_IMAGE) != 0)
+        item.iImage = CRowModel::CellImage(*row, Columns(), item.iSubItem);
+}
+
+void CVestuView::OnDeleteItem(NMHDR* header, LRESULT*)
+{
+    m_rows.Erase(reinterpret_cast<NMLISTVIEW*>(header)->lParam);
+}
+
+void CVestuView::OnDeleteAllItems(NMHDR*, LRESULT* result)
+{
+    m_rows.Clear();
+    // No notification per row: the model is empty already.
+    *result = TRUE;
 }

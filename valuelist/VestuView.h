@@ -14,6 +14,7 @@
 #include "framework/CtrlView.h"
 #include "framework/Handles.h"
 #include "valuelist/ListRows.h"
+#include "valuelist/RowModel.h"
 
 class CEzReg;
 class CVestuDoc;
@@ -34,9 +35,11 @@ public:
     // TRUE unless the row is a command row (so also for an index outside the list).
     virtual BOOL CanDropOnItem(int row);
 
-    // Appends a row (ListRows.h, InsertListRow); its index, or -1.
+    // Appends a row (ListRows.h, InsertListRow); its index, or -1. Any thread.
     int InsertRow(const wchar_t* name, const wchar_t* data, DWORD type, int kind);
-    // Lists the current key's values afresh.
+    // Lists the current key's values afresh. Its rows are model rows (RowModel.h):
+    // their cells are kept by the pane, and are changed through UpdateRow and
+    // SetTypeText only.
     void Reload();
     // Brings the rows up to date with the registry, in place when there are few.
     void Refresh();
@@ -92,7 +95,13 @@ protected:
     // LVN_COLUMNCLICK: sorts on the clicked column, the direction toggled each time.
     void OnColumnClick(NMHDR* header, LRESULT* result);
     void SortOnColumn(int column);
+    // The cells of the model rows, asked for by the control.
+    void OnGetDispInfo(NMHDR* header, LRESULT* result);
+    void OnDeleteItem(NMHDR* header, LRESULT* result);
+    void OnDeleteAllItems(NMHDR* header, LRESULT* result);
     CRowColumns Columns() const { return {m_nTypeColumn, m_nDataColumn, m_nInfoColumn}; }
+    // The model row shown in a row of the list, null for any other row.
+    CModelRow* ModelRowAt(int row);
 
     HWND m_hListWnd = nullptr;
     int m_nDataColumn = 2;
@@ -104,4 +113,5 @@ protected:
     HCURSOR m_hLinkCursor = nullptr;
     BYTE m_bSortAscending = FALSE;
     CImageListHandle m_imageList;
+    CRowModel m_rows;  // the value rows whose cells the pane keeps (RowModel.h)
 };

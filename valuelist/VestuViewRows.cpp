@@ -12,6 +12,7 @@
 #include "framework/StrUtil.h"
 #include "framework/WaitCursor.h"
 #include "registry/EzReg.h"
+#include "valuelist/ValueReader.h"
 
 namespace {
 
@@ -36,18 +37,33 @@ std::list<std::wstring>::iterator FindName(std::list<std::wstring>& names, const
 }
 
 // What the sort's comparison works on: the clicked column's texts as they were
-// before the sort began, found by the rows' serials.
+// before the sort began. A model row's text comes from the model, which the sort
+// does not change; any other row's was read from the control beforehand and is
+// found by the row's serial.
 struct SortContext {
+    CRowModel* model = nullptr;
+    CRowColumns columns;
+    int column = 0;
     std::unordered_map<DWORD, std::wstring> texts;
     BOOL ascending = TRUE;
+
+    const wchar_t* Text(LPARAM rowData, wchar_t (&typeBuffer)[16]) const
+    {
+        if (CModelRow* row = model->Find(rowData)) {
+            const wchar_t* text = CRowModel::CellText(*row, columns, column, typeBuffer);
+            return text != nullptr ? text : L"";
+        }
+        auto found = texts.find(RowDataSerial(rowData));
+        return found != texts.end() ? found->second.c_str() : L"";
+    }
 };
 
 int CALLBACK CompareRows(LPARAM first, LPARAM second, LPARAM context)
 {
     const SortContext& sort = *reinterpret_cast<const SortContext*>(context);
-    const std::wstring& a = sort.texts.at(RowDataSerial(first));
-    const std::wstring& b = sort.texts.at(RowDataSerial(second));
-    const int result = _wcsicmp(a.c_str(), b.c_str());
+    wchar_t firstBuffer[16];
+    wchar_t secondBuffer[16];
+    const int result = _wcsicmp(sort.Text(first, firstBuffer), sort.Text(second, secondBuffer));
     return sort.ascending ? result : -result;
 }
 
@@ -73,11 +89,14 @@ void CVestuView::Reload()
     // value it cannot read (its name is too long) lists the values before it.
     // The row of the focused name is noted as the rows go in: looking it up in the
     // filled list afterwards would read every row's name back from the control.
-    CEzReg reg(path);
+    CValueReader values(path);
+    CValueRecord value;
     int namedRow = -1;
-    for (BOOL more = reg.FirstValue(); more; more = reg.NextValue()) {
-        const int row = InsertRow(reg.m_szValueName, reg.GetValueText().c_str(), reg.m_dwType, ROW_VALUE);
-        if (namedRow < 0 && row >= 0 && focused >= 0 && EqualsNoCase(reg.m_szValueName, focusedName))
+    while (values.Next(value)) {
+        const bool named = namedRow < 0 && focused >= 0 && EqualsNoCase(value.strName, focusedName);
+        const int row =
+            InsertModelRow(m_hWnd, m_rows, std::move(value.strName), std::move(value.strText), value.dwType);
+        if (named && row >= 0)
             namedRow = row;
     }
 
@@ -89,6 +108,7 @@ void CVestuView::Reload()
             namedRow = focused < count ? focused : count - 1;
         SelectItem(namedRow);
     }
+    SettleLayout(m_hWnd);
 }
 
 void CVestuView::Refresh()
@@ -134,7 +154,7 @@ void CVestuView::Refresh()
     // New values come at the end, whatever the order the rows were sorted in.
     for (const std::wstring& name : names) {
         if (reg.QueryValue(name.c_str()))
-            InsertRow(name.c_str(), reg.GetValueText().c_str(), reg.m_dwType, ROW_VALUE);
+            InsertModelRow(m_hWnd, m_rows, name, reg.GetValueText(), reg.m_dwType);
     }
     ClearCutMarks(TRUE);
 }
@@ -148,10 +168,32 @@ BOOL CVestuView::RefreshRow(int row, CEzReg& reg)
     return TRUE;
 }
 
+CModelRow* CVestuView::ModelRowAt(int row)
+{
+    if (m_rows.Size() == 0 || row < 0)
+        return nullptr;
+    LVITEMW item = {};
+    item.mask = LVIF_PARAM;
+    item.iItem = row;
+    if (!ListView_GetItem(m_hWnd, &item))
+        return nullptr;
+    return m_rows.Find(item.lParam);
+}
+
 void CVestuView::UpdateRow(int row, CEzReg& reg)
 {
     // The same cells as a newly inserted row: a row rewritten for another value
     // (a rename, a new type) keeps nothing of the old one, its Info text included.
+    if (CModelRow* model = ModelRowAt(row)) {
+        CRowModel::Reset(*model, reg.m_szValueName, reg.GetValueText(), reg.m_dwType);
+        LVITEMW item = {};
+        item.mask = LVIF_IMAGE;
+        item.iItem = row;
+        item.iImage = GetTypeImage(reg.m_dwType);
+        ListView_SetItem(m_hWnd, &item);
+        ListView_RedrawItems(m_hWnd, row, row);
+        return;
+    }
     const std::wstring& text = reg.GetValueText();
     const BOOL stringData = IsStringType(reg.m_dwType);
     SetCell(m_hWnd, row, m_nDataColumn, text.c_str(), stringData ? GetLinkImage(text.c_str()) : I_IMAGENONE);
@@ -174,19 +216,26 @@ void CVestuView::SortOnColumn(int column)
 {
     CListRedrawOff redrawOff(m_hWnd);
     const int count = ListView_GetItemCount(m_hWnd);
-    // The texts are read once, before the sort moves any row.
     SortContext context;
+    context.model = &m_rows;
+    context.columns = Columns();
+    context.column = column;
     context.ascending = m_bSortAscending;
-    context.texts.reserve(static_cast<size_t>(count));
-    for (int row = 0; row < count; ++row) {
-        LVITEMW item = {};
-        item.mask = LVIF_PARAM;
-        item.iItem = row;
-        ListView_GetItem(m_hWnd, &item);
-        std::wstring text = GetCellText(m_hWnd, row, column);
-        while (!context.texts.try_emplace(RowDataSerial(item.lParam), text).second) {
-            item.lParam = MakeRowData(RowDataKind(item.lParam));
-            ListView_SetItem(m_hWnd, &item);
+    // Rows of the model need no reading: its texts stay as they are during the sort.
+    // Any other row's text is read once, before the sort moves any row.
+    if (m_rows.Size() != static_cast<size_t>(count)) {
+        for (int row = 0; row < count; ++row) {
+            LVITEMW item = {};
+            item.mask = LVIF_PARAM;
+            item.iItem = row;
+            ListView_GetItem(m_hWnd, &item);
+            if (m_rows.Find(item.lParam) != nullptr)
+                continue;
+            std::wstring text = GetCellText(m_hWnd, row, column);
+            while (!context.texts.try_emplace(RowDataSerial(item.lParam), text).second) {
+                item.lParam = MakeRowData(RowDataKind(item.lParam));
+                ListView_SetItem(m_hWnd, &item);
+            }
         }
     }
     ListView_SortItems(m_hWnd, CompareRows, reinterpret_cast<LPARAM>(&context));

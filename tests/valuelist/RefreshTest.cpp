@@ -3,6 +3,7 @@
 #include "framework/Format.h"
 #include "registry/ChngMntr.h"
 #include "registry/EzReg.h"
+#include "registry/RegKeyPath.h"
 
 using namespace valuelisttest;
 
@@ -231,4 +232,46 @@ TEST_F(RefreshTest, TenThousandValuesAllArrive)
     ASSERT_NE(nullptr, Open(L"CURRENT_USER"));
     Navigate(m_key.Path());
     ASSERT_EQ(kValues, Count());
+}
+
+TEST_F(RefreshTest, RefreshHintRechecksTheRootsAndListsTheKeyAfresh)
+{
+    ASSERT_TRUE(m_key.SetDword(L"", L"a", 1));
+    ASSERT_TRUE(m_key.CreateSubKey(L"Old"));
+    ASSERT_NE(nullptr, Open());
+    CLeftView* tree = m_frame->GetLeftView();
+    const HTREEITEM current = tree->GetSelectedItem();
+    ASSERT_EQ(m_key.Path(), tree->GetItemPath(current));
+    tree->SendMessage(TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(current));
+    ASSERT_NE(nullptr, tree->FindChild(L"Old", current));
+    // The tree's top level out of step with the registry.
+    tree->SendMessage(TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(tree->FindChild(L"USERS", nullptr)));
+
+    // No change monitor watches any more: they end at the exit event, which is then
+    // cleared so that the panes act on hints again. The changes below reach no pane
+    // on their own.
+    g_evAppExit.SetEvent();
+    ASSERT_TRUE(WaitForMonitorThreads(5000));
+    g_evAppExit.ResetEvent();
+    ASSERT_TRUE(m_key.SetDword(L"", L"a", 3));
+    ASSERT_TRUE(m_key.SetDword(L"", L"b", 2));
+    ASSERT_TRUE(m_key.CreateSubKey(L"New"));
+    Sleep(500);  // longer than a monitor waits for changes to settle
+    DrainMessages();
+    ASSERT_EQ((std::vector<std::wstring>{L"a"}), Names());
+
+    Hint(HINT_REFRESH);
+    std::vector<std::wstring> roots;
+    for (HTREEITEM root = tree->GetChild(nullptr); root != nullptr; root = tree->GetNextSibling(root))
+        roots.push_back(tree->GetItemText(root));
+    std::vector<std::wstring> rootNames;
+    for (int index = 0; index < ROOT_KEY_COUNT; ++index)
+        rootNames.emplace_back(GetRootKeyName(index));
+    EXPECT_EQ(rootNames, roots);
+    // The same key again, listed from the registry; its expanded branch stays as it was.
+    EXPECT_EQ(m_key.Path(), m_doc->GetPath());
+    EXPECT_EQ(current, tree->GetSelectedItem());
+    EXPECT_EQ((std::vector<std::wstring>{L"a", L"b"}), Names());
+    EXPECT_EQ(L"3", Cell(0, 2));
+    EXPECT_EQ(nullptr, tree->FindChild(L"New", current));
 }
