@@ -3,8 +3,10 @@
 #include "framework/Format.h"
 #include "framework/Handles.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -512,25 +514,45 @@ double OpenBrowserAt(CWatchedProgram& program, Browser browser, const std::wstri
     return -1;
 }
 
+namespace {
+
+double Median(std::vector<double> times)
+{
+    if (times.empty())
+        return -1;
+    std::sort(times.begin(), times.end());
+    const size_t middle = times.size() / 2;
+    return times.size() % 2 != 0 ? times[middle] : (times[middle - 1] + times[middle]) / 2;
+}
+
+}  // namespace
+
 BestTimes RunAlternating(int rounds, const std::function<double(Browser)>& measure)
 {
-    BestTimes best;
+    std::vector<double> ours;
+    std::vector<double> regedit;
     for (int round = 0; round < rounds; ++round) {
         for (int turn = 0; turn < 2; ++turn) {
-            const bool ours = (round + turn) % 2 == 0;
-            const double seconds = measure(ours ? Browser::Ours : Browser::Regedit);
-            double& slot = ours ? best.ours : best.regedit;
-            if (seconds >= 0 && (slot < 0 || seconds < slot))
-                slot = seconds;
+            const bool isOurs = (round + turn) % 2 == 0;
+            const double seconds = measure(isOurs ? Browser::Ours : Browser::Regedit);
+            if (seconds >= 0)
+                (isOurs ? ours : regedit).push_back(seconds);
         }
     }
-    return best;
+    BestTimes times;
+    times.ours = ours.empty() ? -1 : *std::min_element(ours.begin(), ours.end());
+    times.regedit = regedit.empty() ? -1 : *std::min_element(regedit.begin(), regedit.end());
+    times.oursMedian = Median(ours);
+    times.regeditMedian = Median(regedit);
+    return times;
 }
 
 void PrintBest(const BestTimes& best)
 {
     Print(L"Best: Tolvaren %.3f s, regedit %.3f s, %s\n", best.ours, best.regedit,
           RatioText(best.ours, best.regedit).c_str());
+    Print(L"Median: Tolvaren %.3f s, regedit %.3f s, %s\n", best.oursMedian, best.regeditMedian,
+          RatioText(best.oursMedian, best.regeditMedian).c_str());
 }
 
 namespace {

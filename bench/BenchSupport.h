@@ -156,15 +156,20 @@ std::wstring RatioText(double ours, double regedit, double regeditStoppedAfter =
 double OpenBrowserAt(CWatchedProgram& program, Browser browser, const std::wstring& subPath, int listTarget,
                      double limitSeconds);
 
-// The least time of each browser over the rounds; -1 for one that never finished.
+// The least and the median time of each browser over the rounds it finished; -1
+// for one that never finished. The machine's speed drifts from run to run (its
+// round trips to the registry server alone vary tenfold), so the median of a few
+// runs is the figure to compare; the least shows what each can do at best.
 struct BestTimes {
     double ours = -1;
     double regedit = -1;
+    double oursMedian = -1;
+    double regeditMedian = -1;
 };
 // Measures each browser rounds times; which one goes first changes from round to
 // round, so that a change of load on the machine weighs on both alike.
 BestTimes RunAlternating(int rounds, const std::function<double(Browser)>& measure);
-// "Best: Tolvaren a s, regedit b s, ratio ..."
+// "Best: Tolvaren a s, regedit b s, ratio ..." and the same line for the medians.
 void PrintBest(const BestTimes& best);
 
 // Our program's settings (CURRENT_USER\Software\Karsel\Tolvaren) as they were,

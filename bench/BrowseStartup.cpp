@@ -8,7 +8,7 @@
 namespace {
 
 constexpr int kValues = 1000;
-constexpr int kRounds = 3;
+constexpr int kRounds = 5;
 constexpr double kLimit = 120;
 
 }  // namespace

@@ -9,7 +9,7 @@
 namespace {
 
 constexpr int kValues = 10000;
-constexpr int kRounds = 3;
+constexpr int kRounds = 5;
 constexpr double kStartLimit = 60;
 constexpr double kSelectLimit = 300;
 
