@@ -1,5 +1,6 @@
 #include "framework/BarState.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -59,12 +60,19 @@ BOOL AfxLoadBarState(HWND frame, const wchar_t* prefix)
     const int count = SavedBarCount(*app, prefix);
     if (count < 0)
         return FALSE;
+    // The frame's windows are walked once: each window asked costs a round trip.
+    const std::vector<CControlBar*> bars = CControlBar::FindBars(frame);
+    std::vector<UINT> ids;
+    ids.reserve(bars.size());
+    for (CControlBar* bar : bars)
+        ids.push_back(static_cast<UINT>(bar->GetDlgCtrlID()));
     for (int index = 0; index < count; ++index) {
         std::wstring section = BarSection(prefix, index);
         UINT id = app->GetProfileInt(section.c_str(), L"BarID", 0);
-        CControlBar* bar = id != 0 ? CControlBar::FromId(frame, id) : nullptr;
-        if (bar == nullptr)
+        const auto found = id != 0 ? std::find(ids.begin(), ids.end(), id) : ids.end();
+        if (found == ids.end())
             continue;
+        CControlBar* bar = bars[static_cast<size_t>(found - ids.begin())];
         BOOL visible = app->GetProfileInt(section.c_str(), L"Visible", 1) != 0;
         if (visible != bar->IsVisible())
             bar->Show(visible);
