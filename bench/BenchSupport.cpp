@@ -514,8 +514,6 @@ double OpenBrowserAt(CWatchedProgram& program, Browser browser, const std::wstri
     return -1;
 }
 
-namespace {
-
 double Median(std::vector<double> times)
 {
     if (times.empty())
@@ -524,8 +522,6 @@ double Median(std::vector<double> times)
     const size_t middle = times.size() / 2;
     return times.size() % 2 != 0 ? times[middle] : (times[middle - 1] + times[middle]) / 2;
 }
-
-}  // namespace
 
 BestTimes RunAlternating(int rounds, const std::function<double(Browser)>& measure)
 {

@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 // The run's own key path below CURRENT_USER: "Software\TolvarenBench\<pid>".
 const std::wstring& BenchKeyPath();
@@ -166,6 +167,9 @@ struct BestTimes {
     double oursMedian = -1;
     double regeditMedian = -1;
 };
+// The middle of the times (the mean of the two middle ones for an even count);
+// -1 for none.
+double Median(std::vector<double> times);
 // Measures each browser rounds times; which one goes first changes from round to
 // round, so that a change of load on the machine weighs on both alike.
 BestTimes RunAlternating(int rounds, const std::function<double(Browser)>& measure);

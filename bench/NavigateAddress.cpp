@@ -165,15 +165,6 @@ std::vector<std::wstring> SplitPath(const std::wstring& path)
     return names;
 }
 
-double Median(std::vector<double> values)
-{
-    if (values.empty())
-        return -1;
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 != 0 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
 // One measurement of a case: away to the other branch, the base reset, then the
 // typed path and Enter. The seconds, or -1 with the reason printed.
 double MeasureOnce(const CAddressDriver& driver, const std::wstring& base, const std::wstring& away, int siblings)
