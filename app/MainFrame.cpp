@@ -182,7 +182,6 @@ int CMainFrame::OnCreate(CREATESTRUCTW* cs)
         if (ReadInt(kGoBarSection, kVisibleEntry, 1) == 0)
             ShowAddressBar(FALSE);
     }
-    RecalcLayout();
     return 0;
 }
 
@@ -385,6 +384,8 @@ void CMainFrame::ToggleSearchPane()
 
 void CMainFrame::RecalcLayout(BOOL notify)
 {
+    if (IsLayoutHeld())
+        return;
     if (m_bSearchPane || m_wndOuterSplitter.m_hWnd == nullptr) {
         CFrameWnd::RecalcLayout(notify);
         return;

@@ -67,7 +67,6 @@ int CFrameWnd::OnCreate(CREATESTRUCTW* cs)
         return -1;
     // The status bar starts with the idle text once the frame is complete.
     PostMessage(WM_SETMESSAGESTRING, AFX_IDS_IDLEMESSAGE);
-    RecalcLayout();
     return 0;
 }
 
@@ -337,7 +336,7 @@ BOOL CFrameWnd::PreTranslateMessage(MSG* msg)
 
 void CFrameWnd::RecalcLayout(BOOL)
 {
-    if (m_bInRecalcLayout || m_hWnd == nullptr)
+    if (m_bInRecalcLayout || m_bHoldLayout || m_hWnd == nullptr)
         return;
     m_bInRecalcLayout = true;
     std::vector<HWND> bars;
@@ -348,6 +347,7 @@ void CFrameWnd::RecalcLayout(BOOL)
     }
     SIZEPARENTPARAMS params = {BeginDeferWindowPos(static_cast<int>(bars.size()) + 1), {}};
     ::GetClientRect(m_hWnd, &params.rect);
+    m_laidOutSize = {params.rect.right, params.rect.bottom};
     for (HWND bar : bars)
         ::SendMessageW(bar, WM_SIZEPARENT, 0, reinterpret_cast<LPARAM>(&params));
     if (pane != nullptr) {
@@ -382,10 +382,19 @@ LRESULT CFrameWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_NCCREATE:
         m_bWindowCreated = true;
         break;
-    case WM_CREATE:
-        return OnCreate(reinterpret_cast<CREATESTRUCTW*>(lParam));
+    case WM_CREATE: {
+        m_bHoldLayout = true;
+        const int result = OnCreate(reinterpret_cast<CREATESTRUCTW*>(lParam));
+        m_bHoldLayout = false;
+        if (result != -1)
+            RecalcLayout();
+        return result;
+    }
     case WM_SIZE:
-        if (wParam != SIZE_MINIMIZED)
+        // The bars and panes change only through RecalcLayout: a size the layout
+        // was made for already (the first showing reports it again) needs none.
+        if (wParam != SIZE_MINIMIZED &&
+            (LOWORD(lParam) != m_laidOutSize.cx || HIWORD(lParam) != m_laidOutSize.cy))
             RecalcLayout();
         return 0;
     case WM_SETFOCUS:

@@ -74,7 +74,8 @@ public:
 
     // Places the bars (WM_SIZEPARENT to each visible child) and gives the rest of the
     // client area to the client window (id AFX_IDW_PANE_FIRST). notify is kept for
-    // callers that ask for it; the layout is the same.
+    // callers that ask for it; the layout is the same. While WM_CREATE is handled
+    // the calls do nothing: the frame is laid out once when it is complete.
     virtual void RecalcLayout(BOOL notify = TRUE);
 
     // The frame's bar (toolbar, status bar, rebar...) with that window id, also inside
@@ -100,7 +101,8 @@ protected:
 
     // Before the window is created: a frame may change its class, style or position.
     virtual BOOL PreCreateWindow(CREATESTRUCTW& cs);
-    // WM_CREATE: the base creates the client (OnCreateClient) and lays it out; -1 fails.
+    // WM_CREATE: the base creates the client (OnCreateClient); -1 fails. The frame is
+    // laid out once this has returned.
     virtual int OnCreate(CREATESTRUCTW* cs);
     // Creates the client area's windows: by default one view of the context's class.
     virtual BOOL OnCreateClient(CREATESTRUCTW* cs, CCreateContext* context);
@@ -127,6 +129,10 @@ protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     void PostNcDestroy() override;
 
+    // WM_CREATE is being handled: the bars and panes are still being made, and a
+    // layout now would only be done again (each move costs round trips to the server).
+    bool IsLayoutHeld() const { return m_bHoldLayout; }
+
     CView* m_pActiveView = nullptr;
 
 private:
@@ -137,4 +143,6 @@ private:
     bool m_bWindowCreated = false;  // WM_NCCREATE came: the window owns its menu
     UINT m_nIDLastMessage = 0;
     bool m_bInRecalcLayout = false;
+    bool m_bHoldLayout = false;
+    SIZE m_laidOutSize = {-1, -1};  // the client size the last layout was made for
 };
