@@ -209,6 +209,27 @@ CMainFrame* CMainWindowTest::OpenWindow(const std::wstring& start)
     return m_template->Frame();
 }
 
+CapturedBoxes::CapturedBoxes(int answer)
+    : m_previous(SetMessageBoxHandler([this, answer](const MessageBoxRequest& request) {
+          m_requests.push_back(request);
+          return answer;
+      }))
+{
+}
+
+CapturedBoxes::~CapturedBoxes()
+{
+    SetMessageBoxHandler(std::move(m_previous));
+}
+
+std::vector<std::wstring> CapturedBoxes::Texts() const
+{
+    std::vector<std::wstring> texts;
+    for (const MessageBoxRequest& request : m_requests)
+        texts.push_back(request.text);
+    return texts;
+}
+
 CapturedLaunches::CapturedLaunches()
     : m_previous(SetShellExecuteHandler([this](const ShellExecuteRequest& request) {
           m_requests.push_back(request);

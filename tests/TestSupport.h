@@ -124,6 +124,23 @@ private:
     std::vector<const wchar_t*> m_sections;
 };
 
+// Answers every message box the program shows with one button while the object
+// lives, and keeps what was asked.
+class CapturedBoxes {
+public:
+    explicit CapturedBoxes(int answer = IDOK);
+    ~CapturedBoxes();
+    CapturedBoxes(const CapturedBoxes&) = delete;
+    CapturedBoxes& operator=(const CapturedBoxes&) = delete;
+    const std::vector<MessageBoxRequest>& Requests() const { return m_requests; }
+    // The boxes' texts, in the order shown.
+    std::vector<std::wstring> Texts() const;
+
+private:
+    std::vector<MessageBoxRequest> m_requests;
+    MessageBoxHandler m_previous;
+};
+
 // Keeps what the program would have launched (AfxShellExecute) instead of
 // launching it, while the object lives.
 class CapturedLaunches {

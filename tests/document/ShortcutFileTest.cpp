@@ -64,23 +64,6 @@ Bytes ReadFileBytes(const std::wstring& path)
     return bytes;
 }
 
-// Message boxes are captured instead of shown.
-class BoxCapture {
-public:
-    BoxCapture()
-    {
-        m_previous = SetMessageBoxHandler([this](const MessageBoxRequest& request) {
-            m_texts.push_back(request.text);
-            return IDOK;
-        });
-    }
-    ~BoxCapture() { SetMessageBoxHandler(m_previous); }
-    std::vector<std::wstring> m_texts;
-
-private:
-    MessageBoxHandler m_previous;
-};
-
 class ShortcutFileTest : public testing::Test {
 protected:
     void SetUp() override { AfxGetApp()->WriteProfileString(L"RecentPath", nullptr, nullptr); }
@@ -145,11 +128,11 @@ TEST_F(ShortcutFileTest, AFileOpensAtTheKeyItsTextLeadsTo)
     for (const Case& c : cases) {
         WriteFileBytes(m_file, c.bytes);
         CVestuDoc doc(L"CURRENT_USER");
-        BoxCapture boxes;
+        testsupport::CapturedBoxes boxes;
         ASSERT_TRUE(doc.OnOpenDocument(m_file.c_str())) << c.label;
         doc.NavigateTo(nullptr, nullptr, TRUE);
         EXPECT_EQ(c.expected, doc.GetPath()) << c.label;
-        EXPECT_TRUE(boxes.m_texts.empty()) << c.label;
+        EXPECT_TRUE(boxes.Requests().empty()) << c.label;
     }
 }
 
@@ -171,10 +154,10 @@ TEST_F(ShortcutFileTest, ADamagedOrForeignFileIsRefusedWithOneMessageAndTheKeySt
     for (const Case& c : cases) {
         WriteFileBytes(m_file, c.bytes);
         CVestuDoc doc(L"CURRENT_USER\\Software");
-        BoxCapture boxes;
+        testsupport::CapturedBoxes boxes;
         EXPECT_FALSE(doc.OnOpenDocument(m_file.c_str())) << c.label;
-        ASSERT_EQ(1u, boxes.m_texts.size()) << c.label;
-        EXPECT_NE(std::wstring::npos, boxes.m_texts[0].find(m_file)) << c.label;
+        ASSERT_EQ(1u, boxes.Requests().size()) << c.label;
+        EXPECT_NE(std::wstring::npos, boxes.Requests()[0].text.find(m_file)) << c.label;
         EXPECT_STREQ(L"CURRENT_USER\\Software", doc.GetPath()) << c.label;
     }
 }

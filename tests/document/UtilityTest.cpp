@@ -16,24 +16,6 @@
 
 namespace {
 
-// Answers every message box with one button and keeps what was asked.
-class ScriptedBoxes {
-public:
-    explicit ScriptedBoxes(int answer)
-        : m_previous(SetMessageBoxHandler([this, answer](const MessageBoxRequest& request) {
-              m_requests.push_back(request);
-              return answer;
-          }))
-    {
-    }
-    ~ScriptedBoxes() { SetMessageBoxHandler(std::move(m_previous)); }
-    const std::vector<MessageBoxRequest>& Requests() const { return m_requests; }
-
-private:
-    std::vector<MessageBoxRequest> m_requests;
-    MessageBoxHandler m_previous;
-};
-
 // Makes a window the application's main window for the test's duration.
 class MainWindowOverride {
 public:
@@ -75,7 +57,7 @@ TEST(AskYesNo, AsksAQuestionWithYesAndNo)
         BOOL expected;
     } cases[] = {{IDYES, TRUE}, {IDNO, FALSE}};
     for (const auto& c : cases) {
-        ScriptedBoxes boxes(c.answer);
+        testsupport::CapturedBoxes boxes(c.answer);
         EXPECT_EQ(c.expected, AskYesNo(L"Delete the key?"));
         EXPECT_EQ(c.expected, AskYesNo(std::wstring(L"Delete the key?")));
         ASSERT_EQ(2u, boxes.Requests().size());
@@ -95,7 +77,7 @@ TEST(OfferContactAuthor, OpensTheContactPageOnOkOnly)
     } cases[] = {{IDOK, true}, {IDCANCEL, false}};
     for (const auto& c : cases) {
         testsupport::CapturedLaunches launches;
-        ScriptedBoxes boxes(c.answer);
+        testsupport::CapturedBoxes boxes(c.answer);
         OfferContactAuthor();
         ASSERT_EQ(1u, boxes.Requests().size());
         EXPECT_EQ(LoadStr(IDS_CONTACT_AUTHOR_UNSUPPORTED_TYPE), boxes.Requests()[0].text);

@@ -3,6 +3,7 @@
 #include "framework/Format.h"
 #include "framework/MsgBox.h"
 #include "framework/StrUtil.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -56,17 +57,16 @@ TEST(CFile, OpenFailureNamesTheFileAndTheCause)
 
     // The constructor throws the same report, and ReportError shows it once.
     std::vector<std::wstring> boxes;
-    MessageBoxHandler previous = SetMessageBoxHandler([&boxes](const MessageBoxRequest& request) {
-        boxes.push_back(request.text);
-        return IDOK;
-    });
-    try {
-        CFile thrown(path.c_str(), CFile::modeCreate | CFile::modeWrite);
-        ADD_FAILURE() << "no exception";
-    } catch (const CFileException& e) {
-        EXPECT_EQ(e.ReportError(), IDOK);
+    {
+        testsupport::CapturedBoxes captured;
+        try {
+            CFile thrown(path.c_str(), CFile::modeCreate | CFile::modeWrite);
+            ADD_FAILURE() << "no exception";
+        } catch (const CFileException& e) {
+            EXPECT_EQ(e.ReportError(), IDOK);
+        }
+        boxes = captured.Texts();
     }
-    SetMessageBoxHandler(previous);
     EXPECT_EQ(boxes, std::vector<std::wstring>{error.GetErrorMessage()});
 }
 

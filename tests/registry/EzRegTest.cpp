@@ -35,24 +35,6 @@ LONG QueryInfo(HKEY key)
                             nullptr, nullptr);
 }
 
-// Counts the message boxes shown while it lives.
-class BoxCounter {
-public:
-    BoxCounter()
-        : m_previous(SetMessageBoxHandler([this](const MessageBoxRequest&) {
-              ++m_count;
-              return IDOK;
-          }))
-    {
-    }
-    ~BoxCounter() { SetMessageBoxHandler(std::move(m_previous)); }
-    int Count() const { return m_count; }
-
-private:
-    int m_count = 0;
-    MessageBoxHandler m_previous;
-};
-
 }  // namespace
 
 TEST(EzReg, ComputerLevelListsTheFiveRoots)
@@ -110,7 +92,7 @@ TEST(EzReg, OnlyTheFirstSeparatorMayBeAForwardSlash)
 
 TEST(EzReg, UnknownRootFailsSilently)
 {
-    BoxCounter boxes;
+    testsupport::CapturedBoxes boxes;
     CEzReg key(L"NO_SUCH_ROOT\\Software");
     EXPECT_EQ(nullptr, key.m_hParent);
     const REGSAM masks[] = {KEY_QUERY_VALUE, KEY_ENUMERATE_SUB_KEYS, READ_CONTROL, KEY_ALL_ACCESS};
@@ -121,7 +103,7 @@ TEST(EzReg, UnknownRootFailsSilently)
     EXPECT_FALSE(key.QueryValue(L""));
     EXPECT_FALSE(key.Create());
     EXPECT_FALSE(CEzReg::KeyExists(L"NO_SUCH_ROOT\\Software"));
-    EXPECT_EQ(0, boxes.Count());
+    EXPECT_TRUE(boxes.Requests().empty());
 }
 
 TEST(EzReg, SingleNameThatIsNoRootIsNoKey)

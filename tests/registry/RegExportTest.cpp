@@ -112,15 +112,6 @@ private:
 // leave a real box waiting.
 class RegExportTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        m_previous = SetMessageBoxHandler([this](const MessageBoxRequest& request) {
-            m_boxes.push_back(request);
-            return IDOK;
-        });
-    }
-    void TearDown() override { SetMessageBoxHandler(m_previous); }
-
     static std::wstring KeyLine(const ScratchKey& key, const std::wstring& relative = L"")
     {
         return L"[HKEY_" + key.Path() + (relative.empty() ? L"" : L"\\" + relative) + L"]";
@@ -135,10 +126,10 @@ protected:
         return file.ReadUtf16();
     }
 
-    std::vector<MessageBoxRequest> m_boxes;
+    const std::vector<MessageBoxRequest>& Boxes() const { return m_boxes.Requests(); }
 
 private:
-    MessageBoxHandler m_previous;
+    testsupport::CapturedBoxes m_boxes;
 };
 
 TEST(EscapeRegString, EscapesOnlyBackslashAndQuote)
@@ -201,7 +192,7 @@ TEST_F(RegExportTest, EmptyKeyReplacesAnExistingFile)
     TempFile file(L"empty.reg");
     file.Write(Bytes(1000, 'x'));
     EXPECT_EQ(Export(key, file), kFileStart + L"\r\n" + KeyLine(key) + L"\r\n\r\n");
-    EXPECT_TRUE(m_boxes.empty());
+    EXPECT_TRUE(Boxes().empty());
 }
 
 TEST_F(RegExportTest, ValueAndSubkeyAreSeparatedByAnEmptyLine)
@@ -309,11 +300,11 @@ TEST_F(RegExportTest, UnwritablePathIsReportedAndLeavesNoFile)
     const std::wstring path = folder.Path() + L"\\out.reg";
     CEzReg reg(key.Path());
     EXPECT_FALSE(reg.ExportToRegFile(path.c_str()));
-    ASSERT_EQ(m_boxes.size(), 1u);
-    EXPECT_NE(m_boxes[0].text.find(path), std::wstring::npos) << testing::PrintToString(m_boxes[0].text);
-    EXPECT_NE(m_boxes[0].text.find(SystemErrorText(ERROR_PATH_NOT_FOUND)), std::wstring::npos)
-        << testing::PrintToString(m_boxes[0].text);
-    EXPECT_EQ(m_boxes[0].type & MB_TYPEMASK, static_cast<UINT>(MB_OK));
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_NE(Boxes()[0].text.find(path), std::wstring::npos) << testing::PrintToString(Boxes()[0].text);
+    EXPECT_NE(Boxes()[0].text.find(SystemErrorText(ERROR_PATH_NOT_FOUND)), std::wstring::npos)
+        << testing::PrintToString(Boxes()[0].text);
+    EXPECT_EQ(Boxes()[0].type & MB_TYPEMASK, static_cast<UINT>(MB_OK));
     EXPECT_EQ(GetFileAttributesW(path.c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
@@ -338,9 +329,9 @@ TEST_F(RegExportTest, FailedWriteRemovesThePartialFile)
     EXPECT_FALSE(result);
     EXPECT_EQ(writes, 2);
     EXPECT_FALSE(file.Exists());
-    ASSERT_EQ(m_boxes.size(), 1u);
-    EXPECT_NE(m_boxes[0].text.find(file.Path()), std::wstring::npos);
-    EXPECT_NE(m_boxes[0].text.find(SystemErrorText(ERROR_DISK_FULL)), std::wstring::npos);
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_NE(Boxes()[0].text.find(file.Path()), std::wstring::npos);
+    EXPECT_NE(Boxes()[0].text.find(SystemErrorText(ERROR_DISK_FULL)), std::wstring::npos);
 }
 
 // A value as the registry holds it.

@@ -11,24 +11,6 @@
 
 namespace {
 
-// Records every message box while it lives and answers IDOK.
-class BoxRecorder {
-public:
-    BoxRecorder()
-        : m_previous(SetMessageBoxHandler([this](const MessageBoxRequest& r) {
-              m_boxes.push_back(r);
-              return IDOK;
-          }))
-    {
-    }
-    ~BoxRecorder() { SetMessageBoxHandler(std::move(m_previous)); }
-    const std::vector<MessageBoxRequest>& Boxes() const { return m_boxes; }
-
-private:
-    std::vector<MessageBoxRequest> m_boxes;
-    MessageBoxHandler m_previous;
-};
-
 std::wstring ClassOf(HKEY parent, const wchar_t* subKey)
 {
     CRegKey key;
@@ -164,10 +146,10 @@ TEST(ShowRegError, AppendsTheSystemTextAndShowsOnlyWhenAsked)
     const std::wstring accessDenied = SystemErrorText(ERROR_ACCESS_DENIED);
     ASSERT_FALSE(accessDenied.empty());
     {
-        BoxRecorder recorder;
+        testsupport::CapturedBoxes recorder;
         ShowRegError(ERROR_ACCESS_DENIED, L"Delete failed.", TRUE);
-        ASSERT_EQ(1u, recorder.Boxes().size());
-        const MessageBoxRequest& box = recorder.Boxes()[0];
+        ASSERT_EQ(1u, recorder.Requests().size());
+        const MessageBoxRequest& box = recorder.Requests()[0];
         EXPECT_EQ(static_cast<UINT>(MB_OK), box.type);
         const std::wstring start = L"Delete failed.\n";
         ASSERT_EQ(start, box.text.substr(0, start.size()));
@@ -176,23 +158,23 @@ TEST(ShowRegError, AppendsTheSystemTextAndShowsOnlyWhenAsked)
         EXPECT_EQ(accessDenied, systemPart);
     }
     {
-        BoxRecorder recorder;
+        testsupport::CapturedBoxes recorder;
         ShowRegError(0, L"Just the text", TRUE);
-        ASSERT_EQ(1u, recorder.Boxes().size());
-        EXPECT_EQ(L"Just the text", recorder.Boxes()[0].text);
+        ASSERT_EQ(1u, recorder.Requests().size());
+        EXPECT_EQ(L"Just the text", recorder.Requests()[0].text);
     }
     {
         // An empty text still gets the line break; a null one does not.
-        BoxRecorder recorder;
+        testsupport::CapturedBoxes recorder;
         ShowRegError(ERROR_ACCESS_DENIED, L"", TRUE);
         ShowRegError(ERROR_ACCESS_DENIED, nullptr, TRUE);
-        ASSERT_EQ(2u, recorder.Boxes().size());
-        EXPECT_EQ(L'\n', recorder.Boxes()[0].text.front());
-        EXPECT_NE(L'\n', recorder.Boxes()[1].text.front());
+        ASSERT_EQ(2u, recorder.Requests().size());
+        EXPECT_EQ(L'\n', recorder.Requests()[0].text.front());
+        EXPECT_NE(L'\n', recorder.Requests()[1].text.front());
     }
     {
-        BoxRecorder recorder;
+        testsupport::CapturedBoxes recorder;
         ShowRegError(ERROR_ACCESS_DENIED, L"Silent", FALSE);
-        EXPECT_TRUE(recorder.Boxes().empty());
+        EXPECT_TRUE(recorder.Requests().empty());
     }
 }
