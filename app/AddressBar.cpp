@@ -37,12 +37,7 @@ std::wstring CComboBoxHA::GetText() const
 {
     // The edit field holds what the user typed or what was last shown.
     HWND edit = GetEditCtrl();
-    HWND source = edit != nullptr ? edit : m_hWnd;
-    int length = ::GetWindowTextLengthW(source);
-    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
-    length = ::GetWindowTextW(source, text.data(), length + 1);
-    text.resize(static_cast<size_t>(std::max(length, 0)));
-    return text;
+    return GetWindowTextOf(edit != nullptr ? edit : m_hWnd);
 }
 
 void CComboBoxHA::SetText(const wchar_t* text)

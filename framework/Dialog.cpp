@@ -31,15 +31,6 @@ UINT ShownMessage()
     return message;
 }
 
-std::wstring WindowText(HWND hwnd)
-{
-    int length = ::GetWindowTextLengthW(hwnd);
-    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
-    length = ::GetWindowTextW(hwnd, text.data(), length + 1);
-    text.resize(length > 0 ? static_cast<size_t>(length) : 0);
-    return text;
-}
-
 std::wstring ComboItemText(HWND combo, int index)
 {
     LRESULT length = ::SendMessageW(combo, CB_GETLBTEXTLEN, index, 0);
@@ -319,7 +310,7 @@ void DDX_Text(CDataExchange* pDX, int id, std::wstring& value)
 {
     HWND edit = pDX->PrepareEditCtrl(id);
     if (pDX->m_bSaveAndValidate)
-        value = WindowText(edit);
+        value = GetWindowTextOf(edit);
     else
         ::SetWindowTextW(edit, value.c_str());
 }
@@ -332,7 +323,7 @@ void DDX_Text(CDataExchange* pDX, int id, int& value)
         return;
     }
     int parsed = 0;
-    if (!ParseInt(WindowText(edit), parsed)) {
+    if (!ParseInt(GetWindowTextOf(edit), parsed)) {
         AfxMessageBox(Format(L"Please enter a whole number between %d and %d.", INT_MIN, INT_MAX),
                       MB_OK | MB_ICONEXCLAMATION);
         pDX->Fail();
@@ -389,7 +380,7 @@ void DDX_CBString(CDataExchange* pDX, int id, std::wstring& value)
         if (IsDropDownList(combo))
             value = ComboItemText(combo, static_cast<int>(::SendMessageW(combo, CB_GETCURSEL, 0, 0)));
         else
-            value = WindowText(combo);
+            value = GetWindowTextOf(combo);
         return;
     }
     LRESULT index = ::SendMessageW(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),

@@ -165,13 +165,18 @@ HWND CWnd::UnsubclassWindow()
     return hwnd;
 }
 
+std::wstring GetWindowTextOf(HWND hwnd)
+{
+    int length = ::GetWindowTextLengthW(hwnd);
+    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+    length = ::GetWindowTextW(hwnd, text.data(), length + 1);
+    text.resize(length > 0 ? static_cast<size_t>(length) : 0);
+    return text;
+}
+
 std::wstring CWnd::GetWindowText() const
 {
-    int length = ::GetWindowTextLengthW(m_hWnd);
-    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
-    length = ::GetWindowTextW(m_hWnd, text.data(), length + 1);
-    text.resize(length > 0 ? length : 0);
-    return text;
+    return GetWindowTextOf(m_hWnd);
 }
 
 LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)

@@ -74,3 +74,6 @@ protected:
 
     friend class CDialog;
 };
+
+// The window's text, whole ("" for a window without one).
+std::wstring GetWindowTextOf(HWND hwnd);

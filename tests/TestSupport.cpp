@@ -7,6 +7,7 @@
 #include "framework/Dialog.h"
 #include "framework/Format.h"
 #include "app/AppExit.h"
+#include "app/Log.h"
 #include "app/MainFrame.h"
 #include "document/VestuDoc.h"
 #include "res/resource.h"
@@ -141,11 +142,7 @@ INT_PTR RunScripted(CDialog& dialog, const std::function<void(CDialog&)>& script
 
 std::wstring WindowText(HWND hwnd)
 {
-    int length = ::GetWindowTextLengthW(hwnd);
-    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
-    length = ::GetWindowTextW(hwnd, text.data(), length + 1);
-    text.resize(length > 0 ? static_cast<size_t>(length) : 0);
-    return text;
+    return GetWindowTextOf(hwnd);
 }
 
 LRESULT SendToItem(CDialog& dialog, int id, UINT message, WPARAM wParam, LPARAM lParam)
@@ -242,6 +239,16 @@ CapturedLaunches::CapturedLaunches()
 CapturedLaunches::~CapturedLaunches()
 {
     SetShellExecuteHandler(std::move(m_previous));
+}
+
+void ResetLogState()
+{
+    CloseLogFile();
+    g_bLogging = 0;
+    g_pszLogFileName = nullptr;
+    g_bLogStartPending = 1;
+    g_bElevationKnown = 0;
+    g_bElevated = 0;
 }
 
 void DrainMessages()

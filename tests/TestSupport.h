@@ -156,6 +156,9 @@ private:
     ShellExecuteHandler m_previous;
 };
 
+// Puts the diagnostic log as at program start: no log file, no elevation asked yet.
+void ResetLogState();
+
 // Dispatches every message waiting for this thread (WM_QUIT is dropped).
 void DrainMessages();
 // Handles messages until the condition holds or the time is up; TRUE when it held.

@@ -3,6 +3,7 @@
 #include "framework/Format.h"
 #include "framework/Handles.h"
 #include "framework/MsgBox.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -85,7 +86,7 @@ class LogTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        ResetLogState();
+        testsupport::ResetLogState();
         wchar_t temp[MAX_PATH];
         GetTempPathW(MAX_PATH, temp);
         m_dir = Format(L"%sTolvarenLogTest%lu", temp, GetCurrentProcessId());
@@ -99,19 +100,9 @@ protected:
     void TearDown() override
     {
         SetMessageBoxHandler(m_previousHandler);
-        ResetLogState();
+        testsupport::ResetLogState();
         DeleteFileW(PathOf(L"log.txt").c_str());
         RemoveDirectoryW(m_dir.c_str());
-    }
-
-    static void ResetLogState()
-    {
-        CloseLogFile();
-        g_bLogging = 0;
-        g_pszLogFileName = nullptr;
-        g_bLogStartPending = 1;
-        g_bElevationKnown = 0;
-        g_bElevated = 0;
     }
 
     std::wstring PathOf(const wchar_t* name) const { return m_dir + L"\\" + name; }
@@ -197,7 +188,7 @@ TEST_F(LogTest, AStartThatFailsShowsOneBoxAndTurnsLoggingOff)
         {nullptr, USAGE_TEXT},
     };
     for (const Case& c : cases) {
-        ResetLogState();
+        testsupport::ResetLogState();
         m_boxes.clear();
         g_bLogging = 1;
         if (c.fileName != nullptr)

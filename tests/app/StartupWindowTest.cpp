@@ -100,7 +100,7 @@ protected:
         Stop();
         SetMessageBoxHandler(m_previousBoxes);
         SetFileDialogHandler(m_previousDialogs);
-        ResetLogState();
+        testsupport::ResetLogState();
         ClearSettings();
         for (const wchar_t* name : {L"Saved.s2r", L"Value.s2r", L"log.txt"})
             DeleteFileW(InFolder(name).c_str());
@@ -114,23 +114,12 @@ protected:
         m_app->WriteProfileString(L"Options", L"RestoreLastKey", nullptr);
     }
 
-    // As at program start: no log, no elevation asked yet.
-    static void ResetLogState()
-    {
-        CloseLogFile();
-        g_bLogging = 0;
-        g_pszLogFileName = nullptr;
-        g_bLogStartPending = 1;
-        g_bElevationKnown = 0;
-        g_bElevated = 0;
-    }
-
     // Starts as the program does with these arguments after its name: the log
     // switch, then the shell command, then the document, frame and panes.
     CMainFrame* Start(const Texts& arguments)
     {
         Stop();
-        ResetLogState();
+        testsupport::ResetLogState();
         // The log file name points into the arguments: they stay until the next start.
         m_arguments = {L"Tolvaren.exe"};
         m_arguments.insert(m_arguments.end(), arguments.begin(), arguments.end());
