@@ -291,7 +291,7 @@ LRESULT CDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     return CWnd::WindowProc(message, wParam, lParam);
 }
 
-INT_PTR CALLBACK CDialog::DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+INT_PTR CALLBACK CDialog::DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) noexcept
 {
     // At WM_INITDIALOG the object subclasses its dialog window, so that every
     // later message reaches CWnd::WindowProc first, like any other window's;
@@ -301,7 +301,12 @@ INT_PTR CALLBACK CDialog::DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPA
     auto* dialog = reinterpret_cast<CDialog*>(lParam);
     if (dialog == nullptr || !dialog->SubclassWindow(hwnd))
         return FALSE;
-    return dialog->Dispatch(WM_INITDIALOG, wParam, lParam);
+    try {
+        return dialog->Dispatch(WM_INITDIALOG, wParam, lParam);
+    } catch (...) {
+        ReportWindowException(WM_INITDIALOG);
+        return TRUE;  // the system's default: the focus goes to the first control
+    }
 }
 
 // ---- Data exchange ------------------------------------------------------------

@@ -101,7 +101,7 @@ protected:
 
 private:
     HWND ChooseOwner() const;
-    static INT_PTR CALLBACK DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    static INT_PTR CALLBACK DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) noexcept;
 
     const DLGTEMPLATE* m_lpDialogTemplate = nullptr;
     const BYTE* m_lpDialogInit = nullptr;

@@ -1,6 +1,9 @@
 #include "framework/Wnd.h"
 
 #include "framework/Format.h"
+#include "framework/ReplaceableHandler.h"
+
+#include <exception>
 
 #include <mutex>
 #include <set>
@@ -60,6 +63,39 @@ struct DispatchFrame {
     DispatchFrame* outer;
 };
 thread_local DispatchFrame* t_dispatching = nullptr;
+
+// Keeps one message on the thread's dispatch list for its handling, whichever way
+// the handling ends.
+class CDispatchScope {
+public:
+    CDispatchScope(const CWnd* wnd, UINT message, WPARAM wParam, LPARAM lParam)
+        : m_frame{wnd, message, wParam, lParam, t_dispatching}
+    {
+        t_dispatching = &m_frame;
+    }
+    ~CDispatchScope() { t_dispatching = m_frame.outer; }
+    CDispatchScope(const CDispatchScope&) = delete;
+    CDispatchScope& operator=(const CDispatchScope&) = delete;
+
+private:
+    DispatchFrame m_frame;
+};
+
+CReplaceableHandler<WindowExceptionHandler> g_windowExceptionHandler;
+
+std::wstring DescribeCurrentException()
+{
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        std::wstring what;
+        for (const char* p = e.what(); p != nullptr && *p != '\0'; ++p)
+            what += static_cast<wchar_t>(static_cast<unsigned char>(*p));
+        return what;
+    } catch (...) {
+        return L"an exception of unknown type";
+    }
+}
 
 HINSTANCE ModuleInstance()
 {
@@ -211,14 +247,43 @@ void CWnd::PostNcDestroy()
 
 LRESULT CWnd::Dispatch(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    DispatchFrame frame{this, message, wParam, lParam, t_dispatching};
-    t_dispatching = &frame;
-    LRESULT result = WindowProc(message, wParam, lParam);
-    t_dispatching = frame.outer;
-    return result;
+    CDispatchScope scope(this, message, wParam, lParam);
+    return WindowProc(message, wParam, lParam);
 }
 
-LRESULT CALLBACK CWnd::WndProcThunk(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+WindowExceptionHandler SetWindowExceptionHandler(WindowExceptionHandler handler)
+{
+    return g_windowExceptionHandler.Set(std::move(handler));
+}
+
+void ReportWindowException(UINT message) noexcept
+{
+    try {
+        const std::wstring what = DescribeCurrentException();
+        if (WindowExceptionHandler handler = g_windowExceptionHandler.Get()) {
+            handler(message, what);
+            return;
+        }
+        ::OutputDebugStringW(Format(L"Tolvaren: message 0x%04x: %s\n", message, what.c_str()).c_str());
+    } catch (...) {
+        // Reporting must not throw out of the window procedure either.
+    }
+}
+
+LRESULT CALLBACK CWnd::WndProcThunk(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) noexcept
+{
+    try {
+        return HandleMessage(hwnd, message, wParam, lParam);
+    } catch (...) {
+        ReportWindowException(message);
+    }
+    // The handler may have destroyed the object: find it afresh for its default.
+    if (CWnd* wnd = FromHandlePermanent(hwnd))
+        return wnd->DefWindowProcW(message, wParam, lParam);
+    return ::DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+LRESULT CWnd::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     CWnd* wnd = FromHandlePermanent(hwnd);
     if (wnd == nullptr && t_creating != nullptr && t_creating->m_hWnd == nullptr) {
@@ -230,7 +295,13 @@ LRESULT CALLBACK CWnd::WndProcThunk(HWND hwnd, UINT message, WPARAM wParam, LPAR
         return ::DefWindowProcW(hwnd, message, wParam, lParam);
 
     if (message == WM_NCDESTROY) {
-        LRESULT result = wnd->Dispatch(message, wParam, lParam);
+        // The window is gone whatever its handler does: the object is let go of in any case.
+        LRESULT result = 0;
+        try {
+            result = wnd->Dispatch(message, wParam, lParam);
+        } catch (...) {
+            ReportWindowException(message);
+        }
         WNDPROC super = wnd->m_pfnSuper;
         if (super != nullptr)
             SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(super));

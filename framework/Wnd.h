@@ -7,6 +7,7 @@
 
 #include "framework/CmdTarget.h"
 
+#include <functional>
 #include <string>
 
 class CWnd : public CCmdTarget {
@@ -67,13 +68,26 @@ public:
     HWND GetParent() const { return ::GetParent(m_hWnd); }
 
 protected:
-    static LRESULT CALLBACK WndProcThunk(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    // The window procedure of every window of the framework. No exception leaves it:
+    // one thrown by a handler is reported (SetWindowExceptionHandler) and the
+    // message gets its default answer, since unwinding through the system's code
+    // is undefined.
+    static LRESULT CALLBACK WndProcThunk(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) noexcept;
     LRESULT Dispatch(UINT message, WPARAM wParam, LPARAM lParam);
+    static LRESULT HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
     WNDPROC m_pfnSuper = nullptr;  // the original procedure of a subclassed window
 
     friend class CDialog;
 };
+
+// Told of an exception that a message handler let escape: the message and a
+// description of the exception. The default handler writes to the debugger.
+using WindowExceptionHandler = std::function<void(UINT message, const std::wstring& what)>;
+// Installs a handler (empty: the default) and returns the previous one.
+WindowExceptionHandler SetWindowExceptionHandler(WindowExceptionHandler handler);
+// Reports the exception being handled (call from a catch block only).
+void ReportWindowException(UINT message) noexcept;
 
 // The window's text, whole ("" for a window without one).
 std::wstring GetWindowTextOf(HWND hwnd);
