@@ -62,31 +62,34 @@ BOOL CArchive::ReadBytes(void* buffer, size_t count)
     return TRUE;
 }
 
-BOOL CArchive::ReadLength(uint64_t& length, BOOL& wide)
+BOOL CArchive::ReadByteOrWord(uint64_t& length, WORD& wordLength, BOOL& complete)
 {
-    wide = FALSE;
     BYTE byteLength = 0;
-    WORD wordLength = 0;
     if (!ReadValue(byteLength))
         return FALSE;
-    if (byteLength < 0xFF) {
+    complete = byteLength < 0xFF;
+    if (complete) {
         length = byteLength;
         return TRUE;
     }
-    if (!ReadValue(wordLength))
+    return ReadValue(wordLength);
+}
+
+BOOL CArchive::ReadLength(uint64_t& length, BOOL& wide)
+{
+    wide = FALSE;
+    WORD wordLength = 0;
+    BOOL complete = FALSE;
+    if (!ReadByteOrWord(length, wordLength, complete))
         return FALSE;
-    if (wordLength == 0xFFFE) {
+    if (!complete && wordLength == 0xFFFE) {
         // The UTF-16 marker; the length follows in its own byte-or-word form.
         wide = TRUE;
-        if (!ReadValue(byteLength))
-            return FALSE;
-        if (byteLength < 0xFF) {
-            length = byteLength;
-            return TRUE;
-        }
-        if (!ReadValue(wordLength))
+        if (!ReadByteOrWord(length, wordLength, complete))
             return FALSE;
     }
+    if (complete)
+        return TRUE;
     if (wordLength != 0xFFFF) {
         length = wordLength;
         return TRUE;

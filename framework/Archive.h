@@ -58,6 +58,8 @@ private:
         return ReadBytes(&value, sizeof(T));
     }
     BOOL ReadLength(uint64_t& length, BOOL& wide);
+    // A byte below 0xFF is the whole length (complete); else the word after it is read.
+    BOOL ReadByteOrWord(uint64_t& length, WORD& wordLength, BOOL& complete);
     void WriteBytes(const void* data, size_t count);
     template <typename T>
     void WriteValue(T value)
