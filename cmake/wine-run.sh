@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Runs a Windows program under Wine in the build's own prefix.
-# WINEPREFIX defaults to <build>/wineprefix (set up by scripts/wine-prefix.sh).
+# WINEPREFIX must name the prefix that scripts/tolvaren.sh creates (<build>/wineprefix).
 set -e
 : "${WINEDEBUG:=-all}"
 export WINEDEBUG
 if [ -z "${WINEPREFIX:-}" ]; then
-  echo "wine-run.sh: WINEPREFIX is not set" >&2
+  echo "wine-run.sh: WINEPREFIX is not set (scripts/tolvaren.sh sets it to <build>/wineprefix)" >&2
   exit 2
 fi
 export WINEPREFIX

@@ -70,11 +70,9 @@ CEzReg::CEzReg(HKEY parent, const wchar_t* subKey)
 CEzReg::~CEzReg()
 {
     Close();
-    if (m_hOwnedParent != nullptr) {
-        RegCloseKey(m_hOwnedParent);
-        m_hOwnedParent = nullptr;
+    if (m_ownedParent)
         m_hParent = nullptr;
-    }
+    // m_ownedParent closes the intermediate key itself.
 }
 
 BOOL CEzReg::EnsureOpen(REGSAM access)
@@ -141,7 +139,8 @@ BOOL CEzReg::OpenStepwise(REGSAM access)
         m_pszSubKey = fullSubKey;
         return FALSE;
     }
-    m_hOwnedParent = m_hParent != originalParent ? m_hParent : nullptr;
+    if (m_hParent != originalParent)
+        m_ownedParent.Reset(m_hParent);  // closes an intermediate key of an earlier open
     m_pszSubKey = fullSubKey + lastStart;
     return TRUE;
 }

@@ -1,9 +1,13 @@
+// Layer registry/: registry access with no window code (the registry object, value
+// text, export, change monitors, path parsing). It uses core/ and framework/.
+//
 // CEzReg: the program's registry object. Built from an internal key path, or from
 // an open parent key and a subkey text; opens the key lazily with exactly the
 // access the next operation needs (always in the 64-bit view) and closes what it
 // opened. One object per operation, used by one thread.
 #pragma once
 
+#include "framework/Handles.h"
 #include "registry/RegReader.h"
 
 #include <string>
@@ -53,5 +57,6 @@ public:
 
 private:
     BOOL OpenStepwise(REGSAM access);
-    HKEY m_hOwnedParent = nullptr;  // an intermediate key left in m_hParent by a stepwise open
+    // The intermediate key that a stepwise open leaves in m_hParent, closed with the object.
+    CRegKey m_ownedParent;
 };
