@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "registry/RegistryACList.h"
+#include "app/RegistryACList.h"
 
 // ---- CComboBoxHA -------------------------------------------------------------
 

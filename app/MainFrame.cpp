@@ -5,8 +5,9 @@
 #include <algorithm>
 
 #include "app/AddressBar.h"
-#include "app/AppExit.h"
-#include "app/Messages.h"
+#include "core/AppExit.h"
+#include "core/Messages.h"
+#include "document/Hints.h"
 #include "document/VestuDoc.h"
 #include "framework/App.h"
 #include "framework/CmdUI.h"
@@ -633,7 +634,8 @@ LRESULT CMainFrame::OnRegKeyChange(WPARAM wParam, LPARAM lParam)
     if (IsAppExiting())
         return 0;
     if (CDocument* document = GetActiveDocument())
-        document->UpdateAllViews(nullptr, static_cast<LPARAM>(wParam), reinterpret_cast<void*>(lParam));
+        document->UpdateAllViews(nullptr, static_cast<LPARAM>(wParam),
+                                 MakeHintArgument<HINT_KEY_CHANGED>(reinterpret_cast<const CChngMntr*>(lParam)));
     return 0;
 }
 

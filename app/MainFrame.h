@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "document/LocationDisplay.h"
 #include "document/RecentStrings.h"
 #include "framework/FrameWnd.h"
 #include "framework/Splitter.h"
@@ -24,7 +25,7 @@ class CLeftView;
 class CRegFindView;
 class CVestuView;
 
-class CMainFrame : public CFrameWnd {
+class CMainFrame : public CFrameWnd, public ILocationDisplay {
 public:
     // The value every layout setting is read with: getting it back means "not stored".
     static constexpr int kNotStored = 12345;
@@ -46,6 +47,8 @@ public:
 
     // Shows a path in the address bar (nothing without one).
     void SetAddressText(const wchar_t* text);
+    // The document's new location goes to the address field.
+    void ShowLocation(const wchar_t* path) override { SetAddressText(path); }
 
     // The bar exists, its window exists and is visible.
     BOOL IsToolbarVisible() const;

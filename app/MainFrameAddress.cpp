@@ -5,8 +5,8 @@
 #include <commctrl.h>
 
 #include "app/AddressBar.h"
+#include "app/RegistryACList.h"
 #include "document/VestuDoc.h"
-#include "registry/RegistryACList.h"
 
 void CMainFrame::OnAddressDropDown()
 {

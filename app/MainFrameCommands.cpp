@@ -4,8 +4,8 @@
 #include "app/MainFrame.h"
 
 #include "app/OptionsDlg.h"
+#include "core/Utility.h"
 #include "document/Hints.h"
-#include "document/Utility.h"
 #include "document/VestuDoc.h"
 #include "framework/CmdUI.h"
 #include "framework/MsgBox.h"

@@ -1,6 +1,6 @@
 #include "app/OptionsDlg.h"
 
-#include "app/Options.h"
+#include "core/Options.h"
 #include "document/Hints.h"
 #include "framework/Document.h"
 

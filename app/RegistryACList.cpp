@@ -1,10 +1,10 @@
-#include "registry/RegistryACList.h"
+#include "app/RegistryACList.h"
 
 #include "framework/ReplaceableHandler.h"
 
-#include "app/Options.h"
-#include "document/RegPath.h"
+#include "core/Options.h"
 #include "registry/EzReg.h"
+#include "registry/RegPath.h"
 
 #include <algorithm>
 #include <map>

@@ -6,15 +6,16 @@
 
 #include <clocale>
 
-#include "app/Log.h"
 #include "app/MainFrame.h"
-#include "app/Options.h"
 #include "app/ShellRegistration.h"
-#include "document/RegPath.h"
+#include "core/Log.h"
+#include "core/Options.h"
 #include "document/VestuDoc.h"
 #include "framework/DocTemplate.h"
 #include "framework/Ids.h"
 #include "framework/StrUtil.h"
+#include "framework/Wnd.h"
+#include "registry/RegPath.h"
 #include "res/resource.h"
 #include "tree/LeftView.h"
 
@@ -128,6 +129,12 @@ BOOL CVestuApp::InitInstance()
     int argc = 0;
     m_arguments.Reset(reinterpret_cast<HLOCAL>(CommandLineToArgvW(GetCommandLineW(), &argc)));
     StartLogFromCommandLine(m_arguments ? argc : 0, static_cast<const wchar_t* const*>(m_arguments.Get()));
+    // A handler that fails with an exception leaves its message with the default
+    // answer; the log says which message it was.
+    SetWindowExceptionHandler([](UINT message, const std::wstring& what) {
+        ::OutputDebugStringW(what.c_str());
+        WriteLog(L"Message 0x%04x failed: %s", message, what.c_str());
+    });
 
     m_bOleInitialized = SUCCEEDED(OleInitialize(nullptr));
     // The window classes of the bars and panes must exist before the frame is built.

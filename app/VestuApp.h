@@ -1,3 +1,6 @@
+// Layer app/: the application, the main frame and its bars. It may use every
+// layer below.
+//
 // CVestuApp: the Tolvaren application object, and the start-up decisions it makes
 // from the command line.
 #pragma once

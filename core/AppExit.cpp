@@ -1,4 +1,4 @@
-#include "app/AppExit.h"
+#include "core/AppExit.h"
 
 CEvent g_evAppExit(FALSE, TRUE);
 

@@ -1,3 +1,7 @@
+// Layer core/: process-wide state and services that every layer above may read
+// (options, the exit event, window messages, the log, question and status helpers).
+// It uses only the framework.
+//
 // The elevation check, the diagnostic log and the message for a registry write
 // that failed: small process-wide services that several parts of the program use.
 #pragma once

@@ -1,4 +1,4 @@
-#include "app/Messages.h"
+#include "core/Messages.h"
 
 const UINT g_uRegKeyChangeMsg = ::RegisterWindowMessageW(L"RegKeyChangeEvent");
 const UINT g_uEndCellEditMsg = ::RegisterWindowMessageW(L"EndCellEditMsg");

@@ -8,9 +8,11 @@
 // initialiser (whose order against these is not defined).
 
 // "RegKeyChangeEvent": a change monitor to the main window, sent (synchronous) once
-// changes under a root have settled. wParam: 1 (the view update hint HINT_KEY_CHANGED);
+// changes under a root have settled. wParam: REGKEYCHANGE_WPARAM (the view update hint HINT_KEY_CHANGED);
 // lParam: the sending CChngMntr*, valid while the message is handled. Result 0.
 extern const UINT g_uRegKeyChangeMsg;
+// The wParam of "RegKeyChangeEvent": the view update hint the frame forwards it as.
+constexpr WPARAM REGKEYCHANGE_WPARAM = 1;
 
 // "EndCellEditMsg": an in-place cell editor to its parent window when an edit is
 // committed. wParam and lParam: 0.

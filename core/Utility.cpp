@@ -1,4 +1,4 @@
-#include "document/Utility.h"
+#include "core/Utility.h"
 
 #include "framework/App.h"
 #include "framework/Ids.h"

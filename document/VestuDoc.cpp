@@ -1,11 +1,10 @@
 #include "document/VestuDoc.h"
 
-#include "app/Log.h"
-#include "app/MainFrame.h"
-#include "app/Options.h"
+#include "core/Log.h"
+#include "core/Options.h"
+#include "core/Utility.h"
 #include "document/Hints.h"
-#include "document/RegPath.h"
-#include "document/Utility.h"
+#include "document/LocationDisplay.h"
 #include "framework/App.h"
 #include "framework/Archive.h"
 #include "framework/Format.h"
@@ -13,6 +12,7 @@
 #include "framework/StrUtil.h"
 #include "registry/EzReg.h"
 #include "registry/RegKeyPath.h"
+#include "registry/RegPath.h"
 #include "res/resource.h"
 
 #include <shellapi.h>
@@ -327,8 +327,8 @@ void CVestuDoc::UpdateTitle()
         mainWnd->SetWindowText(
             Format(L"%s %s %s ", appName.c_str(), m_strTitleSuffix.c_str(), m_strPath.c_str()).c_str());
     }
-    if (CMainFrame* frame = dynamic_cast<CMainFrame*>(mainWnd))
-        frame->SetAddressText(m_strPath.c_str());
+    if (ILocationDisplay* display = dynamic_cast<ILocationDisplay*>(mainWnd))
+        display->ShowLocation(m_strPath.c_str());
     if (m_strPath.empty())
         return;  // the computer level keeps the document's name
 

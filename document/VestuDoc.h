@@ -1,3 +1,6 @@
+// Layer document/: the document, its view update hints and recent lists. It uses
+// registry/ and below, and never names a window of the layers above.
+//
 // CVestuDoc: the program's one document. It holds the current registry key as an
 // internal key path (registry/RegKeyPath.h), moves it on request, keeps the
 // back/forward history of up to 32 keys across runs, and keeps the window title,

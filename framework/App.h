@@ -1,3 +1,6 @@
+// Layer framework/: the application framework the program is built on. It uses
+// the system alone and knows nothing of the registry editor.
+//
 // CWinApp: the application object, its message loop with idle processing and
 // its settings ("profile") under CURRENT_USER\Software\<company>\<program>.
 #pragma once

@@ -1,8 +1,7 @@
 #include "registry/ChngMntr.h"
 
-#include "app/AppExit.h"
-#include "app/Messages.h"
-#include "document/Hints.h"
+#include "core/AppExit.h"
+#include "core/Messages.h"
 #include "framework/Handles.h"
 #include "registry/RegKeyPath.h"
 
@@ -94,7 +93,7 @@ void Notify(CChngMntr* monitor)
 {
     // Sent, not posted: the monitor stays valid while the window handles it.
     if (::IsWindow(monitor->m_hNotifyWnd))
-        ::SendMessageW(monitor->m_hNotifyWnd, g_uRegKeyChangeMsg, HINT_KEY_CHANGED, reinterpret_cast<LPARAM>(monitor));
+        ::SendMessageW(monitor->m_hNotifyWnd, g_uRegKeyChangeMsg, REGKEYCHANGE_WPARAM, reinterpret_cast<LPARAM>(monitor));
 }
 
 }  // namespace

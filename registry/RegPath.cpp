@@ -1,4 +1,4 @@
-#include "document/RegPath.h"
+#include "registry/RegPath.h"
 
 #include "framework/StrUtil.h"
 #include "registry/EzReg.h"

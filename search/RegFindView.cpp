@@ -1,6 +1,6 @@
 #include "search/RegFindView.h"
 
-#include "app/AppExit.h"
+#include "core/AppExit.h"
 
 CRegFindView::CRegFindView()
 {

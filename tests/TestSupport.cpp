@@ -6,12 +6,6 @@
 #include "framework/App.h"
 #include "framework/Dialog.h"
 #include "framework/Format.h"
-#include "app/AppExit.h"
-#include "app/Log.h"
-#include "app/MainFrame.h"
-#include "document/VestuDoc.h"
-#include "res/resource.h"
-#include "tree/LeftView.h"
 
 namespace testsupport {
 
@@ -150,62 +144,6 @@ LRESULT SendToItem(CDialog& dialog, int id, UINT message, WPARAM wParam, LPARAM 
     return ::SendDlgItemMessageW(dialog.m_hWnd, id, message, wParam, lParam);
 }
 
-CMainWindowTemplate::CMainWindowTemplate(std::optional<std::wstring> firstArgument)
-    : CSingleDocTemplate(
-          IDR_MAINFRAME,
-          [firstArgument] { return new CVestuDoc(firstArgument ? firstArgument->c_str() : nullptr); },
-          NewObject<CMainFrame>, NewObject<CLeftView>)
-{
-}
-
-CMainFrame* CMainWindowTemplate::Frame() const
-{
-    return static_cast<CMainFrame*>(GetFrame());
-}
-
-CVestuDoc* CMainWindowTemplate::Document() const
-{
-    return static_cast<CVestuDoc*>(GetDocument());
-}
-
-void CMainWindowTest::SetUp()
-{
-    m_app = AfxGetApp();
-    m_previousMainWnd = m_app->m_pMainWnd;
-    m_app->m_pMainWnd = nullptr;
-    ClearSettings();
-}
-
-void CMainWindowTest::TearDown()
-{
-    Discard();
-    ClearSettings();
-    m_app->m_pMainWnd = m_previousMainWnd;
-}
-
-void CMainWindowTest::ClearSettings()
-{
-    for (const wchar_t* section : m_sections)
-        m_app->WriteProfileString(section, nullptr, nullptr);
-}
-
-void CMainWindowTest::Discard()
-{
-    m_app->m_pMainWnd = nullptr;
-    m_template.reset();
-    DrainMessages();
-    g_evAppExit.ResetEvent();
-}
-
-CMainFrame* CMainWindowTest::OpenWindow(const std::wstring& start)
-{
-    Discard();
-    m_template = std::make_unique<CMainWindowTemplate>(start);
-    if (m_template->OpenDocumentFile(nullptr, FALSE, FALSE) == nullptr)
-        return nullptr;
-    return m_template->Frame();
-}
-
 CapturedBoxes::CapturedBoxes(int answer)
     : m_previous(SetMessageBoxHandler([this, answer](const MessageBoxRequest& request) {
           m_requests.push_back(request);
@@ -239,16 +177,6 @@ CapturedLaunches::CapturedLaunches()
 CapturedLaunches::~CapturedLaunches()
 {
     SetShellExecuteHandler(std::move(m_previous));
-}
-
-void ResetLogState()
-{
-    CloseLogFile();
-    g_bLogging = 0;
-    g_pszLogFileName = nullptr;
-    g_bLogStartPending = 1;
-    g_bElevationKnown = 0;
-    g_bElevated = 0;
 }
 
 void DrainMessages()

@@ -1,10 +1,11 @@
-// Shared helpers of the tests: a scratch key below the test run's own key.
+// Shared helpers of every test program: the run's scratch keys, byte strings,
+// scripted dialogs, captured boxes and launches, message pumping and real keys.
+// They use the framework alone, so that the tests of every layer can link them.
 #pragma once
 
 #include <windows.h>
 
 #include "framework/App.h"
-#include "framework/DocTemplate.h"
 #include "framework/MsgBox.h"
 
 #include <gtest/gtest.h>
@@ -17,8 +18,6 @@
 #include <vector>
 
 class CDialog;
-class CMainFrame;
-class CVestuDoc;
 
 namespace testsupport {
 
@@ -87,43 +86,6 @@ std::wstring WindowText(HWND hwnd);
 // Sends a message to a dialog's control.
 LRESULT SendToItem(CDialog& dialog, int id, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
 
-// The program's own template: the document (given its first command-line argument
-// as start text, or none), the main frame and the key tree as the first view.
-class CMainWindowTemplate : public CSingleDocTemplate {
-public:
-    explicit CMainWindowTemplate(std::optional<std::wstring> firstArgument);
-    explicit CMainWindowTemplate(const std::wstring& start)
-        : CMainWindowTemplate(std::optional<std::wstring>(start))
-    {
-    }
-    CMainFrame* Frame() const;
-    CVestuDoc* Document() const;
-};
-
-// A test that opens the program's main window: the settings sections it names are
-// cleared before and after, the application's main window is given back afterwards,
-// and a window still open is discarded with its template.
-class CMainWindowTest : public testing::Test {
-protected:
-    explicit CMainWindowTest(std::vector<const wchar_t*> sections) : m_sections(std::move(sections)) {}
-    void SetUp() override;
-    void TearDown() override;
-
-    void ClearSettings();
-    // Drops the template (and so the window) without closing it as a user would.
-    void Discard();
-    // Creates the document (with that start text), the frame and its panes, hidden,
-    // as the program does; the frame, or null when it could not be made.
-    CMainFrame* OpenWindow(const std::wstring& start);
-
-    CWinApp* m_app = nullptr;
-    CWnd* m_previousMainWnd = nullptr;
-    std::unique_ptr<CMainWindowTemplate> m_template;
-
-private:
-    std::vector<const wchar_t*> m_sections;
-};
-
 // Answers every message box the program shows with one button while the object
 // lives, and keeps what was asked.
 class CapturedBoxes {
@@ -155,9 +117,6 @@ private:
     std::vector<ShellExecuteRequest> m_requests;
     ShellExecuteHandler m_previous;
 };
-
-// Puts the diagnostic log as at program start: no log file, no elevation asked yet.
-void ResetLogState();
 
 // Dispatches every message waiting for this thread (WM_QUIT is dropped).
 void DrainMessages();

@@ -3,7 +3,7 @@
 // LeftViewUpdate.cpp.
 #include "tree/LeftView.h"
 
-#include "app/AppExit.h"
+#include "core/AppExit.h"
 #include "document/VestuDoc.h"
 #include "framework/App.h"
 #include "framework/StrUtil.h"

@@ -1,3 +1,5 @@
+// Layer tree/: the key tree pane. It uses document/ and below.
+//
 // CLeftView: the key tree pane, left in the upper row of the main window. One item
 // per registry key below the five root keys, filled on demand: a key's subkeys are
 // read when it is first expanded, and a path selected from elsewhere inserts only
@@ -21,6 +23,7 @@
 #include "framework/Handles.h"
 #include "tree/TreeWorker.h"
 
+class CChngMntr;
 class CVestuDoc;
 
 class CLeftView : public CTreeView {
@@ -114,7 +117,7 @@ private:
 
     // Hint 2: select the document's path, walking from the selection when it lies below.
     void OnPathChanged();
-    void OnKeysChanged(void* argument);
+    void OnKeysChanged(const CChngMntr* monitor);
     void OnRefresh();
     // Navigates to an item's path as it stands, never as a name relative to the current key.
     void NavigateToItemPath(const std::wstring& path);

@@ -2,7 +2,7 @@
 // hints and the messages of the tree workers.
 #include "tree/LeftView.h"
 
-#include "app/AppExit.h"
+#include "core/AppExit.h"
 #include "document/Hints.h"
 #include "document/VestuDoc.h"
 #include "framework/Format.h"
@@ -176,7 +176,7 @@ void CLeftView::OnUpdate(CView*, LPARAM hint, void* argument)
         return;
     switch (hint) {
     case HINT_KEY_CHANGED:
-        OnKeysChanged(argument);
+        OnKeysChanged(HintArgument<HINT_KEY_CHANGED>(argument));
         break;
     case HINT_PATH_CHANGED:
         OnPathChanged();
@@ -189,9 +189,8 @@ void CLeftView::OnUpdate(CView*, LPARAM hint, void* argument)
     }
 }
 
-void CLeftView::OnKeysChanged(void* argument)
+void CLeftView::OnKeysChanged(const CChngMntr* monitor)
 {
-    const auto* monitor = static_cast<const CChngMntr*>(argument);
     if (!m_bRefreshOnChange || monitor == nullptr)
         return;
     // The whole root is re-read in the background, never here.

@@ -1,6 +1,6 @@
 #include "tree/TreeWorker.h"
 
-#include "app/AppExit.h"
+#include "core/AppExit.h"
 #include "registry/EzReg.h"
 
 #include <algorithm>

@@ -7,10 +7,10 @@
 #include <cwchar>
 #include <vector>
 
-#include "document/RegPath.h"
 #include "document/VestuDoc.h"
 #include "framework/Format.h"
 #include "framework/Handles.h"
+#include "registry/RegPath.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "app/AppExit.h"
+#include "core/AppExit.h"
 #include "document/Hints.h"
 #include "document/VestuDoc.h"
 #include "framework/App.h"
@@ -334,7 +334,7 @@ void CVestuView::OnUpdate(CView*, LPARAM hint, void* argument)
         return;
     switch (hint) {
     case HINT_KEY_CHANGED: {
-        const CChngMntr* monitor = static_cast<const CChngMntr*>(argument);
+        const CChngMntr* monitor = HintArgument<HINT_KEY_CHANGED>(argument);
         CVestuDoc* document = GetDocument();
         if (monitor != nullptr && document != nullptr &&
             IsSameOrSubPath(document->GetPath(), monitor->m_strRoot.c_str()))
@@ -348,12 +348,14 @@ void CVestuView::OnUpdate(CView*, LPARAM hint, void* argument)
     case HINT_VALUE_ADDED:
         Refresh();
         break;
-    case HINT_SELECT_VALUE:
-        if (argument != nullptr && SelectItem(FindItemByText(static_cast<const wchar_t*>(argument), 0))) {
+    case HINT_SELECT_VALUE: {
+        const wchar_t* name = HintArgument<HINT_SELECT_VALUE>(argument);
+        if (name != nullptr && SelectItem(FindItemByText(name, 0))) {
             if (HWND mainWnd = AfxGetMainHwnd())
                 ::PostMessageW(mainWnd, WM_COMMAND, ID_FOCUS_RIGHT_PANE, 0);
         }
         break;
+    }
     case HINT_CLEAR_CUT:
         ClearCutMarks(FALSE);
         break;

@@ -1,3 +1,5 @@
+// Layer valuelist/: the value list pane. It uses tree/ and below.
+//
 // CVestuView: the value list pane, right in the upper row of the main window: a
 // report-style list of the current key's values (Name, Type, Data, Info), one row
 // per value. The search results pane derives from it and adds a Location column;

@@ -3,14 +3,15 @@
 // the drop-down list of earlier texts, and whatever else may land in the field.
 #include "app/AddressBar.h"
 #include "app/MainFrame.h"
+#include "app/RegistryACList.h"
 #include "document/RecentStrings.h"
 #include "document/VestuDoc.h"
 #include "framework/App.h"
 #include "framework/Format.h"
 #include "registry/EzReg.h"
-#include "registry/RegistryACList.h"
 #include "res/resource.h"
 #include "tests/TestSupport.h"
+#include "tests/app/MainWindowTest.h"
 #include "tree/LeftView.h"
 #include "valuelist/VestuView.h"
 

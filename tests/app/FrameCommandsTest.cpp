@@ -4,7 +4,7 @@
 // editor, the maker's pages, bookmark items, and the commands still without a handler.
 #include "app/AddressBar.h"
 #include "app/MainFrame.h"
-#include "app/Options.h"
+#include "core/Options.h"
 #include "document/VestuDoc.h"
 #include "framework/Dialog.h"
 #include "framework/Format.h"
@@ -13,6 +13,7 @@
 #include "res/resource.h"
 #include "search/RegFindView.h"
 #include "tests/TestSupport.h"
+#include "tests/app/MainWindowTest.h"
 #include "tree/LeftView.h"
 #include "valuelist/VestuView.h"
 

@@ -1,5 +1,5 @@
-#include "app/AppExit.h"
 #include "app/MainFrame.h"
+#include "core/AppExit.h"
 #include "document/VestuDoc.h"
 #include "framework/App.h"
 #include "framework/DocTemplate.h"
@@ -8,6 +8,7 @@
 #include "registry/RegKeyPath.h"
 #include "res/resource.h"
 #include "tests/TestSupport.h"
+#include "tests/app/MainWindowTest.h"
 #include "tree/LeftView.h"
 
 #include <aclapi.h>

@@ -1,7 +1,7 @@
 #include "app/AddressBar.h"
-#include "app/AppExit.h"
 #include "app/MainFrame.h"
-#include "app/Messages.h"
+#include "core/AppExit.h"
+#include "core/Messages.h"
 #include "document/Hints.h"
 #include "document/VestuDoc.h"
 #include "framework/App.h"
@@ -12,6 +12,7 @@
 #include "res/resource.h"
 #include "search/RegFindView.h"
 #include "tests/TestSupport.h"
+#include "tests/app/MainWindowTest.h"
 #include "tree/LeftView.h"
 #include "valuelist/VestuView.h"
 

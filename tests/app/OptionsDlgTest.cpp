@@ -2,7 +2,7 @@
 // test frame with one hint-recording view stands in for the main window.
 #include "app/OptionsDlg.h"
 
-#include "app/Options.h"
+#include "core/Options.h"
 #include "document/Hints.h"
 #include "framework/App.h"
 #include "framework/Document.h"

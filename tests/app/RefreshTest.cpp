@@ -1,4 +1,4 @@
-#include "tests/valuelist/ValueListFixture.h"
+#include "tests/app/ValueListFixture.h"
 
 #include "framework/Format.h"
 #include "registry/ChngMntr.h"

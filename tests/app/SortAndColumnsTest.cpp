@@ -1,6 +1,6 @@
-#include "tests/valuelist/ValueListFixture.h"
+#include "tests/app/ValueListFixture.h"
 
-#include "app/AppExit.h"
+#include "core/AppExit.h"
 
 #include <algorithm>
 

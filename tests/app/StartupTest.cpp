@@ -2,7 +2,7 @@
 // application's resources: main menu, key tables and string tables.
 #include "app/VestuApp.h"
 
-#include "app/Log.h"
+#include "core/Log.h"
 #include "framework/DocTemplate.h"
 #include "framework/Format.h"
 #include "framework/Handles.h"

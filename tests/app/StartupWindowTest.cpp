@@ -4,10 +4,10 @@
 // location to the window title and the address bar. Each start builds the real
 // document, frame and panes (hidden) inside the test process.
 #include "app/AddressBar.h"
-#include "app/AppExit.h"
-#include "app/Log.h"
 #include "app/MainFrame.h"
 #include "app/VestuApp.h"
+#include "core/AppExit.h"
+#include "core/Log.h"
 #include "document/VestuDoc.h"
 #include "framework/App.h"
 #include "framework/DocTemplate.h"
@@ -19,6 +19,8 @@
 #include "registry/ChngMntr.h"
 #include "res/resource.h"
 #include "tests/TestSupport.h"
+#include "tests/app/MainWindowTest.h"
+#include "tests/core/LogState.h"
 #include "tree/LeftView.h"
 
 #include <gtest/gtest.h>

@@ -11,15 +11,16 @@
 #include <string>
 #include <vector>
 
-#include "app/AppExit.h"
 #include "app/MainFrame.h"
-#include "app/Options.h"
+#include "core/AppExit.h"
+#include "core/Options.h"
 #include "document/Hints.h"
 #include "document/VestuDoc.h"
 #include "framework/App.h"
 #include "framework/DocTemplate.h"
 #include "res/resource.h"
 #include "tests/TestSupport.h"
+#include "tests/app/MainWindowTest.h"
 #include "tree/LeftView.h"
 #include "valuelist/ListRows.h"
 #include "valuelist/VestuView.h"

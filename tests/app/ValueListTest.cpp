@@ -1,9 +1,9 @@
-#include "tests/valuelist/ValueListFixture.h"
+#include "tests/app/ValueListFixture.h"
 
 #include <algorithm>
 #include <map>
 
-#include "app/Options.h"
+#include "core/Options.h"
 #include "framework/Format.h"
 #include "framework/StrUtil.h"
 #include "search/RegFindView.h"

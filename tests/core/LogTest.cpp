@@ -1,9 +1,10 @@
-#include "app/Log.h"
+#include "core/Log.h"
 
 #include "framework/Format.h"
 #include "framework/Handles.h"
 #include "framework/MsgBox.h"
 #include "tests/TestSupport.h"
+#include "tests/core/LogState.h"
 
 #include <gtest/gtest.h>
 

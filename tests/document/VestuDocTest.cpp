@@ -3,8 +3,8 @@
 // the window title and the document's name. Against real keys below a scratch key.
 #include "document/VestuDoc.h"
 
-#include "app/Log.h"
-#include "app/Options.h"
+#include "core/Log.h"
+#include "core/Options.h"
 #include "document/Hints.h"
 #include "framework/App.h"
 #include "framework/Archive.h"

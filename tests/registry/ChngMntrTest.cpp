@@ -1,7 +1,7 @@
 #include "registry/ChngMntr.h"
 
-#include "app/AppExit.h"
-#include "app/Messages.h"
+#include "core/AppExit.h"
+#include "core/Messages.h"
 #include "framework/Format.h"
 #include "framework/Handles.h"
 #include "framework/Wnd.h"

@@ -1,4 +1,4 @@
-#include "document/RegPath.h"
+#include "registry/RegPath.h"
 
 #include "framework/Format.h"
 #include "registry/RegKeyPath.h"

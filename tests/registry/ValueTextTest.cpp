@@ -1,6 +1,6 @@
 #include "registry/ValueText.h"
 
-#include "app/Options.h"
+#include "core/Options.h"
 #include "registry/EzReg.h"
 #include "tests/TestSupport.h"
 
