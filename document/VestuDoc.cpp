@@ -190,8 +190,13 @@ void CVestuDoc::MoveTo(CView* sender, const std::wstring& path, BOOL addToHistor
 {
     m_strPath = NormalizeKeyPath(path);
     ClimbToExistingKey();
-    UpdateAllViews(sender, HINT_PATH_CHANGED, nullptr);
-    UpdateTitle();
+    // The tree may move again while it takes this move (to settle on its own letter
+    // case); that newer move reaches the later panes and the title itself, so this
+    // one stops there rather than have them work it out twice.
+    const unsigned move = ++m_nMoves;
+    UpdateAllViewsUntil(sender, HINT_PATH_CHANGED, nullptr, [this, move] { return m_nMoves != move; });
+    if (m_nMoves == move)
+        UpdateTitle();
     if (!m_strPath.empty() && addToHistory)
         RecordInHistory();
 }

@@ -96,6 +96,7 @@ private:
     std::wstring m_strTitleSuffix;
     CRecentStrings m_history;
     int m_nHistoryIndex = 0;
+    unsigned m_nMoves = 0;  // counts the moves, so that a move can tell it was overtaken
     std::wstring m_strPath;
     std::wstring m_strParentPath;
 

@@ -219,8 +219,16 @@ BOOL CDocument::HasView(const CView* view) const
 
 void CDocument::UpdateAllViews(CView* sender, LPARAM hint, void* argument)
 {
+    UpdateAllViewsUntil(sender, hint, argument, [] { return false; });
+}
+
+void CDocument::UpdateAllViewsUntil(CView* sender, LPARAM hint, void* argument,
+                                    const std::function<bool()>& superseded)
+{
     const std::vector<CView*> snapshot = m_views;
     for (CView* view : snapshot) {
+        if (superseded())
+            return;
         if (view == sender || !HasView(view))
             continue;
         view->OnUpdate(sender, hint, argument);

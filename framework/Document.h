@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,9 @@ public:
     // A view may navigate (and so send further hints) while handling one: the views
     // are taken from a snapshot, and a view removed meanwhile is skipped.
     void UpdateAllViews(CView* sender, LPARAM hint = 0, void* argument = nullptr);
+    // The same, stopping before the next view once superseded() is true: for a hint
+    // that a view's own handling can make out of date.
+    void UpdateAllViewsUntil(CView* sender, LPARAM hint, void* argument, const std::function<bool()>& superseded);
 
     CDocTemplate* GetDocTemplate() const { return m_pDocTemplate; }
 

@@ -469,6 +469,57 @@ TEST_F(MainFrameTest, RegistryChangeReachesEveryPaneAsHintOneUnlessClosing)
     document->RemoveView(&log);
 }
 
+// Counts the window texts set on one window of this thread while it lives.
+class CTitleCounter {
+public:
+    explicit CTitleCounter(HWND window)
+    {
+        s_window = window;
+        s_count = 0;
+        m_hook = SetWindowsHookExW(WH_CALLWNDPROC, &Hook, nullptr, GetCurrentThreadId());
+    }
+    ~CTitleCounter() { UnhookWindowsHookEx(m_hook); }
+    int Count() const { return s_count; }
+
+private:
+    static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam)
+    {
+        const auto* message = reinterpret_cast<const CWPSTRUCT*>(lParam);
+        if (code == HC_ACTION && message->hwnd == s_window && message->message == WM_SETTEXT)
+            ++s_count;
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+    static inline HWND s_window = nullptr;
+    static inline int s_count = 0;
+    HHOOK m_hook = nullptr;
+};
+
+TEST_F(MainFrameTest, AMoveTypedInAnotherLetterCaseReachesTheLaterPanesAndTheTitleOnce)
+{
+    ASSERT_TRUE(m_key.CreateSubKey(L"Case Probe"));
+    CMainFrame* frame = Open();
+    ASSERT_NE(nullptr, frame);
+    CVestuDoc* document = m_template->Document();
+    // The tree shows the key in its own spelling once it has been there.
+    document->NavigateTo(nullptr, (m_key.Path() + L"\\Case Probe").c_str(), TRUE);
+    document->NavigateTo(nullptr, m_key.Path().c_str(), TRUE);
+    CHintLog log;  // after the value list: it sees what the list sees
+    document->AddView(&log);
+    std::wstring typed = m_key.Path() + L"\\CASE PROBE";
+    CTitleCounter titles(frame->m_hWnd);
+
+    document->NavigateTo(nullptr, typed.c_str(), TRUE);
+
+    // The tree settles on the registry's own spelling and moves the document again.
+    EXPECT_EQ(m_key.Path() + L"\\Case Probe", document->GetPath());
+    int pathHints = 0;
+    for (const auto& hint : log.m_hints)
+        pathHints += hint.first == HINT_PATH_CHANGED ? 1 : 0;
+    EXPECT_EQ(1, pathHints);
+    EXPECT_EQ(1, titles.Count());
+    document->RemoveView(&log);
+}
+
 TEST_F(MainFrameTest, RefreshTitleCommandHasTheDocumentRewriteTheTitle)
 {
     CMainFrame* frame = Open();
