@@ -51,7 +51,36 @@ public:
     BOOL ExportToRegFile(const wchar_t* filePath);
     void BuildRegText(std::wstring& out);
 
+    // Deletion and taking ownership (EzRegDelete.cpp, Ownership.cpp).
+    // Deletes the key with its whole subtree, leaves first; the object must stand for
+    // a key below a root. On failure m_lError holds the code of the failed call.
+    BOOL DeleteKeyTree();
+    // Deletes every subkey tree, last enumerated first, passing over failures; TRUE.
+    BOOL DeleteSubKeys();
+    // Deletes a key by internal path unless it is protected (IsProtectedKeyPath).
+    // When the registry denies access, offers to take the subtree over for the
+    // Administrators group and tries once more; shows its own messages.
+    static BOOL DeleteKeyPath(const wchar_t* path);
+    // Deletes one value of the key; nothing is shown.
+    BOOL DeleteValue(const wchar_t* valueName);
+    // Makes BUILTIN\Administrators the owner of the key (and of its subtree when
+    // recursive) and, with grantAccess, gives each key the two-entry access list
+    // (Everyone read, Administrators full). Reports in the status bar; on FALSE the
+    // failed call's error code is left in GetLastError. Any thread.
+    static BOOL TakeOwnership(const wchar_t* path, BOOL recursive, BOOL grantAccess);
+
+    // Hive files (EzRegHive.cpp).
+    // Loads the file as a new key below USERS (when keyPath lies under USERS) or
+    // LOCAL_MACHINE; keyPath receives the new key's path, also on failure.
+    static BOOL LoadHive(const wchar_t* filePath, std::wstring& keyPath);
+    // Saves the key and its subtree as a hive file, replacing an existing file.
+    BOOL SaveHive(const wchar_t* filePath);
+    // TRUE when the key is the root of a loaded hive (listed in the system's hive list).
+    BOOL IsLoadedHive();
+
 private:
     BOOL OpenStepwise(REGSAM access);
+    // DeleteSubKeys' work; the first failure's code (enumeration or a subkey's deletion).
+    LONG DeleteSubKeysReportingFirstError();
     HKEY m_hOwnedParent = nullptr;  // an intermediate key left in m_hParent by a stepwise open
 };

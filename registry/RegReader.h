@@ -45,6 +45,9 @@ public:
     BOOL NextValue();
 
     std::wstring GetFullPath() const;
+    // Unloads the hive whose root this object stands for (EzRegHive.cpp); offers the
+    // elevated console tool when the registry refuses.
+    BOOL UnloadHive();
     // Opens m_hKey below m_hParent for enumeration (chained readers).
     BOOL OpenForRead();
 
