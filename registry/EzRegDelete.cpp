@@ -3,6 +3,8 @@
 
 #include "framework/Format.h"
 #include "framework/MsgBox.h"
+#include "document/Utility.h"
+#include "registry/Ownership.h"
 #include "registry/RegKeyPath.h"
 #include "registry/RegistrySeams.h"
 
@@ -14,6 +16,13 @@ namespace {
 // One open serves the whole deletion of a key: the rights check of the delete
 // itself, the subkey count and the enumeration.
 constexpr REGSAM kDeleteAccess = DELETE | KEY_QUERY_VALUE | KEY_ENUMERATE_SUB_KEYS;
+
+const wchar_t kDeleteFailed[] = L"Delete failed. Try run as Administrator option.";
+// Taking keys over changes their security, so it is never done without asking.
+const wchar_t kTakeOverQuestion[] =
+    L"Access was denied while deleting %s.\n\nMake the Administrators group the owner of the keys that are "
+    L"left, give it the right to delete them, and try again? If the delete still fails, every key gets its "
+    L"owner and permissions back.";
 
 }  // namespace
 
@@ -80,6 +89,18 @@ BOOL CEzReg::DeleteKeyPath(const wchar_t* path)
     CEzReg key(keyPath);
     if (key.DeleteKeyTree())
         return TRUE;
-    ShowRegError(key.m_lError, L"Delete failed. Try run as Administrator option.", TRUE);
+    // Only a denial can be helped by ownership; a key in use or already gone cannot.
+    if (key.m_lError == ERROR_ACCESS_DENIED) {
+        if (!AskYesNo(Format(kTakeOverQuestion, keyPath.c_str())))
+            return FALSE;
+        CDeleteTakeover takeover;
+        if (takeover.Take(keyPath)) {
+            if (key.DeleteKeyTree())
+                return TRUE;
+            // What is left keeps the security it had before.
+            takeover.Restore();
+        }
+    }
+    ShowRegError(key.m_lError, kDeleteFailed, TRUE);
     return FALSE;
 }
