@@ -78,6 +78,39 @@ public:
     // TRUE when the key is the root of a loaded hive (listed in the system's hive list).
     BOOL IsLoadedHive();
 
+    // Copy, move and rename of keys and values (EzRegCopy.cpp). A copy that could not
+    // read or write everything fails; a move or rename deletes its source only after
+    // a complete copy. The name forms: a new key "%s %02d", a pasted key or loaded
+    // hive "%s.%d", a pasted value ".copy" and "%s.copy.%d".
+    enum : size_t { kMaxKeyNameLength = 255, kMaxValueNameLength = 16383 };
+    // The reason why a new key or value may not have this name ("" when it may):
+    // a key name is 1 to 255 characters without a backslash, a value name at most
+    // 16,383 characters.
+    static std::wstring CheckKeyName(const wchar_t* name);
+    static std::wstring CheckValueName(const wchar_t* name);
+    // Creates a subkey named the base, or "<base> 01" to "<base> 99", whichever is free.
+    BOOL CreateUniqueSubKey(const wchar_t* baseName, std::wstring& createdName);
+    // The base, or "<base>.2", "<base>.3", ..., whichever no subkey has (case ignored).
+    void MakeUniqueSubKeyName(const wchar_t* baseName, std::wstring& name);
+    // TRUE when a key anywhere below this one has exactly this name.
+    BOOL FindSubKeyNamed(const wchar_t* name);
+    // TRUE when the key at sourcePath may be pasted into this key; else the reason.
+    // Creates and removes one guard key in this key.
+    BOOL CheckCopyTarget(const wchar_t* sourcePath, std::wstring& errorText);
+    // Copies this key with its subtree to destParent\newName, merging into a key of
+    // that name that exists. On failure m_lError holds the failed call's code.
+    BOOL CopyTreeTo(HKEY destParent, const wchar_t* newName);
+    // Copies one value to the open key dest, under newName or (null) its own name.
+    BOOL CopyValueTo(const wchar_t* valueName, HKEY dest, const wchar_t* newName);
+    // Copies (or moves) the key at sourcePath into this key; a refusal goes to the
+    // status bar, a changed name is asked about.
+    BOOL PasteKey(const wchar_t* sourcePath, BOOL move);
+    // Copies (or moves) one value of the key at sourceKeyPath into this key.
+    BOOL PasteValue(const wchar_t* sourceKeyPath, const wchar_t* valueName, BOOL move);
+    // Renames a direct subkey (a copy and a delete) or a value of this key.
+    BOOL RenameSubKey(const wchar_t* oldName, const wchar_t* newName);
+    BOOL RenameValue(const wchar_t* oldName, const wchar_t* newName);
+
 private:
     BOOL OpenStepwise(REGSAM access);
     // DeleteSubKeys' work; the first failure's code (enumeration or a subkey's deletion).
