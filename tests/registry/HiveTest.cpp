@@ -77,12 +77,20 @@ std::wstring ReadString(const std::wstring& keyPath, const wchar_t* name)
 // Refuses loads and unloads with a chosen code: Wine always holds the privileges,
 // so the refusals of a standard user's process can only be made here.
 LONG g_hiveRefusal = ERROR_SUCCESS;
+int g_callsWithPrivileges = 0;  // calls made while backup and restore were both on
+void NotePrivileges()
+{
+    if (IsPrivilegeEnabled(SE_RESTORE_NAME) && IsPrivilegeEnabled(SE_BACKUP_NAME))
+        ++g_callsWithPrivileges;
+}
 LONG WINAPI RefusingLoad(HKEY, LPCWSTR, LPCWSTR)
 {
+    NotePrivileges();
     return g_hiveRefusal;
 }
 LONG WINAPI RefusingUnload(HKEY, LPCWSTR)
 {
+    NotePrivileges();
     return g_hiveRefusal;
 }
 
@@ -91,6 +99,7 @@ public:
     explicit HiveSeams(LONG refusal)
     {
         g_hiveRefusal = refusal;
+        g_callsWithPrivileges = 0;
         seams::g_pfnRegLoadKey = RefusingLoad;
         seams::g_pfnRegUnLoadKey = RefusingUnload;
     }
@@ -273,6 +282,10 @@ TEST(Hive, RefusedLoadsAndUnloadsOfferTheElevatedTool)
                 texts.push_back(trimmed.find(prefix) == 0 ? trimmed.substr(prefix.size()) : trimmed);
             }
             EXPECT_EQ(c.loadBoxes, texts) << c.refusal << (load ? " load" : " unload");
+            EXPECT_EQ(1, g_callsWithPrivileges);
+            g_callsWithPrivileges = 0;
+            EXPECT_FALSE(IsPrivilegeEnabled(SE_RESTORE_NAME));
+            EXPECT_FALSE(IsPrivilegeEnabled(SE_BACKUP_NAME));
             ASSERT_EQ(c.launched ? 1u : 0u, launches.Requests().size());
             if (c.launched) {
                 const ShellExecuteRequest& launch = launches.Requests()[0];

@@ -70,6 +70,7 @@ struct SecurityCall {
     std::wstring name;
     SECURITY_INFORMATION info;
     std::wstring daclText;  // the access list handed over, in text form
+    BOOL privilegeOn;       // the take-ownership privilege was on for the call
 };
 std::vector<SecurityCall> g_securityCalls;
 std::wstring g_refusedLeaf;
@@ -94,7 +95,7 @@ std::wstring AclText(PACL acl)
 DWORD WINAPI RecordingSetSecurity(LPWSTR name, SE_OBJECT_TYPE type, SECURITY_INFORMATION info, PSID owner,
                                   PSID group, PACL dacl, PACL sacl)
 {
-    g_securityCalls.push_back({name, info, AclText(dacl)});
+    g_securityCalls.push_back({name, info, AclText(dacl), IsPrivilegeEnabled(SE_TAKE_OWNERSHIP_NAME)});
     const std::wstring text = name;
     if (!g_refusedLeaf.empty() && info == g_refusedInfo && text.size() >= g_refusedLeaf.size() &&
         text.compare(text.size() - g_refusedLeaf.size(), g_refusedLeaf.size(), g_refusedLeaf) == 0)
@@ -245,6 +246,15 @@ TEST(SetPrivilege, OverlappingUsersKeepThePrivilegeOnUntilTheLastEnds)
 
 TEST(SetPrivilege, LeavesAPrivilegeOnThatWasOnBefore)
 {
+    // On in every process token from the start.
+    ASSERT_TRUE(IsPrivilegeEnabled(SE_CHANGE_NOTIFY_NAME));
+    EXPECT_FALSE(SetPrivilege(SE_CHANGE_NOTIFY_NAME, TRUE));
+    {
+        CPrivilegeScope scope({SE_CHANGE_NOTIFY_NAME});
+    }
+    EXPECT_TRUE(IsPrivilegeEnabled(SE_CHANGE_NOTIFY_NAME));
+
+    // Switched on by someone else after the start: the same.
     const wchar_t* name = SE_BACKUP_NAME;
     ASSERT_FALSE(IsPrivilegeEnabled(name));
     HANDLE token = nullptr;
@@ -261,6 +271,19 @@ TEST(SetPrivilege, LeavesAPrivilegeOnThatWasOnBefore)
     change.Privileges[0].Attributes = 0;
     AdjustTokenPrivileges(token, FALSE, &change, 0, nullptr, nullptr);
     CloseHandle(token);
+}
+
+TEST(SetPrivilege, FailsForAPrivilegeTheTokenDoesNotHold)
+{
+    // The process token here holds no SeCreateTokenPrivilege; the system's own
+    // adjustment "succeeds" with ERROR_NOT_ALL_ASSIGNED for it.
+    SetLastError(0);
+    EXPECT_FALSE(SetPrivilege(SE_CREATE_TOKEN_NAME, TRUE));
+    EXPECT_EQ(static_cast<DWORD>(ERROR_NOT_ALL_ASSIGNED), GetLastError());
+    EXPECT_FALSE(IsPrivilegeEnabled(SE_CREATE_TOKEN_NAME));
+    // A use that was never handed out is not counted: the next enable still works.
+    EXPECT_TRUE(SetPrivilege(SE_TAKE_OWNERSHIP_NAME, TRUE));
+    EXPECT_TRUE(SetPrivilege(SE_TAKE_OWNERSHIP_NAME, FALSE));
     EXPECT_FALSE(SetPrivilege(L"SeNoSuchPrivilege", TRUE));
 }
 
@@ -285,6 +308,7 @@ TEST(SetPrivilege, TwoThreadsNeverSwitchItOffUnderEachOther)
 
 TEST_F(OwnershipTest, TakesTheSubtreeOverFromAWorkerAndReportsInTheStatusBar)
 {
+    SecuritySeam recorded;
     std::atomic<bool> done{false};
     BOOL result = FALSE;
     std::thread worker([&] {
@@ -294,6 +318,10 @@ TEST_F(OwnershipTest, TakesTheSubtreeOverFromAWorkerAndReportsInTheStatusBar)
     EXPECT_TRUE(testsupport::PumpUntil([&] { return done.load(); }, 20000));
     worker.join();
     EXPECT_TRUE(result);
+    // The privilege was on for each change, and is off again (TearDown).
+    ASSERT_EQ(6u, g_securityCalls.size());
+    for (const SecurityCall& call : g_securityCalls)
+        EXPECT_TRUE(call.privilegeOn) << call.name;
     for (const std::wstring& text : SecurityOfTree()) {
         // Owner Administrators; Everyone may read and Administrators do all, for subkeys too.
         EXPECT_EQ(0u, text.find(L"O:BA")) << text;
