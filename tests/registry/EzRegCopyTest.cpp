@@ -3,9 +3,9 @@
 
 #include "framework/App.h"
 #include "framework/Ids.h"
+#include "framework/StrUtil.h"
 #include "framework/Wnd.h"
 #include "registry/CopySeams.h"
-#include "registry/RegKeyPath.h"
 #include "registry/RegistrySeams.h"
 #include "tests/registry/RegistryDump.h"
 #include "tests/TestSupport.h"
@@ -200,6 +200,19 @@ TEST(CopyNames, CreateUniqueSubKeyTriesTheBaseAndNinetyNineNumbers)
             EXPECT_EQ(c.existing.size(), SubKeyNames(scratch, L"").size());
         }
     }
+}
+
+TEST(CopyNames, CreateUniqueSubKeyRefusesWhatWouldNotBeOneNewKey)
+{
+    ScratchKey scratch(L"UniqueRefused");
+    CEzReg key(scratch.Path());
+    std::wstring created = L"unchanged";
+    for (const std::wstring& base : {std::wstring(L"A\\B"), std::wstring(), std::wstring(256, L'k')})
+        EXPECT_FALSE(key.CreateUniqueSubKey(base.c_str(), created));
+    CEzReg computer(L"");
+    EXPECT_FALSE(computer.CreateUniqueSubKey(L"New Key", created));
+    EXPECT_EQ(L"unchanged", created);
+    EXPECT_EQ((Dump{L"K \\"}), testsupport::DumpKey(scratch.Key(), L""));
 }
 
 TEST(CopyNames, MakeUniqueSubKeyNameCountsFromTwoAndCreatesNothing)
@@ -597,6 +610,27 @@ TEST(RenameSubKey, RenamesByCopyAndDeleteAndRefusesBadNames)
             EXPECT_EQ(static_cast<UINT>(MB_OK | MB_ICONERROR), boxes.Requests()[0].type);
         }
     }
+}
+
+TEST(RenameSubKey, ParentThatCannotBeWrittenIsReportedWithTheSystemsReason)
+{
+    ScratchKey scratch(L"RenameDenied");
+    BuildSample(scratch, L"Parent\\Abc");
+    const Dump before = testsupport::DumpKey(scratch.Key(), L"Parent");
+    KeyAccess readOnly(scratch, L"Parent", L"D:P(A;;KR;;;WD)");  // for real: Wine checks it on open
+    ASSERT_TRUE(readOnly.Applied());
+    CapturedBoxes boxes;
+    for (const wchar_t* newName : {L"Def", L"ABC"}) {
+        CEzReg parent(scratch.Path() + L"\\Parent");
+        EXPECT_FALSE(parent.RenameSubKey(L"Abc", newName));
+        EXPECT_EQ(ERROR_ACCESS_DENIED, parent.m_lError);
+    }
+    const std::wstring expected =
+        L"Unable to rename this key. Try run as Administrator option.\n" + SystemErrorText(ERROR_ACCESS_DENIED);
+    ASSERT_EQ(2u, boxes.Texts().size());
+    for (const std::wstring& text : boxes.Texts())
+        EXPECT_EQ(0u, text.find(expected)) << text;  // the system's text may end in a line break
+    EXPECT_EQ(before, testsupport::DumpKey(scratch.Key(), L"Parent"));
 }
 
 TEST(RenameSubKey, CaseOnlyRenameGoesThroughAFreeTemporaryName)
