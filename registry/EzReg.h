@@ -77,6 +77,7 @@ public:
     BOOL SaveHive(const wchar_t* filePath);
     // TRUE when the key is the root of a loaded hive (listed in the system's hive list).
     BOOL IsLoadedHive();
+    void CloseKey() override { Close(); }
 
     // Copy, move and rename of keys and values (EzRegCopy.cpp). A copy that could not
     // read or write everything fails; a move or rename deletes its source only after

@@ -118,8 +118,17 @@ BOOL CEzReg::SaveHive(const wchar_t* filePath)
     return FALSE;
 }
 
+void CRegReader::CloseKey()
+{
+    if (m_hParent != nullptr && m_hKey != nullptr) {
+        RegCloseKey(m_hKey);
+        m_hKey = nullptr;
+    }
+}
+
 BOOL CRegReader::UnloadHive()
 {
+    CloseKey();
     CPrivilegeScope privileges({SE_RESTORE_NAME, SE_BACKUP_NAME});
     const LONG result = seams::g_pfnRegUnLoadKey(m_hParent, m_pszSubKey);
     privileges.Release();

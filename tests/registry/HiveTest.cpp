@@ -161,7 +161,9 @@ TEST(Hive, SavedKeyLoadsUnderTheCurrentRootWithAUniqueNameAndUnloads)
     }
     EXPECT_TRUE(boxes.Texts().empty());
     for (const auto& c : cases) {
+        // An object that has read from the hive holds a handle to it, which would keep it loaded.
         CEzReg hive(c.expected);
+        EXPECT_TRUE(hive.HasSubKeys());
         EXPECT_TRUE(hive.UnloadHive()) << c.expected;
         EXPECT_FALSE(CEzReg::KeyExists(c.expected.c_str())) << c.expected;
     }
