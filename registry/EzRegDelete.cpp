@@ -1,9 +1,9 @@
 // Deletion of keys and values.
 #include "registry/EzReg.h"
 
+#include "document/Utility.h"
 #include "framework/Format.h"
 #include "framework/MsgBox.h"
-#include "document/Utility.h"
 #include "registry/Ownership.h"
 #include "registry/RegKeyPath.h"
 #include "registry/RegistrySeams.h"

@@ -65,6 +65,9 @@ BOOL PathIsUnderRoot(std::wstring_view path, const wchar_t* rootName)
 
 BOOL IsProtectedKeyPath(std::wstring_view path)
 {
+    // The registry opens a subkey text with trailing backslashes as the key itself.
+    while (!path.empty() && path.back() == L'\\')
+        path.remove_suffix(1);
     const size_t separator = path.find(L'\\');
     if (separator == std::wstring_view::npos)
         return TRUE;  // the computer level or a root key

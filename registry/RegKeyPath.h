@@ -32,7 +32,8 @@ BOOL IsPredefinedRootKey(HKEY key);
 BOOL PathIsUnderRoot(std::wstring_view path, const wchar_t* rootName);
 
 // Keys that are never deleted or renamed by path: the computer level (empty path),
-// each root key (no backslash), and each direct child of LOCAL_MACHINE.
+// each root key (no backslash), and each direct child of LOCAL_MACHINE, also
+// when written with trailing backslashes.
 BOOL IsProtectedKeyPath(std::wstring_view path);
 
 // TRUE when path equals base or lies below it (case ignored). An empty base matches

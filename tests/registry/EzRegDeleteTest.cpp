@@ -66,7 +66,7 @@ TEST(DeleteKeyPath, RefusesProtectedPathsWithoutTouchingThem)
 {
     DeleteSeam seam;
     for (const wchar_t* path : {L"", L"CURRENT_USER", L"LOCAL_MACHINE\\SOFTWARE", L"local_machine\\software",
-                                L"Local_Machine\\SYSTEM"}) {
+                                L"Local_Machine\\SYSTEM", L"LOCAL_MACHINE\\SOFTWARE\\"}) {
         testsupport::CapturedBoxes boxes;
         EXPECT_FALSE(CEzReg::DeleteKeyPath(path)) << path;
         EXPECT_EQ(std::vector<std::wstring>{std::wstring(path) + L" should not be deleted."}, boxes.Texts());
