@@ -714,7 +714,8 @@ TEST(CopyFailure, NothingIsLostWhenAnOperationFailsPartWay)
         // access list or seam, which lives until the operation is done.
         std::function<std::shared_ptr<void>(const ScratchKey&)> inject;
         std::function<BOOL(const ScratchKey&)> run;
-        std::function<void(const ScratchKey&, const CapturedBoxes&)> told;
+        // Checks what the user was told beyond the result: boxes and the status bar.
+        std::function<void(const ScratchKey&, const CapturedBoxes&, const std::wstring&)> told;
     };
     auto pasteMove = [](const ScratchKey& scratch) {
         CEzReg destination(scratch.Path() + L"\\Dest");
@@ -729,7 +730,9 @@ TEST(CopyFailure, NothingIsLostWhenAnOperationFailsPartWay)
         return parent.RenameSubKey(L"Src", L"SRC");
     };
     auto withSeams = [](SeamState state) { return std::shared_ptr<void>(std::make_shared<Seams>(std::move(state))); };
-    auto nothingShown = [](const ScratchKey&, const CapturedBoxes& boxes) { EXPECT_TRUE(boxes.Texts().empty()); };
+    auto nothingShown = [](const ScratchKey&, const CapturedBoxes& boxes, const std::wstring&) {
+        EXPECT_TRUE(boxes.Texts().empty());
+    };
     const Case cases[] = {
         {L"move into a key without write access (real)",
          [](const ScratchKey& scratch) {
@@ -737,7 +740,22 @@ TEST(CopyFailure, NothingIsLostWhenAnOperationFailsPartWay)
              EXPECT_TRUE(access->Applied());
              return std::shared_ptr<void>(access);
          },
-         pasteMove, nothingShown},
+         pasteMove,
+         [](const ScratchKey&, const CapturedBoxes& boxes, const std::wstring& status) {
+             EXPECT_TRUE(boxes.Texts().empty());
+             EXPECT_EQ(L"Failed to create subkey of the destination key.", status);
+         }},
+        {L"copy merging into an existing key without write access (real)",
+         [](const ScratchKey& scratch) {
+             auto access = std::make_shared<KeyAccess>(scratch, L"Dest", L"D:P(A;;KR;;;WD)");
+             EXPECT_TRUE(access->Applied());
+             return std::shared_ptr<void>(access);
+         },
+         [](const ScratchKey& scratch) {
+             CEzReg source(scratch.Path() + L"\\Src");
+             return source.CopyTreeTo(scratch.Key(), L"Dest");
+         },
+         nothingShown},
         {L"move of a key holding a value that cannot be read (real: a name longer than the buffer)",
          [](const ScratchKey& scratch) {
              EXPECT_TRUE(scratch.SetDword(L"Src\\Child", std::wstring(600, L'n').c_str(), 5));
@@ -773,7 +791,7 @@ TEST(CopyFailure, NothingIsLostWhenAnOperationFailsPartWay)
              return withSeams(SeamState{.refusedDeletes = {L"Grand", L"Child", L"Empty", L"Src"}});
          },
          pasteMove,
-         [](const ScratchKey& scratch, const CapturedBoxes& boxes) {
+         [](const ScratchKey& scratch, const CapturedBoxes& boxes, const std::wstring&) {
              // The copy is whole, and the user is told that the source stays.
              EXPECT_EQ(testsupport::DumpKey(scratch.Key(), L"Src"), testsupport::DumpKey(scratch.Key(), L"Dest\\Src"));
              ASSERT_EQ(1u, boxes.Texts().size());
@@ -801,6 +819,7 @@ TEST(CopyFailure, NothingIsLostWhenAnOperationFailsPartWay)
         Dump before = testsupport::DumpKey(scratch.Key(), L"Src");
         BOOL result = TRUE;
         {
+            StatusBarWindow window;
             CapturedBoxes boxes;
             {
                 std::shared_ptr<void> injected = c.inject(scratch);
@@ -811,7 +830,7 @@ TEST(CopyFailure, NothingIsLostWhenAnOperationFailsPartWay)
                     before = injectedDump;
                 result = c.run(scratch);
             }
-            c.told(scratch, boxes);
+            c.told(scratch, boxes, window.Text());
         }
         EXPECT_FALSE(result);
         EXPECT_EQ(before, testsupport::DumpKey(scratch.Key(), L"Src"));
