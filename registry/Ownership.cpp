@@ -90,6 +90,7 @@ BOOL AdjustPrivilege(const wchar_t* name, BOOL enable)
     change.PrivilegeCount = 1;
     change.Privileges[0].Luid = luid;
     change.Privileges[0].Attributes = enable ? SE_PRIVILEGE_ENABLED : 0;
+    SetLastError(ERROR_SUCCESS);  // a code left from before must not read as a refusal
     if (!AdjustTokenPrivileges(token.Get(), FALSE, &change, 0, nullptr, nullptr))
         return FALSE;
     // The call succeeds even when the token does not hold the privilege.
@@ -257,6 +258,7 @@ BOOL CEzReg::TakeOwnership(const wchar_t* path, BOOL recursive, BOOL grantAccess
         error = GetLastError();
     } else if (!grantAccess) {
         ok = SetKeyOwnerAndDacl(path, recursive, nullptr, admins.get());
+        error = ok ? ERROR_SUCCESS : GetLastError();
     } else {
         everyone = EveryoneSid();
         if (!everyone) {
@@ -267,12 +269,14 @@ BOOL CEzReg::TakeOwnership(const wchar_t* path, BOOL recursive, BOOL grantAccess
                 AccessEntry(admins.get(), TRUSTEE_IS_GROUP, GENERIC_ALL, CONTAINER_INHERIT_ACE),
             };
             error = SetEntriesInAclW(2, entries, nullptr, &acl);
-            if (error == ERROR_SUCCESS)
+            if (error == ERROR_SUCCESS) {
                 ok = SetKeyOwnerAndDacl(path, recursive, acl, admins.get());
+                error = ok ? ERROR_SUCCESS : GetLastError();
+            }
         }
     }
-    if (admins && error == ERROR_SUCCESS && !ok)
-        error = GetLastError();  // the failed call's own code, before anything else resets it
+    // The failed call's own code is kept: the status text and the privilege
+    // switch below reset GetLastError.
     SetStatusText(Format(L"Take Ownership %s for: %s", ok ? L"complete" : L"failed", path != nullptr ? path : L""));
     privilege.Release();
     if (acl != nullptr)

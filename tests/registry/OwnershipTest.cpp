@@ -158,6 +158,8 @@ public:
     {
         if (message == WM_SETMESSAGESTRING && lParam != 0) {
             m_texts.emplace_back(reinterpret_cast<const wchar_t*>(lParam));
+            // Showing a text may call anything that resets the thread's last error.
+            SetLastError(ERROR_SUCCESS);
             return 0;
         }
         return CWnd::WindowProc(message, wParam, lParam);
