@@ -213,7 +213,6 @@ BOOL CEzReg::CreateUniqueSubKey(const wchar_t* baseName, std::wstring& createdNa
     return FALSE;
 }
 
-
 void CEzReg::MakeUniqueSubKeyName(const wchar_t* baseName, std::wstring& name)
 {
     const wchar_t* base = baseName != nullptr ? baseName : L"";
