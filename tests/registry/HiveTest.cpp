@@ -214,10 +214,33 @@ TEST(Hive, AFailedSaveShowsTheSystemText)
     EXPECT_FALSE(source.SaveHive(L"C:\\no-such-folder-tolvaren\\x.dat"));
     ASSERT_EQ(1u, boxes.Texts().size());
     EXPECT_EQ(0u, boxes.Texts()[0].find(L"Failed to save Hive\n"));
+    // A file that cannot be replaced (another program holds it open) keeps what it
+    // held, and the new hive written beside it is removed again.
+    TempFolder folder(L"hive-inuse");
+    const std::wstring file = folder.File(L"kept.dat");
+    HANDLE handle = CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW, 0,
+                                nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, handle);
+    DWORD done = 0;
+    WriteFile(handle, "old", 3, &done, nullptr);
+    EXPECT_FALSE(source.SaveHive(file.c_str()));
+    ASSERT_EQ(2u, boxes.Texts().size());
+    EXPECT_EQ(0u, boxes.Texts()[1].find(L"Failed to save Hive\n"));
+    char content[8] = {};
+    SetFilePointer(handle, 0, nullptr, FILE_BEGIN);
+    ReadFile(handle, content, sizeof(content), &done, nullptr);
+    CloseHandle(handle);
+    EXPECT_EQ(std::string("old"), std::string(content, done));
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(folder.File(L"*.tmp").c_str(), &found);
+    EXPECT_EQ(INVALID_HANDLE_VALUE, search);
+    if (search != INVALID_HANDLE_VALUE)
+        FindClose(search);
+
     // A key that cannot be opened: nothing is shown.
     CEzReg missing(scratch.Path() + L"\\Missing");
     EXPECT_FALSE(missing.SaveHive(L"C:\\x.dat"));
-    EXPECT_EQ(1u, boxes.Texts().size());
+    EXPECT_EQ(2u, boxes.Texts().size());
 }
 
 TEST(Hive, IsLoadedHiveReadsTheSystemsListOnlyForDirectChildren)
