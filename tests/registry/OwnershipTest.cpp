@@ -231,6 +231,11 @@ TEST(SecurityObjectName, ALowerCasePathReachesTheKey)
               GetNamedSecurityInfoW(typed.c_str(), SE_REGISTRY_KEY, OWNER_SECURITY_INFORMATION, nullptr, nullptr,
                                     nullptr, nullptr, &descriptor));
     EXPECT_NE(L"", SecurityText(typed));
+    // CURRENT_CONFIG has no name of its own there; its LOCAL_MACHINE key has.
+    EXPECT_NE(static_cast<DWORD>(ERROR_SUCCESS),
+              GetNamedSecurityInfoW(L"CURRENT_CONFIG", SE_REGISTRY_KEY, OWNER_SECURITY_INFORMATION, nullptr, nullptr,
+                                    nullptr, nullptr, &descriptor));
+    EXPECT_NE(L"", SecurityText(L"current_config"));
 }
 
 TEST(SetPrivilege, OverlappingUsersKeepThePrivilegeOnUntilTheLastEnds)
