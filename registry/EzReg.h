@@ -55,8 +55,71 @@ public:
     BOOL ExportToRegFile(const wchar_t* filePath);
     void BuildRegText(std::wstring& out);
 
+    // Deletion and taking ownership (EzRegDelete.cpp, Ownership.cpp).
+    // Deletes the key with its whole subtree, leaves first; the object must stand for
+    // a key below a root. On failure m_lError holds the code of the failed call.
+    BOOL DeleteKeyTree();
+    // Deletes every subkey tree, last enumerated first, passing over failures; TRUE.
+    BOOL DeleteSubKeys();
+    // Deletes a key by internal path unless it is protected (IsProtectedKeyPath).
+    // When the registry denies access, offers to take the subtree over for the
+    // Administrators group and tries once more; shows its own messages.
+    static BOOL DeleteKeyPath(const wchar_t* path);
+    // Deletes one value of the key; nothing is shown.
+    BOOL DeleteValue(const wchar_t* valueName);
+    // Makes BUILTIN\Administrators the owner of the key (and of its subtree when
+    // recursive) and, with grantAccess, gives each key the two-entry access list
+    // (Everyone read, Administrators full). Reports in the status bar; on FALSE the
+    // failed call's error code is left in GetLastError. Any thread.
+    static BOOL TakeOwnership(const wchar_t* path, BOOL recursive, BOOL grantAccess);
+
+    // Hive files (EzRegHive.cpp).
+    // Loads the file as a new key below USERS (when keyPath lies under USERS) or
+    // LOCAL_MACHINE; keyPath receives the new key's path, also on failure.
+    static BOOL LoadHive(const wchar_t* filePath, std::wstring& keyPath);
+    // Saves the key and its subtree as a hive file, replacing an existing file.
+    BOOL SaveHive(const wchar_t* filePath);
+    // TRUE when the key is the root of a loaded hive (listed in the system's hive list).
+    BOOL IsLoadedHive();
+    void CloseKey() override { Close(); }
+
+    // Copy, move and rename of keys and values (EzRegCopy.cpp). A copy that could not
+    // read or write everything fails; a move or rename deletes its source only after
+    // a complete copy. The name forms: a new key "%s %02d", a pasted key or loaded
+    // hive "%s.%d", a pasted value ".copy" and "%s.copy.%d".
+    enum : size_t { kMaxKeyNameLength = 255, kMaxValueNameLength = 16383 };
+    // The reason why a new key or value may not have this name ("" when it may):
+    // a key name is 1 to 255 characters without a backslash, a value name at most
+    // 16,383 characters.
+    static std::wstring CheckKeyName(const wchar_t* name);
+    static std::wstring CheckValueName(const wchar_t* name);
+    // Creates a subkey named the base, or "<base> 01" to "<base> 99", whichever is free.
+    BOOL CreateUniqueSubKey(const wchar_t* baseName, std::wstring& createdName);
+    // The base, or "<base>.2", "<base>.3", ..., whichever no subkey has (case ignored).
+    void MakeUniqueSubKeyName(const wchar_t* baseName, std::wstring& name);
+    // TRUE when a key anywhere below this one has exactly this name.
+    BOOL FindSubKeyNamed(const wchar_t* name);
+    // TRUE when the key at sourcePath may be pasted into this key; else the reason.
+    // Creates and removes one guard key in this key.
+    BOOL CheckCopyTarget(const wchar_t* sourcePath, std::wstring& errorText);
+    // Copies this key with its subtree to destParent\newName, merging into a key of
+    // that name that exists. On failure m_lError holds the failed call's code.
+    BOOL CopyTreeTo(HKEY destParent, const wchar_t* newName);
+    // Copies one value to the open key dest, under newName or (null) its own name.
+    BOOL CopyValueTo(const wchar_t* valueName, HKEY dest, const wchar_t* newName);
+    // Copies (or moves) the key at sourcePath into this key; a refusal goes to the
+    // status bar, a changed name is asked about.
+    BOOL PasteKey(const wchar_t* sourcePath, BOOL move);
+    // Copies (or moves) one value of the key at sourceKeyPath into this key.
+    BOOL PasteValue(const wchar_t* sourceKeyPath, const wchar_t* valueName, BOOL move);
+    // Renames a direct subkey (a copy and a delete) or a value of this key.
+    BOOL RenameSubKey(const wchar_t* oldName, const wchar_t* newName);
+    BOOL RenameValue(const wchar_t* oldName, const wchar_t* newName);
+
 private:
     BOOL OpenStepwise(REGSAM access);
+    // DeleteSubKeys' work; the first failure's code (enumeration or a subkey's deletion).
+    LONG DeleteSubKeysReportingFirstError();
     // The intermediate key that a stepwise open leaves in m_hParent, closed with the object.
     CRegKey m_ownedParent;
 };

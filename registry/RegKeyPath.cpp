@@ -56,6 +56,25 @@ BOOL IsSameOrSubPath(const wchar_t* path, const wchar_t* base)
     return EqualsNoCase(p.substr(0, b.size()), b);
 }
 
+BOOL PathIsUnderRoot(std::wstring_view path, const wchar_t* rootName)
+{
+    if (rootName == nullptr)
+        return FALSE;
+    return EqualsNoCase(path.substr(0, path.find(L'\\')), rootName);
+}
+
+BOOL IsProtectedKeyPath(std::wstring_view path)
+{
+    // The registry opens a subkey text with trailing backslashes as the key itself.
+    while (!path.empty() && path.back() == L'\\')
+        path.remove_suffix(1);
+    const size_t separator = path.find(L'\\');
+    if (separator == std::wstring_view::npos)
+        return TRUE;  // the computer level or a root key
+    return PathIsUnderRoot(path, L"LOCAL_MACHINE") &&
+           path.find(L'\\', separator + 1) == std::wstring_view::npos;
+}
+
 BOOL CreateRegKey(HKEY parent, const wchar_t* subKey, BOOL acceptExisting, HKEY* outKey, REGSAM access)
 {
     // Open before creating: RegCreateKeyExW without a class on an existing key may

@@ -25,6 +25,17 @@ HKEY GetRootKeyHandle(int index);
 HKEY RootKeyFromName(std::wstring_view name);
 BOOL IsPredefinedRootKey(HKEY key);
 
+// TRUE when the path's first component (the whole path when it has no backslash)
+// is the root name, case ignored: "local_machine\Software" lies under
+// "LOCAL_MACHINE". Every decision about a root (protection, aliases, where a hive
+// goes) compares roots with this, since typed paths keep the user's spelling.
+BOOL PathIsUnderRoot(std::wstring_view path, const wchar_t* rootName);
+
+// Keys that are never deleted or renamed by path: the computer level (empty path),
+// each root key (no backslash), and each direct child of LOCAL_MACHINE, also
+// when written with trailing backslashes.
+BOOL IsProtectedKeyPath(std::wstring_view path);
+
 // TRUE when path equals base or lies below it (case ignored). An empty base matches
 // only the empty path.
 BOOL IsSameOrSubPath(const wchar_t* path, const wchar_t* base);

@@ -45,6 +45,12 @@ public:
     BOOL NextValue();
 
     std::wstring GetFullPath() const;
+    // Unloads the hive whose root this object stands for (EzRegHive.cpp); offers the
+    // elevated console tool when the registry refuses. The object's own handle to
+    // the key is closed first, since any open handle keeps a hive loaded.
+    BOOL UnloadHive();
+    // Closes m_hKey when this object opened it below m_hParent.
+    virtual void CloseKey();
     // Opens m_hKey below m_hParent for enumeration (chained readers).
     BOOL OpenForRead();
 

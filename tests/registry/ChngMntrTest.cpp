@@ -81,6 +81,14 @@ int ThreadsOfThisProcess()
     return count;
 }
 
+// Waits for the process to be back at a number of threads. A thread that has
+// ended can still be listed for a moment on a loaded machine, and the system's
+// own helper threads come and go; a thread left running keeps the count up.
+bool ThreadCountReturnsTo(int count)
+{
+    return PumpUntil([count] { return ThreadsOfThisProcess() <= count; }, 10000);
+}
+
 // Tells whether anything changed below a root outside one key of ours: every key
 // beside the path down to ours is watched with its subtree, the keys on that path
 // for their own values and direct subkeys only. An empty path watches the whole root.
@@ -188,6 +196,11 @@ protected:
         CCountedMonitor::s_deleted = 0;
         ASSERT_NE(nullptr, m_scratch.Key());
         ASSERT_TRUE(CreateNoticeWnd(m_wnd));
+        // GoogleTest starts a thread of its own, for good, the first time a thread
+        // uses SCOPED_TRACE: it must exist before the threads are counted.
+        {
+            SCOPED_TRACE("");
+        }
         m_threadsBefore = ThreadsOfThisProcess();
     }
     void TearDown() override { StartAfresh(); }
@@ -429,7 +442,8 @@ TEST_F(ChngMntrTest, ExitEventEndsTheMonitorWithoutAFurtherMessage)
         SCOPED_TRACE(c.state);
         StartAfresh();
         ULONGLONG refused = 0, ended = 0;
-        int deleted = 0, threads = 0;
+        int deleted = 0;
+        bool threadsEnded = false;
         RepeatIfDisturbed([&] {
             Start(L"CURRENT_USER", m_wnd);
             if (!WarmUp(m_wnd))
@@ -443,14 +457,14 @@ TEST_F(ChngMntrTest, ExitEventEndsTheMonitorWithoutAFurtherMessage)
             }
             ended = EndMonitors();
             deleted = CCountedMonitor::s_deleted;
-            threads = ThreadsOfThisProcess();
+            threadsEnded = ThreadCountReturnsTo(m_threadsBefore);
             PumpFor(500);
             return m_wnd.notices.empty();
         });
         EXPECT_LT(refused, 100u);
         EXPECT_LT(ended, 1000u);
         EXPECT_EQ(1, deleted);
-        EXPECT_EQ(m_threadsBefore, threads);
+        EXPECT_TRUE(threadsEnded);
         EXPECT_TRUE(m_wnd.notices.empty());
     }
 }
@@ -470,7 +484,7 @@ TEST_F(ChngMntrTest, ExitWhileAMonitorIsSendingToTheWaitingThreadDoesNotHang)
     EXPECT_EQ(1u, m_wnd.notices.size());
     EXPECT_LT(ended, 1000u);
     EXPECT_EQ(1, CCountedMonitor::s_deleted.load());
-    EXPECT_EQ(m_threadsBefore, ThreadsOfThisProcess());
+    EXPECT_TRUE(ThreadCountReturnsTo(m_threadsBefore));
 }
 
 TEST_F(ChngMntrTest, UnknownRootEndsAtOnce)
@@ -481,7 +495,7 @@ TEST_F(ChngMntrTest, UnknownRootEndsAtOnce)
     Change(3);
     PumpFor(500);
     EXPECT_TRUE(m_wnd.notices.empty());
-    EXPECT_EQ(m_threadsBefore, ThreadsOfThisProcess());
+    EXPECT_TRUE(ThreadCountReturnsTo(m_threadsBefore));
 }
 
 TEST_F(ChngMntrTest, DestroyedWindowIsNotSentAnythingAndTheMonitorRunsOn)

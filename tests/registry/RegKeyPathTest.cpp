@@ -86,6 +86,51 @@ TEST(IsSameOrSubPath, ComparesWholeComponentsWithoutCase)
             << (c.path ? c.path : L"(null)") << " against " << c.base;
 }
 
+TEST(PathIsUnderRoot, ComparesTheFirstComponentWithoutCase)
+{
+    const struct {
+        const wchar_t* path;
+        const wchar_t* root;
+        BOOL expected;
+    } cases[] = {
+        {L"LOCAL_MACHINE\\SOFTWARE", L"LOCAL_MACHINE", TRUE},
+        {L"local_machine\\software", L"LOCAL_MACHINE", TRUE},
+        {L"Users", L"USERS", TRUE},
+        {L"USERS2\\x", L"USERS", FALSE},
+        {L"USER\\x", L"USERS", FALSE},
+        {L"CURRENT_USER\\LOCAL_MACHINE", L"LOCAL_MACHINE", FALSE},
+        {L"", L"USERS", FALSE},
+        {L"USERS", nullptr, FALSE},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.expected, PathIsUnderRoot(c.path, c.root)) << c.path;
+}
+
+TEST(IsProtectedKeyPath, GuardsTheComputerLevelRootsAndMachineChildren)
+{
+    const struct {
+        const wchar_t* path;
+        BOOL expected;
+    } cases[] = {
+        {L"", TRUE},
+        {L"CURRENT_USER", TRUE},
+        {L"current_user", TRUE},
+        {L"LOCAL_MACHINE\\SOFTWARE", TRUE},
+        {L"LOCAL_MACHINE\\SYSTEM", TRUE},
+        {L"local_machine\\software", TRUE},
+        {L"Local_Machine\\System", TRUE},
+        {L"LOCAL_MACHINE\\SOFTWARE\\", TRUE},
+        {L"CURRENT_USER\\", TRUE},
+        {L"\\", TRUE},
+        {L"LOCAL_MACHINE\\SOFTWARE\\Vendor", FALSE},
+        {L"local_machine\\software\\Vendor", FALSE},
+        {L"CURRENT_USER\\Software", FALSE},
+        {L"USERS\\S-1-5-21", FALSE},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.expected, IsProtectedKeyPath(c.path)) << c.path;
+}
+
 TEST(CreateRegKey, ResultDependsOnWhetherTheKeyWasNew)
 {
     testsupport::ScratchKey scratch(L"CreateRegKey");

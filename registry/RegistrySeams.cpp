@@ -1,0 +1,10 @@
+#include "registry/RegistrySeams.h"
+
+namespace seams {
+
+RegDeleteKeyExFn g_pfnRegDeleteKeyEx = RegDeleteKeyExW;
+SetNamedSecurityInfoFn g_pfnSetNamedSecurityInfo = SetNamedSecurityInfoW;
+RegLoadKeyFn g_pfnRegLoadKey = RegLoadKeyW;
+RegUnLoadKeyFn g_pfnRegUnLoadKey = RegUnLoadKeyW;
+
+}  // namespace seams

@@ -1,0 +1,25 @@
+// Narrow seams around single registry and security calls, so that tests can make
+// one call fail where Wine cannot be made to refuse it for real (it enforces few
+// access rights and always runs with every privilege). The program never changes
+// them; a test sets one for its own length and puts the original back.
+#pragma once
+
+#include <windows.h>
+#include <aclapi.h>
+
+namespace seams {
+
+using RegDeleteKeyExFn = LONG(WINAPI*)(HKEY, LPCWSTR, REGSAM, DWORD);
+using SetNamedSecurityInfoFn = DWORD(WINAPI*)(LPWSTR, SE_OBJECT_TYPE, SECURITY_INFORMATION, PSID, PSID, PACL, PACL);
+using RegLoadKeyFn = LONG(WINAPI*)(HKEY, LPCWSTR, LPCWSTR);
+using RegUnLoadKeyFn = LONG(WINAPI*)(HKEY, LPCWSTR);
+
+// The deletion of one key by its parent and name (DeleteKeyTree).
+extern RegDeleteKeyExFn g_pfnRegDeleteKeyEx;
+// The setting of a key's owner or access list (taking ownership and its undo).
+extern SetNamedSecurityInfoFn g_pfnSetNamedSecurityInfo;
+// Loading and unloading a hive.
+extern RegLoadKeyFn g_pfnRegLoadKey;
+extern RegUnLoadKeyFn g_pfnRegUnLoadKey;
+
+}  // namespace seams
