@@ -217,7 +217,9 @@ BOOL CEzReg::QueryValue(const wchar_t* valueName)
     }
     if (result != ERROR_SUCCESS)
         return FALSE;
-    wcsncpy_s(m_szValueName, kValueNameCapacity, valueName != nullptr ? valueName : L"", _TRUNCATE);
+    const wchar_t* name = valueName != nullptr ? valueName : L"";
+    ReserveValueName(wcslen(name));  // a name the system took always fits
+    wcsncpy_s(m_szValueName, m_dwValueNameCapacity, name, _TRUNCATE);
     return TRUE;
 }
 

@@ -10,6 +10,7 @@
 #include "app/Log.h"
 #include "app/MainFrame.h"
 #include "document/VestuDoc.h"
+#include "registry/RegReader.h"
 #include "res/resource.h"
 #include "tree/LeftView.h"
 
@@ -342,6 +343,42 @@ DWORD RunRegExe(const std::wstring& arguments)
     ::CloseHandle(process.hThread);
     ::CloseHandle(process.hProcess);
     return code;
+}
+
+std::vector<std::wstring> NamesWithLongOne(size_t length, NamePlace place)
+{
+    switch (place) {
+    case NamePlace::First:
+        return {std::wstring(length, L'A'), L"K", L"P"};
+    case NamePlace::Middle:
+        return {L"K", std::wstring(length, L'M'), L"P"};
+    case NamePlace::Last:
+    default:
+        return {L"K", L"P", std::wstring(length, L'Z')};
+    }
+}
+
+namespace {
+
+LONG WINAPI EnumValueRefusingUnreadable(HKEY key, DWORD index, LPWSTR name, LPDWORD nameCapacity, LPDWORD reserved,
+                                        LPDWORD type, LPBYTE data, LPDWORD dataSize)
+{
+    const LONG result = ::RegEnumValueW(key, index, name, nameCapacity, reserved, type, data, dataSize);
+    if (result == ERROR_SUCCESS && wcsstr(name, kUnreadableMark) != nullptr)
+        return ERROR_MORE_DATA;
+    return result;
+}
+
+}  // namespace
+
+UnreadableValues::UnreadableValues()
+{
+    SetEnumValueFunction(&EnumValueRefusingUnreadable);
+}
+
+UnreadableValues::~UnreadableValues()
+{
+    SetEnumValueFunction(nullptr);
 }
 
 }  // namespace testsupport

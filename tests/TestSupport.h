@@ -179,4 +179,27 @@ void TypeText(HWND target, const std::wstring& text);
 // other tools would be) and waits for it; its exit code, -1 when it did not start.
 DWORD RunRegExe(const std::wstring& arguments);
 
+// Long value names: the lengths around the old name buffer (511 fitted it, 512 did
+// not), a long one, and the longest Windows keeps, each in first, middle and last
+// place among two short names.
+inline constexpr size_t kLongValueNameLengths[] = {511, 512, 2000, 16383};
+enum class NamePlace { First, Middle, Last };
+inline constexpr NamePlace kNamePlaces[] = {NamePlace::First, NamePlace::Middle, NamePlace::Last};
+// The three names in the order the registry lists them: creation order and name
+// order agree, so the order holds whichever the registry keeps.
+std::vector<std::wstring> NamesWithLongOne(size_t length, NamePlace place);
+
+// While the object lives, the enumeration cannot read a value whose name holds
+// kUnreadableMark: its call keeps reporting ERROR_MORE_DATA, as for a name that no
+// buffer holds. Wine reads back every name it stores, so this failure is made in
+// the seam around the program's one RegEnumValueW call.
+inline constexpr const wchar_t* kUnreadableMark = L"Unreadable";
+class UnreadableValues {
+public:
+    UnreadableValues();
+    ~UnreadableValues();
+    UnreadableValues(const UnreadableValues&) = delete;
+    UnreadableValues& operator=(const UnreadableValues&) = delete;
+};
+
 }  // namespace testsupport
