@@ -12,6 +12,7 @@
 #include "framework/Handles.h"
 #include "framework/StrUtil.h"
 #include "registry/EzReg.h"
+#include "registry/KeyPathWalker.h"
 #include "registry/RegKeyPath.h"
 #include "res/resource.h"
 
@@ -198,11 +199,10 @@ void CVestuDoc::MoveTo(CView* sender, const std::wstring& path, BOOL addToHistor
 
 void CVestuDoc::ClimbToExistingKey()
 {
-    // The computer level always exists, so the climb ends.
-    while (!CEzReg::KeyExists(m_strPath.c_str())) {
-        const wchar_t* parent = GetParentPath();
-        m_strPath = parent != nullptr ? parent : L"";
-    }
+    // The keys are opened down the path once, rather than the path retried one
+    // level shorter each time: a text of thousands of missing levels costs as
+    // much as one open of it. The computer level always exists.
+    m_strPath.resize(ExistingKeyPathLength(m_strPath));
 }
 
 void CVestuDoc::RecordInHistory()
