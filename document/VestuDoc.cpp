@@ -150,8 +150,10 @@ void CVestuDoc::Serialize(CArchive& ar)
         ar << m_strPath;
         return;
     }
+    // A text longer than any key's path is no shortcut: the file is damaged, and
+    // is refused before its text is read, however large it is.
     std::wstring text;
-    ar >> text;
+    ar.ReadString(text, MAX_KEY_PATH_TEXT_LENGTH);
     if (!ar.IsOk())
         return;  // the framework reports it; the location stays as it was
     // A value name after the last TAB (a dragged value) is not used: the file opens
