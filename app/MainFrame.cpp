@@ -437,7 +437,7 @@ void CMainFrame::OnClose()
     g_evAppExit.SetEvent();
     WaitForMonitorThreads(kShutdownWaitTime);
     if (CLeftView* tree = GetLeftView())
-        tree->StopWorkers(kShutdownWaitTime);
+        tree->StopWorkers(CLeftView::kWorkerStopTimeout);
     WriteInt(kMainWindowSection, L"SaveWindowLayoutOnExit", m_bSaveLayout);
     if (m_bSaveLayout != 0 && !::IsIconic(m_hWnd) && !::IsZoomed(m_hWnd))
         SaveLayout();
