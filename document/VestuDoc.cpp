@@ -122,6 +122,8 @@ void CVestuDoc::Start(const wchar_t* firstArgument)
     m_strTitleSuffix = IsRunningElevated() ? L"(Administrator)" : L"(Standard User)";
     CWinApp* app = AfxGetApp();
     m_nHistoryIndex = app != nullptr ? static_cast<int>(app->GetProfileInt(kHistorySection, kHistoryIndexEntry, 0)) : 0;
+    // Entries are key paths: one longer than any key's path is damaged and skipped.
+    m_history.m_nMaxLength = MAX_KEY_PATH_TEXT_LENGTH;
     m_history.Load();
     if (m_nHistoryIndex < 0 || m_nHistoryIndex >= m_history.GetSize())
         m_nHistoryIndex = 0;

@@ -1,12 +1,12 @@
 // The registry shortcut file: the document's bytes when it saves, where it lands
 // when it reads one, and that a damaged or foreign file leaves the location alone.
 #include "document/VestuDoc.h"
-#include "registry/RegKeyPath.h"
 
 #include "framework/App.h"
 #include "framework/Archive.h"
 #include "framework/Handles.h"
 #include "framework/MsgBox.h"
+#include "registry/RegKeyPath.h"
 #include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
