@@ -6,9 +6,9 @@
 //      plain enumeration of the wide key in this process (goal: ratio <= 2.0);
 //   2. a trickle of such writes, then WM_CLOSE while the writes go on: the time from
 //      WM_CLOSE until the process has ended (goal: <= 2 s).
-// The program's work is watched from outside: it is over when its threads are back
-// to their number before the write, its processor time has not grown for a while,
-// and its window is idle.
+// The program's work is watched from outside: a change's work runs on worker
+// threads, so it is over when the program is back to its thread count at rest and
+// its window is idle.
 #include "bench/BenchSupport.h"
 
 #include "framework/Format.h"
@@ -23,21 +23,10 @@ namespace {
 constexpr int kWideCount = 30000;
 constexpr double kStartLimit = 120;
 constexpr double kSettleLimit = 300;
-// Processor time unchanged this long (and the rest) means the work is over.
-constexpr double kQuietSeconds = 0.5;
+// A thread count unchanged this long with an idle window means nothing runs.
+constexpr double kQuietSeconds = 1.0;
 constexpr int kTrickleWrites = 8;
 constexpr DWORD kTrickleGapMs = 300;
-
-double ProcessorSeconds(HANDLE process)
-{
-    FILETIME created, ended, kernel, user;
-    if (!GetProcessTimes(process, &created, &ended, &kernel, &user))
-        return -1;
-    auto seconds = [](const FILETIME& t) {
-        return (static_cast<ULONGLONG>(t.dwHighDateTime) << 32 | t.dwLowDateTime) / 1e7;
-    };
-    return seconds(kernel) + seconds(user);
-}
 
 int ThreadCount(DWORD processId)
 {
@@ -86,23 +75,41 @@ BOOL WriteValue(const std::wstring& subPath, DWORD data)
     return result == ERROR_SUCCESS;
 }
 
-// Waits until the program's work is over; the seconds from since to the last sign
-// of work, or -1 when it did not settle within the limit.
-double WaitUntilSettled(const CWatchedProgram& program, int threadsBefore, const Stopwatch& since)
+// Waits until the program's thread count has been the same for a while and its
+// window is idle; that count, or -1 when it did not settle within the limit.
+int WaitUntilQuiet(const CWatchedProgram& program, const Stopwatch& since)
 {
-    double lastWork = 0;
-    double lastProcessor = ProcessorSeconds(program.Process());
+    int last = ThreadCount(program.ProcessId());
+    double stableSince = since.Seconds();
     while (since.Seconds() < kSettleLimit) {
         Sleep(50);
-        const double processor = ProcessorSeconds(program.Process());
         const int threads = ThreadCount(program.ProcessId());
-        const double now = since.Seconds();
-        if (processor != lastProcessor || threads > threadsBefore || !program.IsIdle()) {
-            lastProcessor = processor;
-            lastWork = now;
-        } else if (now - lastWork >= kQuietSeconds) {
-            return lastWork;
+        if (threads != last || !program.IsIdle()) {
+            last = threads;
+            stableSince = since.Seconds();
+        } else if (since.Seconds() - stableSince >= kQuietSeconds) {
+            return last;
         }
+    }
+    return -1;
+}
+
+// The work a change starts runs on workers: it is over when, after a worker came,
+// the program is back to its quiet thread count with an idle window. The seconds
+// from since, or -1 when that did not happen within the limit.
+double WaitForWorkDone(const CWatchedProgram& program, int quietThreads, const Stopwatch& since)
+{
+    bool worked = false;
+    while (since.Seconds() < kSettleLimit) {
+        const int threads = ThreadCount(program.ProcessId());
+        if (threads > quietThreads) {
+            worked = true;
+        } else if (worked && program.IsIdle()) {
+            return since.Seconds();
+        }
+        // Each look at the threads is a round trip to the same server the program's
+        // registry calls go to: not too often.
+        Sleep(25);
     }
     return -1;
 }
@@ -151,21 +158,24 @@ int wmain()
         Print(L"The program did not show the expanded wide key\n");
         return 1;
     }
-    const int threadsBefore = ThreadCount(program.ProcessId());
     // Whatever the expansion left running first ends.
     Stopwatch settle;
-    WaitUntilSettled(program, threadsBefore, settle);
+    const int quietThreads = WaitUntilQuiet(program, settle);
+    if (quietThreads < 0) {
+        Print(L"The program did not come to rest after the expansion\n");
+        return 1;
+    }
 
     const double plain = PlainEnumeration(widePath);
     Stopwatch afterWrite;
     WriteValue(otherPath, 1);
-    const double refresh = WaitUntilSettled(program, threadsBefore, afterWrite);
+    const double refresh = WaitForWorkDone(program, quietThreads, afterWrite);
     Print(L"One outside write with %d subkeys expanded: %.3f s to an idle window; one plain enumeration %.3f s\n",
           kWideCount, refresh, plain);
     if (refresh >= 0 && plain > 0)
         Print(L"Ratio %.2f (goal <= 2.0)\n", refresh / plain);
     else
-        Print(L"No ratio: the program did not settle within %.0f s\n", kSettleLimit);
+        Print(L"No ratio: the program's work had not ended after %.0f s\n", kSettleLimit);
 
     // A trickle of writes, then the close while they go on.
     for (int i = 0; i < kTrickleWrites; ++i) {

@@ -31,30 +31,27 @@ std::wstring Fold(const std::wstring& name)
     return folded;
 }
 
-// Every subkey name of the key, in enumeration order; FALSE when told to stop first.
-BOOL ReadSubKeyNames(const CTreeWorkerLink& link, const std::wstring& path, std::vector<std::wstring>& names)
-{
-    std::vector<CSubKeyEntry> entries;
-    if (ReadSubKeyList(path, entries, [&link] { return link.ShouldStop() != FALSE; }) == ERROR_CANCELLED)
-        return FALSE;
-    names.reserve(entries.size());
-    for (CSubKeyEntry& entry : entries)
-        names.push_back(std::move(entry.strName));
-    return TRUE;
-}
-
 // What changed between the branch's last list and the one just read; FALSE when
 // nothing did. Children whose last-write time moved are opened (below the parent,
 // opened once) to learn whether they have subkeys now.
 BOOL DiffBranch(const std::vector<CSubKeyEntry>& before, const std::vector<CSubKeyEntry>& now,
                 const std::wstring& path, const CTreeWorkerLink& link, CTreeBranchChange& change)
 {
-    std::unordered_map<std::wstring, const CSubKeyEntry*> old;
-    old.reserve(before.size());
-    for (const CSubKeyEntry& entry : before)
-        old.emplace(Fold(entry.strName), &entry);
+    // The registry lists a key's subkeys in the same order each time: the common
+    // part of the two lists is compared in place, only the rest through names.
     std::vector<const std::wstring*> touched;
-    for (const CSubKeyEntry& entry : now) {
+    size_t same = 0;
+    while (same < before.size() && same < now.size() && before[same].strName == now[same].strName) {
+        if (!SameLastWrite(before[same].ftLastWrite, now[same].ftLastWrite))
+            touched.push_back(&now[same].strName);
+        ++same;
+    }
+    std::unordered_map<std::wstring, const CSubKeyEntry*> old;
+    old.reserve(before.size() - same);
+    for (size_t i = same; i < before.size(); ++i)
+        old.emplace(Fold(before[i].strName), &before[i]);
+    for (size_t i = same; i < now.size(); ++i) {
+        const CSubKeyEntry& entry = now[i];
         auto found = old.find(Fold(entry.strName));
         if (found == old.end()) {
             change.added.push_back(entry.strName);
@@ -66,9 +63,9 @@ BOOL DiffBranch(const std::vector<CSubKeyEntry>& before, const std::vector<CSubK
             touched.push_back(&entry.strName);
         old.erase(found);
     }
-    for (const CSubKeyEntry& entry : before) {
-        if (old.count(Fold(entry.strName)) != 0)
-            change.removed.push_back(entry.strName);
+    for (size_t i = same; i < before.size(); ++i) {
+        if (old.count(Fold(before[i].strName)) != 0)
+            change.removed.push_back(before[i].strName);
     }
     if (!touched.empty()) {
         CEzReg parent(path);
