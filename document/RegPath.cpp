@@ -172,10 +172,14 @@ void ConvertSeparators(std::wstring& out)
         const size_t nameEnd = nextBackslash == std::wstring::npos ? out.size() : nextBackslash;
         const std::wstring_view before = std::wstring_view(out).substr(nameStart, i - nameStart);
         const std::wstring_view through = std::wstring_view(out).substr(nameStart, nameEnd - nameStart);
-        if (before.size() <= kMaxKeyNameLength && walker.Exists(before) &&
-            !(through.size() <= kMaxKeyNameLength && walker.Exists(through))) {
+        if (through.size() <= kMaxKeyNameLength && walker.Exists(through))
+            continue;
+        // The walker goes down to the key before the slash at once: the next slash
+        // is judged from there.
+        if (before.size() <= kMaxKeyNameLength && walker.Descend(before)) {
             out[i] = L'\\';
             previousBackslash = i;
+            walked = i;
         }
     }
 }
