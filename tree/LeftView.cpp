@@ -382,14 +382,20 @@ void CLeftView::InsertNames(HTREEITEM item, const std::vector<std::wstring>& nam
 
 std::vector<std::wstring> CLeftView::ReadBranchNames(HTREEITEM item, const std::wstring& path)
 {
+    std::vector<std::wstring> names;
+    if (item == nullptr) {
+        // The top level: the root names the registry object lists for the computer.
+        CEzReg computer(path);
+        for (BOOL more = computer.FirstSubKey(); more; more = computer.NextSubKey())
+            names.emplace_back(computer.m_szSubKeyName);
+        return names;
+    }
     auto list = std::make_shared<std::vector<CSubKeyEntry>>();
     ReadSubKeyList(path, *list);
-    std::vector<std::wstring> names;
     names.reserve(list->size());
     for (const CSubKeyEntry& entry : *list)
         names.push_back(entry.strName);
-    if (item != nullptr)
-        m_workers.Shared().SetList(MakeRef(item), std::move(list));
+    m_workers.Shared().SetList(MakeRef(item), std::move(list));
     return names;
 }
 
