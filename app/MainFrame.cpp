@@ -45,24 +45,57 @@ void WriteInt(const wchar_t* section, const wchar_t* entry, int value)
 }
 
 // A proportion packs a whole length in its high 16 bits and a part of it in its low
-// 16 bits. One that is not stored, or whose whole is 0, cannot be applied.
+// 16 bits. One that is not stored, or that could not come from a usable window (a
+// whole of 0, a pane narrower than the minimum or leaving less than that beside it),
+// is replaced by the fallback.
 int UsableProportion(int stored, int fallback)
 {
-    if (stored == CMainFrame::kNotStored || HIWORD(static_cast<DWORD>(stored)) == 0)
+    const int whole = HIWORD(static_cast<DWORD>(stored));
+    const int part = LOWORD(static_cast<DWORD>(stored));
+    if (stored == CMainFrame::kNotStored || part < CMainFrame::kMinPaneSize ||
+        part > whole - CMainFrame::kMinPaneSize)
         return fallback;
     return stored;
+}
+
+// A pane length keeps the minimum on both sides of its splitter bar whenever the
+// length has room for that.
+int ClampPane(int pane, int length)
+{
+    if (length < 2 * CMainFrame::kMinPaneSize)
+        return pane;
+    return std::clamp(pane, CMainFrame::kMinPaneSize, length - CMainFrame::kMinPaneSize);
 }
 
 int ApplyProportion(int length, int proportion)
 {
     const int whole = HIWORD(static_cast<DWORD>(proportion));
     const int part = LOWORD(static_cast<DWORD>(proportion));
-    return length * part / whole;
+    return ClampPane(length * part / whole, length);
 }
 
 int MakeProportion(LONG whole, LONG part)
 {
+    part = ClampPane(part, whole);
     return static_cast<int>(((static_cast<DWORD>(whole) & 0xFFFF) << 16) | (static_cast<DWORD>(part) & 0xFFFF));
+}
+
+// A stored rectangle is used only when a usable window could have had it: a size
+// between the minimum and the system's limit, and a place on a monitor.
+bool IsUsableRectangle(int x, int y, int cx, int cy)
+{
+    constexpr int kNotStored = CMainFrame::kNotStored;
+    if (x == kNotStored || y == kNotStored || cx == kNotStored || cy == kNotStored)
+        return false;
+    if (cx < CMainFrame::kMinWindowWidth || cy < CMainFrame::kMinWindowHeight ||
+        cx > CMainFrame::kMaxWindowExtent || cy > CMainFrame::kMaxWindowExtent ||
+        x < -CMainFrame::kMaxWindowExtent || y < -CMainFrame::kMaxWindowExtent ||
+        x > CMainFrame::kMaxWindowExtent || y > CMainFrame::kMaxWindowExtent)
+        return false;
+    // A rectangle on no monitor (a screen since removed) would put the window out
+    // of reach: the system places it instead.
+    const RECT rect = {x, y, x + cx, y + cy};
+    return ::MonitorFromRect(&rect, MONITOR_DEFAULTTONULL) != nullptr;
 }
 
 SIZE WindowSize(HWND hwnd)
@@ -119,11 +152,7 @@ BOOL CMainFrame::PreCreateWindow(CREATESTRUCTW& cs)
         const int cy = ReadInt(kMainWindowSection, L"cy", kNotStored);
         m_nLeftPaneWidth = ReadInt(kMainWindowSection, L"LeftPaneWidth", kNotStored);
         m_nLeftPaneHeight = ReadInt(kMainWindowSection, L"LeftPaneHeight", kNotStored);
-        // A rectangle on no monitor (a screen since removed) would put the window
-        // out of reach: the system places it instead.
-        const RECT rect = {x, y, x + cx, y + cy};
-        if (x != kNotStored && y != kNotStored && cx != kNotStored && cy != kNotStored &&
-            ::MonitorFromRect(&rect, MONITOR_DEFAULTTONULL) != nullptr) {
+        if (IsUsableRectangle(x, y, cx, cy)) {
             cs.x = x;
             cs.y = y;
             cs.cx = cx;
@@ -409,7 +438,7 @@ void CMainFrame::OnClose()
     g_evAppExit.SetEvent();
     WaitForMonitorThreads(kShutdownWaitTime);
     if (CLeftView* tree = GetLeftView())
-        tree->StopWorkers(kShutdownWaitTime);
+        tree->StopWorkers(CLeftView::kWorkerStopTimeout);
     WriteInt(kMainWindowSection, L"SaveWindowLayoutOnExit", m_bSaveLayout);
     if (m_bSaveLayout != 0 && !::IsIconic(m_hWnd) && !::IsZoomed(m_hWnd))
         SaveLayout();
@@ -427,8 +456,10 @@ void CMainFrame::SaveLayout()
     ::GetWindowRect(m_hWnd, &window);
     WriteInt(kMainWindowSection, L"x", window.left);
     WriteInt(kMainWindowSection, L"y", window.top);
-    WriteInt(kMainWindowSection, L"cx", window.right - window.left);
-    WriteInt(kMainWindowSection, L"cy", window.bottom - window.top);
+    // The frame never gets smaller than the minimum (OnGetMinMaxInfo); what is saved
+    // keeps it as well, whatever the system allowed.
+    WriteInt(kMainWindowSection, L"cx", std::max<int>(window.right - window.left, kMinWindowWidth));
+    WriteInt(kMainWindowSection, L"cy", std::max<int>(window.bottom - window.top, kMinWindowHeight));
 
     RECT client = {};
     ::GetClientRect(m_hWnd, &client);
@@ -643,6 +674,13 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == g_uRegKeyChangeMsg && g_uRegKeyChangeMsg != 0)
         return OnRegKeyChange(wParam, lParam);
+    if (message == WM_GETMINMAXINFO) {
+        LRESULT result = CFrameWnd::WindowProc(message, wParam, lParam);
+        auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
+        info->ptMinTrackSize.x = std::max<LONG>(info->ptMinTrackSize.x, kMinWindowWidth);
+        info->ptMinTrackSize.y = std::max<LONG>(info->ptMinTrackSize.y, kMinWindowHeight);
+        return result;
+    }
     if (message == WM_SETTINGCHANGE) {
         LRESULT result = CFrameWnd::WindowProc(message, wParam, lParam);
         OnSettingChange();

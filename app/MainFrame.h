@@ -35,6 +35,13 @@ public:
     static constexpr int kDefaultLeftPaneHeight = 0x30002;
     // Above this combo box height the large button images are used.
     static constexpr int kLargeIconComboHeight = 27;
+    // The smallest window and pane the layout keeps, read or saved: below that the
+    // panes show nothing a user can read or grab.
+    static constexpr int kMinWindowWidth = 320;
+    static constexpr int kMinWindowHeight = 240;
+    static constexpr int kMinPaneSize = 32;
+    // No usable window is wider or taller than the system's coordinates reach.
+    static constexpr int kMaxWindowExtent = 32767;
 
     CMainFrame();
     ~CMainFrame() override;

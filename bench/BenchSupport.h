@@ -91,6 +91,8 @@ public:
     void Close();
 
     HWND Frame() const { return m_frame; }
+    HANDLE Process() const { return m_process.Get(); }
+    DWORD ProcessId() const { return m_processId; }
     HWND Tree() const { return m_tree; }
     HWND List() const { return m_list; }
 

@@ -18,6 +18,24 @@ constexpr WPARAM REGKEYCHANGE_WPARAM = 1;
 // committed. wParam and lParam: 0.
 extern const UINT g_uEndCellEditMsg;
 
-// Private messages, numbered from WM_APP, are declared here as they are needed,
-// each with its wParam, lParam and result documented beside it; none exist yet.
-// Workers reach windows only through such messages (or the registered ones above).
+// Private messages, numbered from WM_APP, each with its wParam, lParam and result
+// documented beside it. Workers reach windows only through such messages (or the
+// registered ones above).
+
+// ---- Tree workers to the key tree's window (payload types: tree/TreeWorker.h) ----
+// Each is sent (never posted); lParam points at the payload; the result is TRUE
+// when the item named still existed and the message was carried out. Once the view
+// is stopping every one of them answers FALSE and changes nothing.
+
+// The item's path, state and children. lParam: CTreeItemQuery*.
+constexpr UINT TWM_QUERY_ITEM = WM_APP + 0x300;
+// Sets the children flag of each listed item that still exists. lParam: CTreeChildFlags*.
+constexpr UINT TWM_SET_CHILD_FLAGS = WM_APP + 0x301;
+// The outcome of re-checking a partially expanded item. lParam: CTreePartialCheck*.
+constexpr UINT TWM_APPLY_PARTIAL = WM_APP + 0x302;
+// Brings an item's children in line with the registry's names (a walk of all of
+// them, for a branch whose last list is not known). lParam: CTreeSyncRequest*.
+constexpr UINT TWM_SYNC_CHILDREN = WM_APP + 0x303;
+// Applies what changed in a filled branch since its last list. lParam: CTreeBranchChange*.
+constexpr UINT TWM_APPLY_BRANCH = WM_APP + 0x304;
+

@@ -45,7 +45,7 @@ void CRecentStrings::Add(const std::wstring& text)
 {
     std::wstring normalized = text;
     Normalize(normalized);
-    if (normalized.empty())
+    if (normalized.empty() || normalized.size() > m_nMaxLength)
         return;
 
     const int count = GetSize();
@@ -67,7 +67,7 @@ void CRecentStrings::Load()
         for (int n = 0; n < MAX_ENTRIES; ++n) {
             std::wstring name = Format(m_strEntryFormat.c_str(), n);
             std::wstring value = m_pApp->GetProfileString(m_strSection.c_str(), name.c_str(), L"");
-            if (!value.empty())
+            if (!value.empty() && value.size() <= m_nMaxLength)
                 stored.push_back(std::move(value));
         }
     }

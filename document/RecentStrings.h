@@ -27,10 +27,11 @@ public:
     CRecentStrings(const wchar_t* name, BOOL caseSensitive, BOOL trim);
     ~CRecentStrings() override;
 
-    // Replaces the entries by the stored ones, as stored (no normalising, no de-duplication).
+    // Replaces the entries by the stored ones, as stored (no normalising, no
+    // de-duplication); a stored text longer than m_nMaxLength is skipped.
     void Load();
     // Puts the normalised text at the front; an equal entry moves there in the new spelling.
-    // A text that normalises to nothing changes nothing.
+    // A text that normalises to nothing, or is longer than m_nMaxLength, changes nothing.
     void Add(const std::wstring& text);
     // Writes the non-empty entries as "0", "1"... and deletes the remaining names up to "31".
     void Save();
@@ -42,6 +43,7 @@ public:
     std::wstring m_strTrimRight;    // characters removed from the end of a text
     std::wstring m_strEntryFormat;  // the format of the value names
     std::wstring m_strSection;      // the settings section
+    size_t m_nMaxLength = SIZE_MAX; // the longest text the list holds
     CWinApp* m_pApp;
 
 private:

@@ -11,6 +11,7 @@
 #include "framework/Handles.h"
 #include "framework/StrUtil.h"
 #include "registry/EzReg.h"
+#include "registry/KeyPathWalker.h"
 #include "registry/RegKeyPath.h"
 #include "registry/RegPath.h"
 #include "res/resource.h"
@@ -121,6 +122,8 @@ void CVestuDoc::Start(const wchar_t* firstArgument)
     m_strTitleSuffix = IsRunningElevated() ? L"(Administrator)" : L"(Standard User)";
     CWinApp* app = AfxGetApp();
     m_nHistoryIndex = app != nullptr ? static_cast<int>(app->GetProfileInt(kHistorySection, kHistoryIndexEntry, 0)) : 0;
+    // Entries are key paths: one longer than any key's path is damaged and skipped.
+    m_history.m_nMaxLength = MAX_KEY_PATH_TEXT_LENGTH;
     m_history.Load();
     if (m_nHistoryIndex < 0 || m_nHistoryIndex >= m_history.GetSize())
         m_nHistoryIndex = 0;
@@ -149,8 +152,10 @@ void CVestuDoc::Serialize(CArchive& ar)
         ar << m_strPath;
         return;
     }
+    // A text longer than any key's path is no shortcut: the file is damaged, and
+    // is refused before its text is read, however large it is.
     std::wstring text;
-    ar >> text;
+    ar.ReadString(text, MAX_KEY_PATH_TEXT_LENGTH);
     if (!ar.IsOk())
         return;  // the framework reports it; the location stays as it was
     // A value name after the last TAB (a dragged value) is not used: the file opens
@@ -203,11 +208,10 @@ void CVestuDoc::MoveTo(CView* sender, const std::wstring& path, BOOL addToHistor
 
 void CVestuDoc::ClimbToExistingKey()
 {
-    // The computer level always exists, so the climb ends.
-    while (!CEzReg::KeyExists(m_strPath.c_str())) {
-        const wchar_t* parent = GetParentPath();
-        m_strPath = parent != nullptr ? parent : L"";
-    }
+    // The keys are opened down the path once, rather than the path retried one
+    // level shorter each time: a text of thousands of missing levels costs as
+    // much as one open of it. The computer level always exists.
+    m_strPath.resize(ExistingKeyPathLength(m_strPath));
 }
 
 void CVestuDoc::RecordInHistory()

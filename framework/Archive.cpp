@@ -106,6 +106,11 @@ BOOL CArchive::ReadLength(uint64_t& length, BOOL& wide)
 
 CArchive& CArchive::operator>>(std::wstring& text)
 {
+    return ReadString(text, UINT64_MAX);
+}
+
+CArchive& CArchive::ReadString(std::wstring& text, uint64_t maxLength)
+{
     if (m_mode != load) {
         Fail(ERROR_INVALID_FUNCTION);
         return *this;
@@ -114,9 +119,14 @@ CArchive& CArchive::operator>>(std::wstring& text)
     BOOL wide = FALSE;
     if (!ReadLength(length, wide))
         return *this;
-    // Nothing is allocated for more than the input still holds.
+    // Nothing is allocated for more than the input still holds, nor read for more
+    // than the caller can use. An ANSI character takes at most two bytes.
     if (length > (wide ? m_nRemaining / 2 : m_nRemaining)) {
         Fail(ERROR_HANDLE_EOF);
+        return *this;
+    }
+    if (length > (wide || maxLength > UINT64_MAX / 2 ? maxLength : 2 * maxLength)) {
+        Fail(ERROR_INVALID_DATA);
         return *this;
     }
     if (wide) {
@@ -138,6 +148,10 @@ CArchive& CArchive::operator>>(std::wstring& text)
     }
     int count = MultiByteToWideChar(CP_THREAD_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
     if (count <= 0) {
+        Fail(ERROR_INVALID_DATA);
+        return *this;
+    }
+    if (static_cast<uint64_t>(count) > maxLength) {
         Fail(ERROR_INVALID_DATA);
         return *this;
     }

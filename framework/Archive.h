@@ -37,6 +37,10 @@ public:
     // Writes or reads one archived string. A failed read leaves text unchanged.
     CArchive& operator<<(const std::wstring& text);
     CArchive& operator>>(std::wstring& text);
+    // Reads one archived string of at most maxLength characters: a longer one is
+    // damaged input (ERROR_INVALID_DATA), refused from its length before its text
+    // is read.
+    CArchive& ReadString(std::wstring& text, uint64_t maxLength);
 
     // Writes what a storing archive holds to its file. TRUE when all is written and
     // no earlier step failed.

@@ -46,8 +46,14 @@ BOOL AfxSaveBarState(HWND frame, const wchar_t* prefix)
         written &= app->WriteProfileInt(section.c_str(), L"Visible", bars[index]->IsVisible() ? 1 : 0);
     }
     // Sections of bars a previous run had beyond today's count would only mislead.
-    for (int index = static_cast<int>(bars.size()); index < oldCount; ++index)
-        app->WriteProfileString(BarSection(prefix, index).c_str(), nullptr, nullptr);
+    // They are removed up to the first that is missing, never by the stored count,
+    // which may be anything.
+    for (int index = static_cast<int>(bars.size()); index < oldCount; ++index) {
+        std::wstring section = BarSection(prefix, index);
+        if (app->GetProfileInt(section.c_str(), L"BarID", 0) == 0)
+            break;
+        app->WriteProfileString(section.c_str(), nullptr, nullptr);
+    }
     written &= app->WriteProfileInt(SummarySection(prefix).c_str(), L"Bars", static_cast<int>(bars.size()));
     return written;
 }
@@ -66,7 +72,10 @@ BOOL AfxLoadBarState(HWND frame, const wchar_t* prefix)
     ids.reserve(bars.size());
     for (CControlBar* bar : bars)
         ids.push_back(static_cast<UINT>(bar->GetDlgCtrlID()));
-    for (int index = 0; index < count; ++index) {
+    // No more sections are read than the frame has bars: the stored count may be
+    // anything.
+    const int readable = std::min(count, static_cast<int>(bars.size()));
+    for (int index = 0; index < readable; ++index) {
         std::wstring section = BarSection(prefix, index);
         UINT id = app->GetProfileInt(section.c_str(), L"BarID", 0);
         const auto found = id != 0 ? std::find(ids.begin(), ids.end(), id) : ids.end();

@@ -51,6 +51,27 @@ CTreeView::CTreeView() : CCtrlView(WC_TREEVIEWW)
 {
 }
 
+LRESULT CTreeView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message != WM_SETFOCUS)
+        return CCtrlView::WindowProc(message, wParam, lParam);
+    const BOOL outer = m_bGettingFocus;
+    m_bGettingFocus = TRUE;
+    const LRESULT result = CCtrlView::WindowProc(message, wParam, lParam);
+    m_bGettingFocus = outer;
+    return result;
+}
+
+BOOL CTreeView::OnNotify(NMHDR* header, LRESULT* result)
+{
+    if (m_bGettingFocus && header != nullptr && header->code == TVN_SELCHANGINGW &&
+        reinterpret_cast<NMTREEVIEWW*>(header)->itemOld.hItem == nullptr) {
+        *result = TRUE;  // the control's own choice on focus, not the user's
+        return TRUE;
+    }
+    return CCtrlView::OnNotify(header, result);
+}
+
 CListView::CListView() : CCtrlView(WC_LISTVIEWW)
 {
 }

@@ -46,11 +46,21 @@ protected:
     std::wstring m_strClass;  // the control's window class
 };
 
-// A view over the common tree control ("SysTreeView32").
+// A view over the common tree control ("SysTreeView32"). The control selects its
+// first item by itself when it gets the focus with none selected; the view refuses
+// that change, so that an item is selected only by the user or by code (a view
+// that shows no location, such as the computer level, stays without a selection).
 class CTreeView : public CCtrlView {
 public:
     CTreeView();
     HWND GetTreeCtrl() const { return m_hWnd; }
+    BOOL OnNotify(NMHDR* header, LRESULT* result) override;
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    BOOL m_bGettingFocus = FALSE;  // the control is handling WM_SETFOCUS
 };
 
 // A view over the common list control ("SysListView32").

@@ -43,6 +43,23 @@ std::wstring ShortenPath(const std::wstring& path, size_t maxLength)
     return head + path.substr(tailStart);
 }
 
+// Any text still longer than maxLength keeps its start and its end around "..."
+// (a stored entry may be a megabyte without a single separator). A surrogate pair is
+// never split.
+std::wstring ShortenMiddle(const std::wstring& text, size_t maxLength)
+{
+    const std::wstring ellipsis = L"...";
+    if (text.size() <= maxLength || maxLength <= ellipsis.size())
+        return text;
+    size_t head = (maxLength - ellipsis.size()) / 2;
+    size_t tail = maxLength - ellipsis.size() - head;
+    if (head > 0 && IS_HIGH_SURROGATE(text[head - 1]))
+        --head;
+    if (tail > 0 && IS_LOW_SURROGATE(text[text.size() - tail]))
+        --tail;
+    return text.substr(0, head) + ellipsis + text.substr(text.size() - tail);
+}
+
 }  // namespace
 
 CRecentFileList::CRecentFileList(UINT firstCommand, const wchar_t* section, const wchar_t* entryFormat, int size)
@@ -116,6 +133,7 @@ std::wstring CRecentFileList::GetDisplayName(int index) const
         shown = path.substr(slash + 1);
     else
         shown = ShortenPath(path, kMaxDisplayLength);
+    shown = ShortenMiddle(shown, kMaxDisplayLength);
     ReplaceAll(shown, L"&", L"&&");  // a file name's & is not a mnemonic
     int number = index + 1;
     std::wstring prefix = number < 10 ? Format(L"&%d ", number) : Format(L"%d&%d ", number / 10, number % 10);

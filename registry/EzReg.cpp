@@ -4,32 +4,6 @@
 
 #include <cwchar>
 
-namespace {
-
-// The longest subkey text opened in one call; longer texts are opened in pieces.
-constexpr size_t kMaxOpenPiece = MAX_PATH;
-
-// Splits off the next piece of whole components, at most kMaxOpenPiece characters
-// long, starting at start. Returns FALSE when one component alone is too long.
-BOOL NextOpenPiece(std::wstring_view text, size_t start, size_t& pieceLength, size_t& next)
-{
-    if (text.size() - start <= kMaxOpenPiece) {
-        pieceLength = text.size() - start;
-        next = text.size();
-        return TRUE;
-    }
-    for (size_t p = start + kMaxOpenPiece; p > start; --p) {
-        if (text[p] == L'\\') {
-            pieceLength = p - start;
-            next = p + 1;
-            return TRUE;
-        }
-    }
-    return FALSE;
-}
-
-}  // namespace
-
 CEzReg::CEzReg(const wchar_t* path) : m_strPath(path != nullptr ? path : L"")
 {
     m_pParent = nullptr;
@@ -91,7 +65,7 @@ BOOL CEzReg::EnsureOpen(REGSAM access)
         Close();
     if (m_hParent == nullptr)
         return m_hKey != nullptr;  // a root name that matches no row: silently closed
-    if (wcslen(m_pszSubKey) <= kMaxOpenPiece)
+    if (wcslen(m_pszSubKey) <= MAX_OPEN_PIECE_LENGTH)
         return OpenKey(m_hParent, m_pszSubKey, access);
     return OpenStepwise(access);
 }
@@ -112,7 +86,7 @@ BOOL CEzReg::OpenStepwise(REGSAM access)
     while (ok && start < text.size()) {
         size_t pieceLength = 0;
         size_t next = 0;
-        ok = NextOpenPiece(text, start, pieceLength, next);
+        ok = NextKeyPathPiece(text, start, pieceLength, next);
         if (ok)
             ok = OpenKey(current, std::wstring(text.substr(start, pieceLength)).c_str(), access);
         if (!ok)
@@ -216,7 +190,9 @@ BOOL CEzReg::QueryValue(const wchar_t* valueName)
     }
     if (result != ERROR_SUCCESS)
         return FALSE;
-    wcsncpy_s(m_szValueName, kValueNameCapacity, valueName != nullptr ? valueName : L"", _TRUNCATE);
+    const wchar_t* name = valueName != nullptr ? valueName : L"";
+    ReserveValueName(wcslen(name));  // a name the system took always fits
+    wcsncpy_s(m_szValueName, m_dwValueNameCapacity, name, _TRUNCATE);
     return TRUE;
 }
 

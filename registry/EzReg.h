@@ -51,9 +51,12 @@ public:
     // Writes a value of an editable type from its display text.
     BOOL SetValueFromText(const wchar_t* valueName, const std::wstring& text, DWORD type);
 
-    // Registry script export of the key and its subtree.
+    // Registry script export of the key and its subtree. A list that cannot be read
+    // whole is shown (the key's path and the system's text) and writes nothing.
     BOOL ExportToRegFile(const wchar_t* filePath);
-    void BuildRegText(std::wstring& out);
+    // The key tree text. ERROR_SUCCESS, or the code of an enumeration that failed on
+    // an open key, whose path goes to failedPath (when given); the text then stops there.
+    LONG BuildRegText(std::wstring& out, std::wstring* failedPath = nullptr);
 
     // Deletion and taking ownership (EzRegDelete.cpp, Ownership.cpp).
     // Deletes the key with its whole subtree, leaves first; the object must stand for

@@ -66,16 +66,22 @@ void AppendHexDigits(std::wstring& out, DWORD value, int digits)
 
 // Appends the key tree text of the key. Every level appends to the one output
 // buffer, so a deep tree is not copied once per level; line is scratch space
-// reused for every line of the tree.
-void AppendKeyTree(CEzReg& key, std::wstring& out, std::wstring& line)
+// reused for every line of the tree. A key that cannot be opened adds nothing; an
+// enumeration that fails on an open key stops the text, and its code and key path
+// are returned, so that no caller takes a cut-short text for the whole key.
+LONG AppendKeyTree(CEzReg& key, std::wstring& out, std::wstring& line, std::wstring& failedPath)
 {
     if (!key.EnsureOpen(KEY_QUERY_VALUE | KEY_ENUMERATE_SUB_KEYS))
-        return;
+        return ERROR_SUCCESS;
     key.FormatKeyHeader(line);
     AppendLine(out, line);
     for (BOOL more = key.FirstValue(); more; more = key.NextValue()) {
         key.FormatValueLine(line);
         AppendLine(out, line);
+    }
+    if (key.m_lError != ERROR_SUCCESS) {
+        failedPath = key.m_strPath;
+        return key.m_lError;
     }
     std::wstring childPath;
     for (BOOL more = key.FirstSubKey(); more; more = key.NextSubKey()) {
@@ -85,8 +91,13 @@ void AppendKeyTree(CEzReg& key, std::wstring& out, std::wstring& line)
         childPath += L'\\';
         childPath += key.m_szSubKeyName;
         CEzReg child(childPath);
-        AppendKeyTree(child, out, line);
+        const LONG failure = AppendKeyTree(child, out, line, failedPath);
+        if (failure != ERROR_SUCCESS)
+            return failure;
     }
+    if (key.m_lError != ERROR_SUCCESS)
+        failedPath = key.m_strPath;
+    return key.m_lError;
 }
 
 void WriteText(CFile& file, const wchar_t* text, size_t length)
@@ -101,22 +112,34 @@ void WriteText(CFile& file, const wchar_t* text, size_t length)
     }
 }
 
+// What stopped an export: a file error, or a key whose list could not be read.
+struct ExportFailure {
+    std::optional<CFileException> fileError;
+    LONG readError = ERROR_SUCCESS;
+    std::wstring failedPath;
+};
+
 // Writes the whole file; the failure, if any, is returned for the caller to
-// report once the wait cursor is gone.
-std::optional<CFileException> WriteRegFile(CEzReg& key, const wchar_t* filePath)
+// report once the wait cursor is gone. A tree that could not be read whole is not
+// written, and a file already there stays as it was: the text would import as
+// less than the key holds.
+std::optional<ExportFailure> WriteRegFile(CEzReg& key, const wchar_t* filePath)
 {
+    std::wstring text;
+    std::wstring failedPath;
+    const LONG readError = key.BuildRegText(text, &failedPath);
+    if (readError != ERROR_SUCCESS)
+        return ExportFailure{std::nullopt, readError, failedPath};
     CFile file;
     CFileException openError(CFileException::opOpen, 0, filePath);
     if (!file.Open(filePath, CFile::modeCreate | CFile::modeWrite | CFile::typeBinary, &openError))
-        return openError;
+        return ExportFailure{openError};
     try {
         std::wstring head(1, kByteOrderMark);
         head += kRegScriptHeader;
         head += g_strCrLf;
         WriteText(file, head.data(), head.size());
 
-        std::wstring text;
-        key.BuildRegText(text);
         text += g_strCrLf;
         text += g_strCrLf;
         WriteText(file, text.data(), text.size());
@@ -127,7 +150,7 @@ std::optional<CFileException> WriteRegFile(CEzReg& key, const wchar_t* filePath)
         // rather than leave it looking like a finished export.
         file.Abort();
         ::DeleteFileW(filePath);
-        return error;
+        return ExportFailure{error};
     }
 }
 
@@ -232,23 +255,29 @@ void CRegReader::AppendHexData(std::wstring& line, wchar_t separator, int width)
     line.append(chunk, used);
 }
 
-void CEzReg::BuildRegText(std::wstring& out)
+LONG CEzReg::BuildRegText(std::wstring& out, std::wstring* failedPath)
 {
     out.clear();
     std::wstring line;
-    AppendKeyTree(*this, out, line);
+    std::wstring failed;
+    const LONG result = AppendKeyTree(*this, out, line, failed);
+    if (failedPath != nullptr)
+        *failedPath = std::move(failed);
+    return result;
 }
 
 BOOL CEzReg::ExportToRegFile(const wchar_t* filePath)
 {
-    std::optional<CFileException> failure;
+    std::optional<ExportFailure> failure;
     {
         CWaitCursor wait;
         failure = WriteRegFile(*this, filePath);
     }
-    if (failure) {
-        failure->ReportError();
-        return FALSE;
-    }
-    return TRUE;
+    if (!failure)
+        return TRUE;
+    if (failure->fileError)
+        failure->fileError->ReportError();
+    else
+        ShowRegError(failure->readError, failure->failedPath.c_str(), TRUE);
+    return FALSE;
 }

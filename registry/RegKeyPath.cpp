@@ -35,6 +35,23 @@ HKEY RootKeyFromName(std::wstring_view name)
     return nullptr;
 }
 
+BOOL NextKeyPathPiece(std::wstring_view text, size_t start, size_t& pieceLength, size_t& next)
+{
+    if (text.size() - start <= MAX_OPEN_PIECE_LENGTH) {
+        pieceLength = text.size() - start;
+        next = text.size();
+        return TRUE;
+    }
+    for (size_t p = start + MAX_OPEN_PIECE_LENGTH; p > start; --p) {
+        if (text[p] == L'\\') {
+            pieceLength = p - start;
+            next = p + 1;
+            return TRUE;
+        }
+    }
+    return FALSE;
+}
+
 BOOL IsPredefinedRootKey(HKEY key)
 {
     for (HKEY root : g_rootKeyHandles) {

@@ -19,6 +19,22 @@ extern const HKEY g_rootKeyHandles[ROOT_KEY_COUNT];
 // The line separator of multi-string display text, registry scripts and clipboard text.
 extern const std::wstring g_strCrLf;
 
+// The registry's limits: a key name holds at most MAX_KEY_NAME_LENGTH characters
+// and keys nest at most MAX_KEY_DEPTH deep. No text that names a key can be longer
+// than MAX_KEY_PATH_TEXT_LENGTH: the longest root name in its "HKEY_" form, then
+// that many names each behind its backslash.
+constexpr size_t MAX_KEY_NAME_LENGTH = 255;
+constexpr size_t MAX_KEY_DEPTH = 512;
+constexpr size_t MAX_KEY_PATH_TEXT_LENGTH = sizeof("HKEY_CURRENT_CONFIG") - 1 + MAX_KEY_DEPTH * (1 + MAX_KEY_NAME_LENGTH);
+
+// The longest subkey text opened in one registry call; longer texts are opened in
+// pieces of whole names.
+constexpr size_t MAX_OPEN_PIECE_LENGTH = MAX_PATH;
+// Splits off the next piece of whole names of text, at most MAX_OPEN_PIECE_LENGTH
+// characters, starting at start: its length, and where the piece after it starts.
+// FALSE when one name alone is longer.
+BOOL NextKeyPathPiece(std::wstring_view text, size_t start, size_t& pieceLength, size_t& next);
+
 const wchar_t* GetRootKeyName(int index);
 HKEY GetRootKeyHandle(int index);
 // The predefined handle of the first row whose name equals the name (case ignored); null if none.

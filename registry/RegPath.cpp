@@ -2,6 +2,7 @@
 
 #include "framework/StrUtil.h"
 #include "registry/EzReg.h"
+#include "registry/KeyPathWalker.h"
 #include "registry/RegKeyPath.h"
 
 #include <cwchar>
@@ -84,11 +85,11 @@ const wchar_t* SkipControls(const wchar_t* p)
     return p;
 }
 
-// Whether the key named by the first length characters of path exists; the length
-// of its last name is checked first, so that no text is copied for a hopeless name.
-BOOL KeyExistsWithName(const std::wstring& path, size_t length, size_t lastNameLength)
+// Whether the key named by path exists; a last name too long for any key is not
+// worth a registry call.
+BOOL KeyExistsWithName(const std::wstring& path, size_t lastNameLength)
 {
-    return lastNameLength <= kMaxKeyNameLength && CEzReg::KeyExists(path.substr(0, length).c_str());
+    return lastNameLength <= kMaxKeyNameLength && CEzReg::KeyExists(path.c_str());
 }
 
 // Makes the complete first component a root name, or a root and a key directly
@@ -116,7 +117,7 @@ BOOL CompleteFirstComponent(std::wstring& out)
     }
     for (int root : {ROOT_CURRENT_USER, ROOT_LOCAL_MACHINE}) {
         std::wstring path = std::wstring(GetRootKeyName(root)) + L'\\' + out;
-        if (KeyExistsWithName(path, path.size(), out.size())) {
+        if (KeyExistsWithName(path, out.size())) {
             out = std::move(path);
             return TRUE;
         }
@@ -125,22 +126,13 @@ BOOL CompleteFirstComponent(std::wstring& out)
     return FALSE;
 }
 
-// Decides whether the slash at position slash becomes a separator: only where the
-// text before it names an existing key and the name through it does not. A slash
-// next to a separator stays in the name, since turning it into a separator would
-// leave an empty name between the two.
-bool SlashSeparatesKeys(const std::wstring& out, size_t slash, size_t previousBackslash, size_t nextBackslash)
-{
-    if (slash == previousBackslash + 1 || nextBackslash == slash + 1)
-        return false;
-    const size_t nameEnd = nextBackslash == std::wstring::npos ? out.size() : nextBackslash;
-    if (!KeyExistsWithName(out, slash, slash - previousBackslash - 1))
-        return false;
-    return !KeyExistsWithName(out, nameEnd, nameEnd - previousBackslash - 1);
-}
-
 // Turns the first separator into a backslash, then judges every later slash from
-// left to right on the text as already converted.
+// left to right on the text as already converted: it becomes a separator only
+// where the text before it names an existing key and the name through it does not.
+// A slash next to a separator stays in the name, since turning it into a separator
+// would leave an empty name between the two. The keys are tested with a walker
+// that stands at the key before the name being judged and only ever goes down, so
+// a text of any length costs about one registry call per name judged.
 void ConvertSeparators(std::wstring& out)
 {
     const size_t first = out.find_first_of(L"\\/");
@@ -152,19 +144,42 @@ void ConvertSeparators(std::wstring& out)
         if (first + 1 < out.size() && out[first + 1] == L'\\')
             out.erase(first + 1, 1);
     }
+    CKeyPathWalker walker(RootKeyFromName(std::wstring_view(out).substr(0, first)));
+    bool walkable = walker.Key() != nullptr;  // every key up to the walker's place exists
+    size_t walked = first;                    // the walker stands at the key out[0, walked)
     size_t previousBackslash = first;
     size_t nextBackslash = out.find(L'\\', first + 1);
-    for (size_t i = first + 1; i < out.size(); ++i) {
+    for (size_t i = first + 1; i < out.size() && walkable; ++i) {
         if (out[i] == L'\\') {
             previousBackslash = i;
-        } else if (out[i] == L'/') {
-            // Conversions happen only at i, so a backslash found beyond i stays valid.
-            if (nextBackslash != std::wstring::npos && nextBackslash < i)
-                nextBackslash = out.find(L'\\', i + 1);
-            if (SlashSeparatesKeys(out, i, previousBackslash, nextBackslash)) {
-                out[i] = L'\\';
-                previousBackslash = i;
-            }
+            continue;
+        }
+        if (out[i] != L'/')
+            continue;
+        // Conversions happen only at i, so a backslash found beyond i stays valid.
+        if (nextBackslash != std::wstring::npos && nextBackslash < i)
+            nextBackslash = out.find(L'\\', i + 1);
+        if (i == previousBackslash + 1 || nextBackslash == i + 1)
+            continue;
+        if (walked < previousBackslash) {
+            // Below a key that does not exist no name exists: no later slash separates.
+            walkable = walker.Descend(std::wstring_view(out).substr(walked + 1, previousBackslash - walked - 1));
+            walked = previousBackslash;
+            if (!walkable)
+                break;
+        }
+        const size_t nameStart = previousBackslash + 1;
+        const size_t nameEnd = nextBackslash == std::wstring::npos ? out.size() : nextBackslash;
+        const std::wstring_view before = std::wstring_view(out).substr(nameStart, i - nameStart);
+        const std::wstring_view through = std::wstring_view(out).substr(nameStart, nameEnd - nameStart);
+        if (through.size() <= kMaxKeyNameLength && walker.Exists(through))
+            continue;
+        // The walker goes down to the key before the slash at once: the next slash
+        // is judged from there.
+        if (before.size() <= kMaxKeyNameLength && walker.Descend(before)) {
+            out[i] = L'\\';
+            previousBackslash = i;
+            walked = i;
         }
     }
 }
@@ -174,7 +189,8 @@ void ConvertSeparators(std::wstring& out)
 BOOL ParseRegistryPath(std::wstring& out, const wchar_t* text)
 {
     out.clear();
-    if (text == nullptr)
+    // A text longer than any key's path names no key; it is not read further.
+    if (text == nullptr || wcsnlen(text, MAX_KEY_PATH_TEXT_LENGTH + 1) > MAX_KEY_PATH_TEXT_LENGTH)
         return FALSE;
     bool atStart = true;         // nothing appended yet
     bool inFirstComponent = true;

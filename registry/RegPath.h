@@ -23,7 +23,9 @@ extern const wchar_t* const g_pathPrefixes[PATH_PREFIX_COUNT];
 // A forward slash after the first separator becomes a separator only where the
 // text before it names an existing key and the name through it does not (so
 // "Content Type\text/plain" keeps its slash). Control characters vanish anywhere.
-// TRUE exactly when out is non-empty; on FALSE out is empty. Only reads the registry.
+// TRUE exactly when out is non-empty; on FALSE out is empty. A text longer than any
+// key's path can be (MAX_KEY_PATH_TEXT_LENGTH) names no key and gives FALSE. The
+// time is linear in the length of the text. Only reads the registry.
 BOOL ParseRegistryPath(std::wstring& out, const wchar_t* text);
 
 // One pass over the skipped prefixes in table order: each one found at the current

@@ -2,6 +2,8 @@
 
 #include "registry/RegKeyPath.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cwchar>
 #include <new>
 
@@ -14,9 +16,24 @@ CRegReader::~CRegReader()
         m_hKey = nullptr;
     }
     FreeDataBuffer();
+    FreeValueNameBuffer();
 }
 
 namespace {
+
+std::atomic<EnumValueFunction> g_enumValue{nullptr};
+
+LONG EnumValue(HKEY key, DWORD index, LPWSTR name, LPDWORD nameCapacity, LPDWORD type, LPBYTE data,
+               LPDWORD dataSize)
+{
+    const EnumValueFunction replaced = g_enumValue.load(std::memory_order_relaxed);
+    return (replaced != nullptr ? replaced : &RegEnumValueW)(key, index, name, nameCapacity, nullptr, type, data,
+                                                             dataSize);
+}
+
+// A call reports ERROR_MORE_DATA for a name or data too large for its buffer; each
+// retry grows one of them, so a few suffice even when the value grows meanwhile.
+constexpr int kMaxEnumAttempts = 8;
 
 // The end of a list is not a failure; anything else is kept for the caller.
 LONG EnumerationError(LONG result)
@@ -55,27 +72,68 @@ BOOL CRegReader::EnumSubKey()
 BOOL CRegReader::NextValue()
 {
     m_strValueText.clear();
-    m_dwDataSize = m_dwBufferSize;
-    DWORD nameCapacity = kValueNameCapacity;
-    LONG result = RegEnumValueW(m_hKey, m_nValueIndex, m_szValueName, &nameCapacity, nullptr, &m_dwType, m_pData,
-                                &m_dwDataSize);
-    if (result == ERROR_MORE_DATA) {
-        if (GrowDataBuffer()) {
-            nameCapacity = kValueNameCapacity;
-            m_dwDataSize = m_dwBufferSize;
-            result = RegEnumValueW(m_hKey, m_nValueIndex, m_szValueName, &nameCapacity, nullptr, &m_dwType,
-                                   m_pData, &m_dwDataSize);
-        } else {
-            result = ERROR_NOT_ENOUGH_MEMORY;
+    LONG result = ERROR_MORE_DATA;
+    for (int attempt = 0; attempt < kMaxEnumAttempts && result == ERROR_MORE_DATA; ++attempt) {
+        if (attempt > 0) {
+            // The reported data size tells whether the data was what did not fit;
+            // else it was the name (the system does not say how long it is).
+            if (m_dwDataSize > m_dwBufferSize) {
+                if (!GrowDataBuffer()) {
+                    result = ERROR_NOT_ENOUGH_MEMORY;
+                    break;
+                }
+            } else if (!GrowValueNameBuffer()) {
+                break;  // still ERROR_MORE_DATA: the name cannot be read
+            }
         }
+        DWORD nameCapacity = m_dwValueNameCapacity;
+        m_dwDataSize = m_dwBufferSize;
+        result = EnumValue(m_hKey, m_nValueIndex, m_szValueName, &nameCapacity, &m_dwType, m_pData, &m_dwDataSize);
     }
     ++m_nValueIndex;
     if (result == ERROR_SUCCESS)
         return TRUE;
-    // A name too long for the buffer also ends here (ERROR_MORE_DATA twice): the
-    // code tells callers that copy or move a key that the list was cut short.
+    // The code tells every caller that the list was cut short here.
+    m_szValueName[0] = L'\0';
     m_lError = EnumerationError(result);
     return FALSE;
+}
+
+BOOL CRegReader::GrowValueNameBuffer()
+{
+    // Asked after the failed call, so a name written before it is counted.
+    DWORD longest = 0;
+    if (RegQueryInfoKeyW(m_hKey, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &longest, nullptr,
+                         nullptr, nullptr) != ERROR_SUCCESS)
+        return FALSE;
+    if (static_cast<size_t>(longest) + 1 <= m_dwValueNameCapacity)
+        return FALSE;  // no name is longer than the buffer holds: something else failed
+    return ReserveValueName(longest);
+}
+
+BOOL CRegReader::ReserveValueName(size_t length)
+{
+    if (length < m_dwValueNameCapacity)
+        return TRUE;
+    if (length > kMaxValueNameLength)
+        return FALSE;
+    const DWORD capacity = static_cast<DWORD>(length) + 1;
+    wchar_t* block = new (std::nothrow) wchar_t[capacity];
+    if (block == nullptr)
+        return FALSE;
+    block[0] = L'\0';
+    FreeValueNameBuffer();
+    m_szValueName = block;
+    m_dwValueNameCapacity = capacity;
+    return TRUE;
+}
+
+void CRegReader::FreeValueNameBuffer()
+{
+    if (m_szValueName != m_awcValueName)
+        delete[] m_szValueName;
+    m_szValueName = m_awcValueName;
+    m_dwValueNameCapacity = kValueNameCapacity;
 }
 
 std::wstring CRegReader::GetFullPath() const
@@ -137,4 +195,9 @@ void CRegReader::ResetDataBuffer()
     m_pData = m_abInline;
     m_dwBufferSize = kInlineSize;
     m_lError = 0;
+}
+
+EnumValueFunction SetEnumValueFunction(EnumValueFunction function)
+{
+    return g_enumValue.exchange(function);
 }

@@ -14,7 +14,15 @@ public:
     CRegReader(const CRegReader&) = delete;
     CRegReader& operator=(const CRegReader&) = delete;
 
-    enum : DWORD { kInlineSize = 260, kSubKeyNameCapacity = 260, kValueNameCapacity = 512 };
+    // kValueNameCapacity is the inline name buffer; a longer name is read into a
+    // heap block of the needed size. Windows keeps value names up to 16,383
+    // characters; no registry name can pass kMaxValueNameLength.
+    enum : DWORD {
+        kInlineSize = 260,
+        kSubKeyNameCapacity = 260,
+        kValueNameCapacity = 512,
+        kMaxValueNameLength = 32767,
+    };
 
     CRegReader* m_pParent = nullptr;       // reader of the parent key when readers are chained
     LONG m_lError = 0;                     // result of the last open; see NextSubKey/NextValue
@@ -24,7 +32,9 @@ public:
     DWORD m_nValueIndex = 0;
     std::wstring m_strValueText;           // cached display text of the current value
     wchar_t m_szSubKeyName[kSubKeyNameCapacity] = {};
-    wchar_t m_szValueName[kValueNameCapacity] = {};  // "" is the default value
+    wchar_t* m_szValueName = m_awcValueName;  // "" is the default value; m_awcValueName or an owned heap block
+    DWORD m_dwValueNameCapacity = kValueNameCapacity;  // in characters, the terminator included
+    wchar_t m_awcValueName[kValueNameCapacity] = {};
     DWORD m_dwType = 0;
     DWORD m_dwBufferSize = kInlineSize;
     DWORD m_dwDataSize = 0;
@@ -39,9 +49,10 @@ public:
     BOOL NextSubKey();
     // The same on the open m_hKey only (chained readers).
     BOOL EnumSubKey();
-    // Next value's name, type and data. FALSE at the end and on a failure (a name
-    // longer than 511 characters, a failed buffer growth): m_lError then holds the
-    // failure's code, so that no caller takes a cut-short list for the whole one.
+    // Next value's name, type and data; the name and data buffers grow to what the
+    // value needs. FALSE at the end and on a failure (a value that still cannot be
+    // read, a failed growth): m_lError then holds the failure's code, so that no
+    // caller takes a cut-short list for the whole one.
     BOOL NextValue();
 
     std::wstring GetFullPath() const;
@@ -57,6 +68,10 @@ public:
     BOOL GrowDataBuffer();
     void FreeDataBuffer();
     void ResetDataBuffer();
+    // Makes the name buffer hold at least length characters and a terminator (it
+    // only grows). FALSE, the old buffer kept, when the length is beyond any value
+    // name or the memory is not there.
+    BOOL ReserveValueName(size_t length);
 
     // The display text of the current value (cached in m_strValueText).
     const std::wstring& GetValueText();
@@ -66,4 +81,17 @@ public:
     void FormatValueLine(std::wstring& out) const;
     // Appends the current value's data as hexadecimal bytes; width 0 = no wrapping.
     void AppendHexData(std::wstring& line, wchar_t separator, int width) const;
+
+private:
+    // After a call that reported ERROR_MORE_DATA with data that fit: the name
+    // buffer grows to the key's longest value name (RegQueryInfoKeyW). FALSE when
+    // it holds that already or cannot grow.
+    BOOL GrowValueNameBuffer();
+    void FreeValueNameBuffer();
 };
+
+// The enumeration's one call of RegEnumValueW. Tests replace it to produce a value
+// that cannot be read, which the system here never refuses; null puts the system's
+// function back. Returns the previous function.
+using EnumValueFunction = LONG(WINAPI*)(HKEY, DWORD, LPWSTR, LPDWORD, LPDWORD, LPDWORD, LPBYTE, LPDWORD);
+EnumValueFunction SetEnumValueFunction(EnumValueFunction function);

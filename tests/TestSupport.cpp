@@ -272,4 +272,18 @@ DWORD RunRegExe(const std::wstring& arguments)
     return code;
 }
 
+std::vector<std::wstring> NamesWithLongOne(size_t length, NamePlace place)
+{
+    switch (place) {
+    case NamePlace::First:
+        return {std::wstring(length, L'A'), L"K", L"P"};
+    case NamePlace::Middle:
+        return {L"K", std::wstring(length, L'M'), L"P"};
+    case NamePlace::Last:
+    default:
+        return {L"K", L"P", std::wstring(length, L'Z')};
+    }
+}
+
+
 }  // namespace testsupport

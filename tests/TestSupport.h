@@ -138,4 +138,15 @@ void TypeText(HWND target, const std::wstring& text);
 // other tools would be) and waits for it; its exit code, -1 when it did not start.
 DWORD RunRegExe(const std::wstring& arguments);
 
+// Long value names: the lengths around the old name buffer (511 fitted it, 512 did
+// not), a long one, and the longest Windows keeps, each in first, middle and last
+// place among two short names.
+inline constexpr size_t kLongValueNameLengths[] = {511, 512, 2000, 16383};
+enum class NamePlace { First, Middle, Last };
+inline constexpr NamePlace kNamePlaces[] = {NamePlace::First, NamePlace::Middle, NamePlace::Last};
+// The three names in the order the registry lists them: creation order and name
+// order agree, so the order holds whichever the registry keeps.
+std::vector<std::wstring> NamesWithLongOne(size_t length, NamePlace place);
+
+
 }  // namespace testsupport

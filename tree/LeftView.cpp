@@ -11,6 +11,7 @@
 #include "registry/ChngMntr.h"
 #include "registry/EzReg.h"
 #include "registry/RegKeyPath.h"
+#include "registry/SubKeyList.h"
 #include "tree/TreeRedrawGuard.h"
 
 #include <unordered_map>
@@ -188,9 +189,48 @@ int CLeftView::CountChildren(HTREEITEM item) const
 HTREEITEM CLeftView::InsertItem(TVINSERTSTRUCTW& insert)
 {
     auto item = reinterpret_cast<HTREEITEM>(SendMessage(TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insert)));
-    if (item != nullptr)
-        m_liveItems[item] = m_nNextSerial++;
+    if (item != nullptr) {
+        HTREEITEM parent = insert.hParent == TVI_ROOT ? nullptr : insert.hParent;
+        m_liveItems[item] = CItemInfo{m_nNextSerial++, parent, std::wstring()};
+        IndexItem(item, parent, insert.item.pszText != nullptr ? insert.item.pszText : L"");
+    }
     return item;
+}
+
+void CLeftView::IndexItem(HTREEITEM item, HTREEITEM parent, const std::wstring& name)
+{
+    auto info = m_liveItems.find(item);
+    if (info == m_liveItems.end())
+        return;
+    UnindexItem(item);
+    info->second.hParent = parent;
+    info->second.strFolded = FoldCase(name);
+    // The first item of a name keeps its place in the index, as FindChild finds the first.
+    m_childIndex[parent].emplace(info->second.strFolded, item);
+}
+
+void CLeftView::UnindexItem(HTREEITEM item)
+{
+    auto info = m_liveItems.find(item);
+    if (info == m_liveItems.end())
+        return;
+    auto children = m_childIndex.find(info->second.hParent);
+    if (children == m_childIndex.end())
+        return;
+    auto entry = children->second.find(info->second.strFolded);
+    if (entry != children->second.end() && entry->second == item)
+        children->second.erase(entry);
+    if (children->second.empty())
+        m_childIndex.erase(children);
+}
+
+HTREEITEM CLeftView::FindIndexedChild(HTREEITEM parent, const std::wstring& name) const
+{
+    auto children = m_childIndex.find(parent);
+    if (children == m_childIndex.end())
+        return nullptr;
+    auto entry = children->second.find(FoldCase(name));
+    return entry != children->second.end() ? entry->second : nullptr;
 }
 
 void CLeftView::InsertRootItems()
@@ -293,9 +333,14 @@ void CLeftView::RemoveItem(HTREEITEM item, BOOL bFixParent)
     if (bFixParent && parent != nullptr && (GetItemState(parent, TVIS_EXPANDPARTIAL) & TVIS_EXPANDPARTIAL) != 0 &&
         CountChildren(parent) == 1) {
         // The last shown child of a partial parent: nothing partial is left to show.
+        // The parent goes back to never expanded (the reset removes the child), so
+        // that its next expansion fills it with the subkeys it still has.
         SetPartial(parent, FALSE);
-        SendMessage(TVM_EXPAND, TVE_COLLAPSE, reinterpret_cast<LPARAM>(parent));
-        SendMessage(TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(item));
+        SendMessage(TVM_EXPAND, TVE_COLLAPSE | TVE_COLLAPSERESET, reinterpret_cast<LPARAM>(parent));
+        if (GetChild(parent) != nullptr)
+            SendMessage(TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(item));
+        m_expandedItems.erase(parent);
+        m_workers.Shared().DropList(parent);
         UpdateHasChildren(parent);
         return;
     }
@@ -310,7 +355,12 @@ BOOL CLeftView::SetItemText(HTREEITEM item, const std::wstring& text)
     tvi.mask = TVIF_TEXT;
     tvi.hItem = item;
     tvi.pszText = const_cast<wchar_t*>(text.c_str());
-    return SendMessage(TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&tvi)) != 0;
+    if (SendMessage(TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&tvi)) == 0)
+        return FALSE;
+    auto info = m_liveItems.find(item);
+    if (info != m_liveItems.end())
+        IndexItem(item, info->second.hParent, text);
+    return TRUE;
 }
 
 // ---- Filling and re-syncing ---------------------------------------------------------
@@ -330,15 +380,30 @@ void CLeftView::InsertNames(HTREEITEM item, const std::vector<std::wstring>& nam
     }
 }
 
+std::vector<std::wstring> CLeftView::ReadBranchNames(HTREEITEM item, const std::wstring& path)
+{
+    std::vector<std::wstring> names;
+    if (item == nullptr) {
+        // The top level: the root names the registry object lists for the computer.
+        CEzReg computer(path);
+        for (BOOL more = computer.FirstSubKey(); more; more = computer.NextSubKey())
+            names.emplace_back(computer.m_szSubKeyName);
+        return names;
+    }
+    auto list = std::make_shared<std::vector<CSubKeyEntry>>();
+    ReadSubKeyList(path, *list);
+    names.reserve(list->size());
+    for (const CSubKeyEntry& entry : *list)
+        names.push_back(entry.strName);
+    m_workers.Shared().SetList(MakeRef(item), std::move(list));
+    return names;
+}
+
 void CLeftView::FillChildren(HTREEITEM item)
 {
     const std::wstring path = GetItemPath(item);
-    CEzReg key(path);
-    const DWORD count = key.GetSubKeyCount();
-    std::vector<std::wstring> names;
-    names.reserve(count);
-    for (BOOL more = key.FirstSubKey(); more; more = key.NextSubKey())
-        names.emplace_back(key.m_szSubKeyName);
+    std::vector<std::wstring> names = ReadBranchNames(item, path);
+    const size_t count = names.size();
 
     CTreeRedrawGuard redraw(m_hWnd, m_nRedrawDepth);
     std::vector<CTreeChildInfo> untested;
@@ -358,13 +423,10 @@ void CLeftView::FillChildren(HTREEITEM item)
 void CLeftView::SyncChildren(HTREEITEM item, const wchar_t* path)
 {
     const std::wstring keyPath = path != nullptr ? std::wstring(path) : GetItemPath(item);
-    std::vector<std::wstring> names;
-    CEzReg key(keyPath);
-    for (BOOL more = key.FirstSubKey(); more; more = key.NextSubKey())
-        names.emplace_back(key.m_szSubKeyName);
-    ApplySync(item, std::move(names));
-    if (!IsAppExiting())
-        StartWorker(RefreshItem, item, path != nullptr ? std::wstring(path) : std::wstring(), TREEJOB_CHILDREN);
+    ApplySync(item, ReadBranchNames(item, keyPath));
+    // The branches below are refreshed in the background against the list just read.
+    if (!IsAppExiting() && item != nullptr)
+        m_workers.RequestRefresh(m_hWnd, MakeRef(item), keyPath);
 }
 
 void CLeftView::ApplySync(HTREEITEM item, std::vector<std::wstring> names)
@@ -421,7 +483,10 @@ void CLeftView::ApplySync(HTREEITEM item, std::vector<std::wstring> names)
             }
         }
     }
-    InsertNames(item, remaining, count);
+    std::vector<CTreeChildInfo> untested;
+    InsertNames(item, remaining, count, &untested);
+    if (!untested.empty() && item != nullptr)
+        m_workers.StartChildFlags(m_hWnd, MakeRef(item), GetItemPath(item), std::move(untested));
 }
 
 // ---- Selecting a path and the partial marks -----------------------------------------

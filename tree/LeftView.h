@@ -17,6 +17,7 @@
 
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "framework/CtrlView.h"
@@ -36,8 +37,9 @@ public:
     // Above this many subkeys a first expansion inserts them without testing each for
     // subkeys of its own and leaves that to a worker.
     static constexpr DWORD CHILD_CHECK_LIMIT = 500;
-    // How long closing waits for the workers.
-    static constexpr DWORD kWorkerStopTimeout = 5000;
+    // How long closing waits for the workers: they stop at their next check, which
+    // comes after at most one registry call or one message.
+    static constexpr DWORD kWorkerStopTimeout = 1500;
 
     CLeftView();
     ~CLeftView() override;
@@ -91,6 +93,11 @@ public:
     // none is left.
     BOOL StopWorkers(DWORD timeout);
     size_t RunningWorkerCount() { return m_workers.RunningCount(); }
+    // Passes of the change refreshes of a root item run so far (changes that came
+    // while one ran or waited folded into it).
+    int RefreshPassCount(HTREEITEM root) { return m_workers.Shared().PassCount(root); }
+    // Messages from workers handled so far.
+    int WorkerMessageCount() const { return m_nWorkerMessages; }
 
     // ---- The framework's view ----
     // Inserts the root items once, then asks the document to go to its start location:
@@ -136,7 +143,6 @@ private:
                      std::vector<CTreeChildInfo>* untested = nullptr);
     // Compares the children with the names (case ignored) and applies the difference.
     void ApplySync(HTREEITEM item, std::vector<std::wstring> names);
-    void StartWorker(TreeJobCallback callback, HTREEITEM item, const std::wstring& path, int mode);
 
     // ---- Worker messages ----
     CTreeItemRef MakeRef(HTREEITEM item) const;
@@ -147,9 +153,28 @@ private:
     BOOL OnSetChildFlags(CTreeChildFlags& flags);
     BOOL OnApplyPartial(CTreePartialCheck& check);
     BOOL OnSyncChildren(CTreeSyncRequest& request);
+    BOOL OnApplyBranch(CTreeBranchChange& change);
+    // The child of parent named name (case ignored), through the index: a wide
+    // branch is never walked for it.
+    HTREEITEM FindIndexedChild(HTREEITEM parent, const std::wstring& name) const;
+    void IndexItem(HTREEITEM item, HTREEITEM parent, const std::wstring& name);
+    void UnindexItem(HTREEITEM item);
+    // Reads the item's subkey list with last-write times and keeps it as the list
+    // the branch is in line with.
+    std::vector<std::wstring> ReadBranchNames(HTREEITEM item, const std::wstring& path);
 
+    struct CItemInfo {
+        UINT nSerial = 0;
+        HTREEITEM hParent = nullptr;  // null: the top level
+        std::wstring strFolded;       // the text, upper-case
+    };
     CTreeWorkers m_workers;
-    std::unordered_map<HTREEITEM, UINT> m_liveItems;  // item -> serial number
+    std::unordered_map<HTREEITEM, CItemInfo> m_liveItems;
+    // parent -> its children by upper-case name
+    std::unordered_map<HTREEITEM, std::unordered_map<std::wstring, HTREEITEM>> m_childIndex;
+    // Items expanded at least once (the branches a refresh walks).
+    std::unordered_set<HTREEITEM> m_expandedItems;
+    int m_nWorkerMessages = 0;
     UINT m_nNextSerial = 1;
     int m_nRedrawDepth = 0;
 };

@@ -66,6 +66,7 @@ LRESULT CLeftView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case TWM_SET_CHILD_FLAGS:
     case TWM_APPLY_PARTIAL:
     case TWM_SYNC_CHILDREN:
+    case TWM_APPLY_BRANCH:
         return OnWorkerMessage(message, lParam);
     default:
         break;
@@ -90,7 +91,12 @@ void CLeftView::OnItemExpanding(NMHDR* header, LRESULT* result)
     *result = 0;  // never refused
     const auto* info = reinterpret_cast<NMTREEVIEWW*>(header);
     HTREEITEM item = info->itemNew.hItem;
-    if (!m_bFillOnExpand || item == nullptr)
+    if (item == nullptr)
+        return;
+    // Every branch that was ever expanded is kept in line with the registry.
+    if ((info->action & kExpandActionMask) == TVE_EXPAND)
+        m_expandedItems.insert(item);
+    if (!m_bFillOnExpand)
         return;
     if ((info->action & kExpandActionMask) == TVE_EXPAND) {
         if ((GetItemState(item, TVIS_EXPANDEDONCE) & TVIS_EXPANDEDONCE) == 0) {
@@ -156,7 +162,12 @@ void CLeftView::OnGetInfoTip(NMHDR* header, LRESULT* result)
 
 void CLeftView::OnDeleteItem(NMHDR* header, LRESULT*)
 {
-    m_liveItems.erase(reinterpret_cast<NMTREEVIEWW*>(header)->itemOld.hItem);
+    HTREEITEM item = reinterpret_cast<NMTREEVIEWW*>(header)->itemOld.hItem;
+    UnindexItem(item);
+    m_liveItems.erase(item);
+    m_childIndex.erase(item);
+    m_expandedItems.erase(item);
+    m_workers.Shared().DropList(item);
 }
 
 // ---- The document's hints -------------------------------------------------------------
@@ -193,9 +204,10 @@ void CLeftView::OnKeysChanged(const CChngMntr* monitor)
 {
     if (!m_bRefreshOnChange || monitor == nullptr)
         return;
-    // The whole root is re-read in the background, never here.
+    // The whole root is re-read in the background, never here; a change that comes
+    // while its refresh runs folds into one more pass of it.
     if (HTREEITEM root = FindChild(monitor->m_strRoot.c_str(), nullptr))
-        StartWorker(RefreshItem, root, monitor->m_strRoot, TREEJOB_ITEM);
+        m_workers.RequestRefresh(m_hWnd, MakeRef(root), monitor->m_strRoot);
 }
 
 void CLeftView::OnPathChanged()
@@ -229,16 +241,10 @@ void CLeftView::OnRefresh()
 
 // ---- Workers ----------------------------------------------------------------------------
 
-void CLeftView::StartWorker(TreeJobCallback callback, HTREEITEM item, const std::wstring& path, int mode)
-{
-    if (item != nullptr)  // a job about the top level would do nothing
-        m_workers.Start(m_hWnd, callback, MakeRef(item), path, mode);
-}
-
 CTreeItemRef CLeftView::MakeRef(HTREEITEM item) const
 {
     auto found = m_liveItems.find(item);
-    return CTreeItemRef{item, found != m_liveItems.end() ? found->second : 0};
+    return CTreeItemRef{item, found != m_liveItems.end() ? found->second.nSerial : 0};
 }
 
 BOOL CLeftView::Resolve(const CTreeItemRef& ref, HTREEITEM& item) const
@@ -247,13 +253,14 @@ BOOL CLeftView::Resolve(const CTreeItemRef& ref, HTREEITEM& item) const
     if (ref.hItem == nullptr)
         return TRUE;
     auto found = m_liveItems.find(ref.hItem);
-    return found != m_liveItems.end() && found->second == ref.nSerial;
+    return found != m_liveItems.end() && found->second.nSerial == ref.nSerial;
 }
 
 LRESULT CLeftView::OnWorkerMessage(UINT message, LPARAM lParam)
 {
     if (lParam == 0 || m_workers.IsStopping() || IsAppExiting())
         return FALSE;
+    ++m_nWorkerMessages;
     switch (message) {
     case TWM_QUERY_ITEM:
         return OnQueryItem(*reinterpret_cast<CTreeItemQuery*>(lParam));
@@ -263,6 +270,8 @@ LRESULT CLeftView::OnWorkerMessage(UINT message, LPARAM lParam)
         return OnApplyPartial(*reinterpret_cast<CTreePartialCheck*>(lParam));
     case TWM_SYNC_CHILDREN:
         return OnSyncChildren(*reinterpret_cast<CTreeSyncRequest*>(lParam));
+    case TWM_APPLY_BRANCH:
+        return OnApplyBranch(*reinterpret_cast<CTreeBranchChange*>(lParam));
     default:
         return FALSE;
     }
@@ -275,9 +284,22 @@ BOOL CLeftView::OnQueryItem(CTreeItemQuery& query)
         return FALSE;
     query.strPath = GetItemPath(item);
     query.nState = GetItemState(item, TVIS_EXPANDED | TVIS_EXPANDEDONCE | TVIS_EXPANDPARTIAL);
+    query.nChildrenFlag = GetChildrenFlag(item);
     query.children.clear();
-    for (HTREEITEM child = GetChild(item); child != nullptr; child = GetNextSibling(child))
-        query.children.push_back(CTreeChildInfo{MakeRef(child), GetItemText(child)});
+    if ((query.nState & TVIS_EXPANDEDONCE) == 0)
+        return TRUE;
+    if ((query.nState & TVIS_EXPANDPARTIAL) != 0) {
+        for (HTREEITEM child = GetChild(item); child != nullptr; child = GetNextSibling(child))
+            query.children.push_back(CTreeChildInfo{MakeRef(child), GetItemText(child)});
+        return TRUE;
+    }
+    // A filled branch may be wide: only its expanded children are named, found
+    // through the items the view knows were expanded (few), never by a walk.
+    for (HTREEITEM expanded : m_expandedItems) {
+        auto info = m_liveItems.find(expanded);
+        if (info != m_liveItems.end() && info->second.hParent == item)
+            query.children.push_back(CTreeChildInfo{MakeRef(expanded), GetItemText(expanded)});
+    }
     return TRUE;
 }
 
@@ -316,6 +338,51 @@ BOOL CLeftView::OnSyncChildren(CTreeSyncRequest& request)
     if (request.item.hItem == nullptr || !Resolve(request.item, item))
         return FALSE;
     ApplySync(item, std::move(request.names));
-    StartWorker(RefreshItem, item, request.strPath, TREEJOB_CHILDREN);
+    return TRUE;
+}
+
+BOOL CLeftView::OnApplyBranch(CTreeBranchChange& change)
+{
+    HTREEITEM item = nullptr;
+    if (change.item.hItem == nullptr || !Resolve(change.item, item))
+        return FALSE;
+    CTreeRedrawGuard redraw(m_hWnd, m_nRedrawDepth);
+    std::vector<std::wstring> added = std::move(change.added);
+    size_t nextAdded = 0;
+    for (const std::wstring& name : change.removed) {
+        HTREEITEM child = FindIndexedChild(item, name);
+        if (child == nullptr)
+            continue;
+        // A key renamed outside keeps its item, its place and its subtree: the first
+        // missing child takes the first new name.
+        if (nextAdded < added.size() && SetItemText(child, added[nextAdded])) {
+            ++nextAdded;
+            if (child == GetSelectedItem()) {
+                if (CVestuDoc* document = GetDocument())
+                    document->OnKeyRenamed(this, GetItemPath(child).c_str());
+            }
+            continue;
+        }
+        RemoveItem(child, TRUE);
+    }
+    for (const std::wstring& name : change.respelled) {
+        if (HTREEITEM child = FindIndexedChild(item, name))
+            SetItemText(child, name);
+    }
+    // An expanded child's flag follows its own branch, which its own refresh brings
+    // in line (its shown children go with its last subkey).
+    for (const auto& [name, hasSubKeys] : change.flags) {
+        HTREEITEM child = FindIndexedChild(item, name);
+        if (child != nullptr && m_expandedItems.count(child) == 0)
+            SetChildren(child, hasSubKeys ? 1 : 0);
+    }
+    if (nextAdded < added.size()) {
+        std::vector<std::wstring> remaining(std::make_move_iterator(added.begin() + static_cast<ptrdiff_t>(nextAdded)),
+                                            std::make_move_iterator(added.end()));
+        std::vector<CTreeChildInfo> untested;
+        InsertNames(item, remaining, remaining.size(), &untested);
+        if (!untested.empty())
+            m_workers.StartChildFlags(m_hWnd, MakeRef(item), change.strPath, std::move(untested));
+    }
     return TRUE;
 }

@@ -4,6 +4,7 @@
 #include "registry/EzReg.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace {
 
@@ -21,16 +22,105 @@ std::wstring ChildPrefix(const std::wstring& path)
     return path + L'\\';
 }
 
-// Every subkey name of the key, in enumeration order; FALSE when told to stop first.
-BOOL ReadSubKeyNames(const CTreeWorkerLink& link, const std::wstring& path, std::vector<std::wstring>& names)
+// The name by which registry names meet: they ignore case.
+std::wstring Fold(const std::wstring& name)
 {
-    CEzReg key(path);
-    for (BOOL more = key.FirstSubKey(); more; more = key.NextSubKey()) {
-        if (link.ShouldStop())
-            return FALSE;
-        names.emplace_back(key.m_szSubKeyName);
+    std::wstring folded = name;
+    if (!folded.empty())
+        ::CharUpperBuffW(folded.data(), static_cast<DWORD>(folded.size()));
+    return folded;
+}
+
+// What changed between the branch's last list and the one just read; FALSE when
+// nothing did. Children whose last-write time moved are opened (below the parent,
+// opened once) to learn whether they have subkeys now.
+BOOL DiffBranch(const std::vector<CSubKeyEntry>& before, const std::vector<CSubKeyEntry>& now,
+                const std::wstring& path, const CTreeWorkerLink& link, CTreeBranchChange& change)
+{
+    // The registry lists a key's subkeys in the same order each time: the common
+    // part of the two lists is compared in place, only the rest through names.
+    std::vector<const std::wstring*> touched;
+    size_t same = 0;
+    while (same < before.size() && same < now.size() && before[same].strName == now[same].strName) {
+        if (!SameLastWrite(before[same].ftLastWrite, now[same].ftLastWrite))
+            touched.push_back(&now[same].strName);
+        ++same;
     }
-    return TRUE;
+    std::unordered_map<std::wstring, const CSubKeyEntry*> old;
+    old.reserve(before.size() - same);
+    for (size_t i = same; i < before.size(); ++i)
+        old.emplace(Fold(before[i].strName), &before[i]);
+    for (size_t i = same; i < now.size(); ++i) {
+        const CSubKeyEntry& entry = now[i];
+        auto found = old.find(Fold(entry.strName));
+        if (found == old.end()) {
+            change.added.push_back(entry.strName);
+            continue;
+        }
+        if (found->second->strName != entry.strName)
+            change.respelled.push_back(entry.strName);
+        if (!SameLastWrite(found->second->ftLastWrite, entry.ftLastWrite))
+            touched.push_back(&entry.strName);
+        old.erase(found);
+    }
+    for (size_t i = same; i < before.size(); ++i) {
+        if (old.count(Fold(before[i].strName)) != 0)
+            change.removed.push_back(before[i].strName);
+    }
+    if (!touched.empty()) {
+        CEzReg parent(path);
+        if (parent.EnsureOpen(KEY_ENUMERATE_SUB_KEYS) && parent.m_hKey != nullptr) {
+            for (const std::wstring* name : touched) {
+                if (link.ShouldStop())
+                    return FALSE;
+                CEzReg child(parent.m_hKey, name->c_str());
+                change.flags.emplace_back(*name, child.HasSubKeys());
+            }
+        }
+    }
+    return !change.added.empty() || !change.removed.empty() || !change.respelled.empty() || !change.flags.empty();
+}
+
+// A filled item: one enumeration, compared with the list the branch was last
+// brought in line with; the window hears only of what changed. Then each child
+// that was ever expanded is refreshed the same way, on this thread.
+void RefreshFilledItem(CTreeWorkerLink& link, const CTreeItemQuery& snapshot, const std::wstring& path)
+{
+    auto now = std::make_shared<std::vector<CSubKeyEntry>>();
+    const LONG read = ReadSubKeyList(path, *now, [&link] { return link.ShouldStop() != FALSE; });
+    if (read == ERROR_CANCELLED || link.ShouldStop())
+        return;
+    if (read != ERROR_SUCCESS && read != ERROR_FILE_NOT_FOUND)
+        return;  // unreadable now: the branch stays as it is shown
+    CTreeShared& shared = link.Shared();
+    const CTreeShared::List before = shared.GetList(snapshot.item);
+    if (before == nullptr) {
+        // No list to compare with: the children are compared with the names, once.
+        CTreeSyncRequest request;
+        request.item = snapshot.item;
+        request.strPath = path;
+        request.names.reserve(now->size());
+        for (const CSubKeyEntry& entry : *now)
+            request.names.push_back(entry.strName);
+        if (!link.SyncChildren(request))
+            return;
+        shared.SetList(snapshot.item, now);
+    } else {
+        CTreeBranchChange change;
+        change.item = snapshot.item;
+        change.strPath = path;
+        if (DiffBranch(*before, *now, path, link, change)) {
+            if (!link.ApplyBranch(change))
+                return;
+            shared.SetList(snapshot.item, now);
+        }
+    }
+    const std::wstring prefix = ChildPrefix(path);
+    for (const CTreeChildInfo& child : snapshot.children) {
+        if (link.ShouldStop())
+            return;
+        RefreshItem(link, child.ref, prefix + child.strText);
+    }
 }
 
 // A partially expanded item: the shown children are tested for existence only (no
@@ -67,7 +157,7 @@ void RefreshPartialItem(CTreeWorkerLink& link, const CTreeItemQuery& snapshot, c
 
 BOOL CTreeWorkerLink::ShouldStop() const
 {
-    return IsAppExiting() || m_stop == nullptr || m_stop->IsSet();
+    return IsAppExiting() || m_shared == nullptr || m_shared->m_stop.IsSet();
 }
 
 BOOL CTreeWorkerLink::Send(UINT message, void* payload) const
@@ -86,22 +176,23 @@ void RefreshItem(CTreeWorkerLink& link, const CTreeItemRef& item, const std::wst
     if (!link.Query(snapshot))
         return;  // the item is gone, or the view stops
     const std::wstring keyPath = path.empty() ? snapshot.strPath : path;
-    CEzReg key(keyPath);
     if ((snapshot.nState & TVIS_EXPANDEDONCE) != 0) {
         if ((snapshot.nState & TVIS_EXPANDPARTIAL) != 0) {
+            CEzReg key(keyPath);
             RefreshPartialItem(link, snapshot, keyPath, key);
         } else {
-            CTreeSyncRequest request;
-            request.item = item;
-            request.strPath = keyPath;
-            if (!ReadSubKeyNames(link, keyPath, request.names) || !link.SyncChildren(request))
-                return;
+            RefreshFilledItem(link, snapshot, keyPath);
         }
     }
     if (link.ShouldStop())
         return;
+    // Only a flag that is wrong now costs a message.
+    CEzReg key(keyPath);
+    const BOOL hasSubKeys = key.HasSubKeys();
+    if (hasSubKeys == (snapshot.nChildrenFlag != 0))
+        return;
     CTreeChildFlags flags;
-    flags.flags.emplace_back(item, key.HasSubKeys());
+    flags.flags.emplace_back(item, hasSubKeys);
     link.SetChildFlags(flags);
 }
 
@@ -142,6 +233,14 @@ UINT __cdecl TreeWorkerProc(LPVOID param)
         UpdateChildFlags(link, job->m_strPath, job->m_children);
         return kTreeWorkerExitCode;
     }
+    if (job->m_nMode == TREEJOB_REFRESH) {
+        CTreeShared& shared = link.Shared();
+        do {
+            shared.CountPass(job->m_item.hItem);
+            RefreshItem(link, job->m_item, job->m_strPath);
+        } while (shared.TakeNextRefresh(job->m_item, link.ShouldStop()));
+        return kTreeWorkerExitCode;
+    }
     CTreeItemQuery snapshot;
     snapshot.item = job->m_item;
     if (!link.Query(snapshot))
@@ -157,7 +256,7 @@ UINT __cdecl TreeWorkerProc(LPVOID param)
 
 // ---- The workers of one view ---------------------------------------------------------
 
-CTreeWorkers::CTreeWorkers() : m_stop(std::make_shared<CEvent>(FALSE, TRUE)) {}
+CTreeWorkers::CTreeWorkers() : m_shared(std::make_shared<CTreeShared>()) {}
 
 CTreeWorkers::~CTreeWorkers() = default;
 
@@ -174,15 +273,27 @@ size_t CTreeWorkers::RunningCount()
 
 BOOL CTreeWorkers::Start(HWND view, TreeJobCallback callback, CTreeItemRef item, const std::wstring& path, int mode)
 {
-    return Launch(std::make_unique<TreeJob>(CTreeWorkerLink(view, m_stop), callback, item, path, mode));
+    return Launch(std::make_unique<TreeJob>(CTreeWorkerLink(view, m_shared), callback, item, path, mode));
 }
 
 BOOL CTreeWorkers::StartChildFlags(HWND view, CTreeItemRef item, const std::wstring& path,
                                    std::vector<CTreeChildInfo> children)
 {
-    auto job = std::make_unique<TreeJob>(CTreeWorkerLink(view, m_stop), nullptr, item, path, TREEJOB_CHILD_FLAGS);
+    auto job = std::make_unique<TreeJob>(CTreeWorkerLink(view, m_shared), nullptr, item, path, TREEJOB_CHILD_FLAGS);
     job->m_children = std::move(children);
     return Launch(std::move(job));
+}
+
+BOOL CTreeWorkers::RequestRefresh(HWND view, CTreeItemRef root, const std::wstring& path)
+{
+    if (IsStopping() || IsAppExiting())
+        return FALSE;
+    if (!m_shared->RequestRefresh(root))
+        return TRUE;  // folded into the refresh that runs
+    if (Launch(std::make_unique<TreeJob>(CTreeWorkerLink(view, m_shared), RefreshItem, root, path, TREEJOB_REFRESH)))
+        return TRUE;
+    m_shared->EndRefresh(root);
+    return FALSE;
 }
 
 BOOL CTreeWorkers::Launch(std::unique_ptr<TreeJob> job)
@@ -206,7 +317,7 @@ BOOL CTreeWorkers::Launch(std::unique_ptr<TreeJob> job)
 
 BOOL CTreeWorkers::StopAndWait(DWORD timeout)
 {
-    m_stop->SetEvent();
+    m_shared->m_stop.SetEvent();
     const DWORD start = ::GetTickCount();
     for (;;) {
         PruneEnded();
@@ -221,4 +332,72 @@ BOOL CTreeWorkers::StopAndWait(DWORD timeout)
             handles.push_back(m_threads[i].Get());
         WaitPumpingSentMessages(static_cast<DWORD>(handles.size()), handles.data(), timeout - elapsed, TRUE);
     }
+}
+
+// ---- What the workers share ------------------------------------------------------------
+
+CTreeShared::List CTreeShared::GetList(const CTreeItemRef& item)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto found = m_lists.find(item.hItem);
+    if (found == m_lists.end() || found->second.first != item.nSerial)
+        return nullptr;
+    return found->second.second;
+}
+
+void CTreeShared::SetList(const CTreeItemRef& item, List list)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_lists[item.hItem] = {item.nSerial, std::move(list)};
+}
+
+void CTreeShared::DropList(HTREEITEM item)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_lists.erase(item);
+}
+
+BOOL CTreeShared::RequestRefresh(const CTreeItemRef& root)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto found = m_refreshing.find(root.hItem);
+    if (found != m_refreshing.end() && found->second.nSerial == root.nSerial) {
+        found->second.bPending = TRUE;
+        return FALSE;
+    }
+    m_refreshing[root.hItem] = Slot{root.nSerial, FALSE};
+    return TRUE;
+}
+
+BOOL CTreeShared::TakeNextRefresh(const CTreeItemRef& root, BOOL stopping)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto found = m_refreshing.find(root.hItem);
+    if (found == m_refreshing.end())
+        return FALSE;
+    if (found->second.bPending && !stopping) {
+        found->second.bPending = FALSE;
+        return TRUE;
+    }
+    m_refreshing.erase(found);
+    return FALSE;
+}
+
+void CTreeShared::EndRefresh(const CTreeItemRef& root)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_refreshing.erase(root.hItem);
+}
+
+void CTreeShared::CountPass(HTREEITEM root)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    ++m_passes[root];
+}
+
+int CTreeShared::PassCount(HTREEITEM root)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto found = m_passes.find(root);
+    return found != m_passes.end() ? found->second : 0;
 }

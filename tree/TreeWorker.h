@@ -12,6 +12,14 @@
 // view keeps the handles of the workers it started (CTreeWorkers) and, before its
 // window goes, stops them and waits for their end while still serving their
 // messages.
+//
+// A change notification refreshes a root's branch on one worker, which walks every
+// expanded branch below it on its own thread. At most one refresh per root runs,
+// and at most one waits behind it: the changes that come meanwhile fold into the
+// waiting one. Each filled branch keeps the subkey list (names and last-write
+// times) it was last brought in line with, so that a refresh costs one enumeration
+// per expanded branch and sends the window only what changed: a child whose
+// last-write time moved is the only one opened again.
 #pragma once
 
 #include <windows.h>
@@ -21,8 +29,13 @@
 #include <string>
 #include <vector>
 
+#include "core/Messages.h"
 #include "framework/Handles.h"
 #include "framework/Thread.h"
+#include "registry/SubKeyList.h"
+
+#include <map>
+#include <mutex>
 
 // One tree item as a worker knows it. The null handle is the top level.
 struct CTreeItemRef {
@@ -30,20 +43,8 @@ struct CTreeItemRef {
     UINT nSerial = 0;
 };
 
-// ---- Messages from workers to the view's window ---------------------------------
-// Each is sent (never posted); lParam points at the payload; the result is TRUE
-// when the item named still existed and the message was carried out. Once the view
-// is stopping every one of them answers FALSE and changes nothing.
-
-// The item's path, state and children. lParam: CTreeItemQuery*.
-constexpr UINT TWM_QUERY_ITEM = WM_APP + 0x300;
-// Sets the children flag of each listed item that still exists. lParam: CTreeChildFlags*.
-constexpr UINT TWM_SET_CHILD_FLAGS = WM_APP + 0x301;
-// The outcome of re-checking a partially expanded item. lParam: CTreePartialCheck*.
-constexpr UINT TWM_APPLY_PARTIAL = WM_APP + 0x302;
-// Brings an item's children in line with the registry's names, then starts a worker
-// that refreshes each child. lParam: CTreeSyncRequest*.
-constexpr UINT TWM_SYNC_CHILDREN = WM_APP + 0x303;
+// The messages from tree workers to the view's window (TWM_*) are declared in
+// core/Messages.h with the program's other window messages; their payloads are here.
 
 struct CTreeChildInfo {
     CTreeItemRef ref;
@@ -54,7 +55,10 @@ struct CTreeItemQuery {
     CTreeItemRef item;               // in
     std::wstring strPath;            // out: the item path
     UINT nState = 0;                 // out: TVIS_EXPANDED, TVIS_EXPANDEDONCE, TVIS_EXPANDPARTIAL
-    std::vector<CTreeChildInfo> children;  // out: in tree order
+    int nChildrenFlag = 0;           // out: the control's children flag
+    // out: every child in tree order for a partial item (it shows few); for a filled
+    // one only the children that were ever expanded (a wide branch is never walked).
+    std::vector<CTreeChildInfo> children;
 };
 
 struct CTreeChildFlags {
@@ -73,22 +77,69 @@ struct CTreeSyncRequest {
     std::vector<std::wstring> names;   // the key's subkey names, enumeration order
 };
 
+struct CTreeBranchChange {
+    CTreeItemRef item;
+    std::wstring strPath;                // the item's key path
+    std::vector<std::wstring> removed;   // names gone, in the old list's order
+    std::vector<std::wstring> added;     // names new, in enumeration order
+    std::vector<std::wstring> respelled; // the same names in another letter case
+    std::vector<std::pair<std::wstring, BOOL>> flags;  // changed children: name, has subkeys
+};
+
+// What the workers of one view share with it: the stop event, the refresh slot of
+// each root and the last subkey list of each filled branch. Guarded by its mutex;
+// shared so that it outlives a view whose wait for its workers timed out.
+class CTreeShared {
+public:
+    using List = std::shared_ptr<const std::vector<CSubKeyEntry>>;
+
+    CTreeShared() : m_stop(FALSE, TRUE) {}
+    CEvent m_stop;
+
+    // The branch's last list; null when none is known.
+    List GetList(const CTreeItemRef& item);
+    void SetList(const CTreeItemRef& item, List list);
+    void DropList(HTREEITEM item);
+
+    // TRUE when a refresh of the root must start now; FALSE when one runs, which
+    // then runs once more (the request folds into that one pass).
+    BOOL RequestRefresh(const CTreeItemRef& root);
+    // After a pass: TRUE when another was asked for meanwhile (and is now taken).
+    BOOL TakeNextRefresh(const CTreeItemRef& root, BOOL stopping);
+    void EndRefresh(const CTreeItemRef& root);
+
+    void CountPass(HTREEITEM root);
+    // Passes of refreshes of the root run so far.
+    int PassCount(HTREEITEM root);
+
+private:
+    struct Slot {
+        UINT nSerial = 0;
+        BOOL bPending = FALSE;
+    };
+    std::mutex m_mutex;
+    std::map<HTREEITEM, std::pair<UINT, List>> m_lists;  // item -> serial, list
+    std::map<HTREEITEM, Slot> m_refreshing;              // root -> its running refresh
+    std::map<HTREEITEM, int> m_passes;                   // root -> passes run
+};
+
 // ---- Jobs -------------------------------------------------------------------------
 
 // TREEJOB_ITEM: the callback for the item. TREEJOB_CHILDREN: the callback for each
 // child the view lists when asked. TREEJOB_CHILD_FLAGS: the children flags of the
 // children the view handed over with the job (no callback).
-enum TreeJobMode { TREEJOB_ITEM = 0, TREEJOB_CHILDREN = 1, TREEJOB_CHILD_FLAGS = 2 };
+// TREEJOB_REFRESH: the refresh of a root, run again while changes fold into it.
+enum TreeJobMode { TREEJOB_ITEM = 0, TREEJOB_CHILDREN = 1, TREEJOB_CHILD_FLAGS = 2, TREEJOB_REFRESH = 3 };
 
 class CTreeWorkerLink;
 // The work done for one item: (link to the view, item, its key path).
 typedef void (*TreeJobCallback)(CTreeWorkerLink& link, const CTreeItemRef& item, const std::wstring& path);
 
-// What a worker needs to reach its view: the window, and the view's stop event,
-// shared so that it outlives a view whose wait for its workers timed out.
+// What a worker needs to reach its view: the window, and what the view's workers
+// share.
 class CTreeWorkerLink {
 public:
-    CTreeWorkerLink(HWND hwnd, std::shared_ptr<CEvent> stop) : m_hWnd(hwnd), m_stop(std::move(stop)) {}
+    CTreeWorkerLink(HWND hwnd, std::shared_ptr<CTreeShared> shared) : m_hWnd(hwnd), m_shared(std::move(shared)) {}
 
     // The application is closing or the view stops its workers.
     BOOL ShouldStop() const;
@@ -97,12 +148,14 @@ public:
     BOOL SetChildFlags(CTreeChildFlags& flags) const { return Send(TWM_SET_CHILD_FLAGS, &flags); }
     BOOL ApplyPartial(CTreePartialCheck& check) const { return Send(TWM_APPLY_PARTIAL, &check); }
     BOOL SyncChildren(CTreeSyncRequest& request) const { return Send(TWM_SYNC_CHILDREN, &request); }
+    BOOL ApplyBranch(CTreeBranchChange& change) const { return Send(TWM_APPLY_BRANCH, &change); }
+    CTreeShared& Shared() const { return *m_shared; }
 
 private:
     BOOL Send(UINT message, void* payload) const;
 
     HWND m_hWnd;
-    std::shared_ptr<CEvent> m_stop;
+    std::shared_ptr<CTreeShared> m_shared;
 };
 
 // The record a worker runs on; it owns its copies and is freed by the worker.
@@ -122,9 +175,9 @@ struct TreeJob {
 // The thread procedure; its parameter is a TreeJob, which it frees. Returns 4017.
 UINT __cdecl TreeWorkerProc(LPVOID param);
 
-// Refreshes one item from the registry (never expanded: its children flag; partial:
-// the shown children's existence, recursively on this thread; filled: a re-sync on
-// the window thread, which starts a worker for the children).
+// Refreshes one item from the registry, and every expanded branch below it on this
+// same thread (never expanded: its children flag; partial: the shown children's
+// existence; filled: one enumeration compared with the branch's last list).
 void RefreshItem(CTreeWorkerLink& link, const CTreeItemRef& item, const std::wstring& path);
 // Tests each child of the key at path for subkeys and sets the flags of those that
 // have some, a batch per message (after the fill of a key too large to test each
@@ -146,10 +199,13 @@ public:
     // Starts a worker that sets the children flags of the listed children of item.
     BOOL StartChildFlags(HWND view, CTreeItemRef item, const std::wstring& path,
                          std::vector<CTreeChildInfo> children);
+    // Refreshes the root's branch: starts a worker, or folds into the one that runs.
+    BOOL RequestRefresh(HWND view, CTreeItemRef root, const std::wstring& path);
+    CTreeShared& Shared() { return *m_shared; }
     // Signals the stop event and waits up to timeout for every worker, serving the
     // messages they send meanwhile. TRUE when none is left.
     BOOL StopAndWait(DWORD timeout);
-    BOOL IsStopping() const { return m_stop->IsSet(); }
+    BOOL IsStopping() const { return m_shared->m_stop.IsSet(); }
     // Workers started and not yet ended.
     size_t RunningCount();
 
@@ -157,6 +213,6 @@ private:
     void PruneEnded();
     BOOL Launch(std::unique_ptr<TreeJob> job);
 
-    std::shared_ptr<CEvent> m_stop;
+    std::shared_ptr<CTreeShared> m_shared;
     std::vector<CHandle> m_threads;
 };

@@ -7,9 +7,10 @@ struct CValueReader::Chunk {
     enum State : int { Unclaimed = 0, Claimed = 1, Done = 2 };
     std::atomic<int> state{Unclaimed};
     std::vector<CValueRecord> records;
-    // The chunk stopped before its end: a value could not be read, or the key has
-    // fewer values than when it was counted. The list ends after records.
+    // The chunk stopped before its end: a value could not be read (lError), or the
+    // key has fewer values than when it was counted. The list ends after records.
     bool bCutShort = false;
+    LONG lError = ERROR_SUCCESS;
 };
 
 CValueReader::CValueReader(const std::wstring& keyPath, Helpers helpers) : m_reg(keyPath), m_helperPolicy(helpers)
@@ -83,6 +84,7 @@ void CValueReader::ReadChunk(Chunk& chunk, DWORD first)
     for (DWORD i = 0; i < kChunkValues; ++i) {
         if (m_stop || !reader.NextValue()) {
             chunk.bCutShort = true;
+            chunk.lError = m_stop ? ERROR_SUCCESS : reader.m_lError;
             break;
         }
         chunk.records.push_back({reader.m_szValueName, reader.GetValueText(), reader.m_dwType});
@@ -131,6 +133,7 @@ BOOL CValueReader::Next(CValueRecord& record)
         }
         if (chunk.bCutShort) {
             m_bEnded = TRUE;
+            m_lError = chunk.lError;
             return FALSE;
         }
         // Taken whole: its memory goes at once.
@@ -149,6 +152,7 @@ BOOL CValueReader::NextSequential(CValueRecord& record)
     const BOOL more = m_reg.NextValue();
     if (!more) {
         m_bEnded = TRUE;
+        m_lError = m_reg.m_lError;
         return FALSE;
     }
     record.strName = m_reg.m_szValueName;

@@ -51,9 +51,12 @@ public:
     CValueReader& operator=(const CValueReader&) = delete;
 
     // The next value into record. FALSE at the end of the list, and at the first
-    // value that cannot be read (the values before it are all given), and for a key
-    // that cannot be opened.
+    // value that cannot be read (the values before it are all given; Error tells
+    // this from the end), and for a key that cannot be opened.
     BOOL Next(CValueRecord& record);
+    // The code of the enumeration that stopped the list early; ERROR_SUCCESS when
+    // the list was read to its end or has not ended yet.
+    LONG Error() const { return m_lError; }
     // Helper threads started so far.
     size_t HelperCount() const { return m_helpers.size(); }
 
@@ -74,6 +77,7 @@ private:
     Helpers m_helperPolicy;
     BOOL m_bOpened = FALSE;
     BOOL m_bEnded = FALSE;
+    LONG m_lError = ERROR_SUCCESS;
     // Reading by chunks: the chunks, the one being taken, and the place in it.
     std::vector<std::unique_ptr<Chunk>> m_chunks;
     size_t m_nChunk = 0;

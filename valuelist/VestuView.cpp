@@ -1,5 +1,7 @@
 #include "valuelist/VestuView.h"
 
+#include <algorithm>
+
 #include <commctrl.h>
 
 #include <vector>
@@ -30,6 +32,11 @@ const ColumnDef kColumns[] = {
 };
 constexpr int kMaxColumns = sizeof(kColumns) / sizeof(kColumns[0]);
 constexpr int kMinDefaultWidth = 20;
+// A column narrower than this cannot be seen or grabbed, one wider than this cannot
+// come from a user's drag: such a stored width gives way to the default, and a
+// narrower column is saved at the minimum.
+constexpr int kMinColumnWidth = 20;
+constexpr int kMaxColumnWidth = 32767;
 constexpr int kTitleCapacity = 160;
 
 std::wstring ColumnTitle(const ColumnDef& column)
@@ -160,6 +167,8 @@ void CVestuView::InitColumns()
         lvc.fmt = LVCFMT_LEFT;
         lvc.pszText = title.data();
         lvc.cx = static_cast<int>(app->GetProfileInt(m_pszSection, title.c_str(), defaultWidth));
+        if (lvc.cx < kMinColumnWidth || lvc.cx > kMaxColumnWidth)
+            lvc.cx = defaultWidth;
         lvc.iSubItem = index;
         ListView_InsertColumn(m_hWnd, index, &lvc);
         ++index;
@@ -194,7 +203,7 @@ void CVestuView::SaveColumns()
         lvc.pszText = title;
         lvc.cchTextMax = kTitleCapacity;
         if (ListView_GetColumn(m_hWnd, column, &lvc))
-            app->WriteProfileInt(m_pszSection, title, lvc.cx);
+            app->WriteProfileInt(m_pszSection, title, std::clamp(lvc.cx, kMinColumnWidth, kMaxColumnWidth));
     }
     std::vector<int> order(static_cast<size_t>(count));
     if (ListView_GetColumnOrderArray(m_hWnd, count, order.data())) {

@@ -12,18 +12,19 @@
 #include "framework/StrUtil.h"
 #include "framework/WaitCursor.h"
 #include "registry/EzReg.h"
+#include "registry/RegKeyPath.h"
 #include "valuelist/ValueReader.h"
 
 namespace {
 
-// Every value name of the key, in the registry's order; empty when it cannot be read.
-std::list<std::wstring> ListValueNames(const wchar_t* path)
+// Every value name of the key, in the registry's order; empty when the key cannot
+// be opened. FALSE when the enumeration failed before the end of the list.
+BOOL ListValueNames(const wchar_t* path, std::list<std::wstring>& names)
 {
-    std::list<std::wstring> names;
     CEzReg reg(path);
     for (BOOL more = reg.FirstValue(); more; more = reg.NextValue())
         names.emplace_back(reg.m_szValueName);
-    return names;
+    return reg.m_hKey == nullptr || reg.m_lError == ERROR_SUCCESS;
 }
 
 // Value names are unique without regard to case, so at most one entry matches.
@@ -83,32 +84,39 @@ void CVestuView::Reload()
         return;
     }
 
-    CListRedrawOff redrawOff(m_hWnd);
-    ListView_DeleteAllItems(m_hWnd);
-    // A key that cannot be opened lists nothing; an enumeration that stops on a
-    // value it cannot read (its name is too long) lists the values before it.
-    // The row of the focused name is noted as the rows go in: looking it up in the
-    // filled list afterwards would read every row's name back from the control.
-    CValueReader values(path);
-    CValueRecord value;
-    int namedRow = -1;
-    while (values.Next(value)) {
-        const bool named = namedRow < 0 && focused >= 0 && EqualsNoCase(value.strName, focusedName);
-        const int row =
-            InsertModelRow(m_hWnd, m_rows, std::move(value.strName), std::move(value.strText), value.dwType);
-        if (named && row >= 0)
-            namedRow = row;
-    }
+    LONG readError = ERROR_SUCCESS;
+    {
+        CListRedrawOff redrawOff(m_hWnd);
+        ListView_DeleteAllItems(m_hWnd);
+        // A key that cannot be opened lists nothing; an enumeration that stops on a
+        // value it cannot read lists the values before it and says so below.
+        // The row of the focused name is noted as the rows go in: looking it up in the
+        // filled list afterwards would read every row's name back from the control.
+        CValueReader values(path);
+        CValueRecord value;
+        int namedRow = -1;
+        while (values.Next(value)) {
+            const bool named = namedRow < 0 && focused >= 0 && EqualsNoCase(value.strName, focusedName);
+            const int row =
+                InsertModelRow(m_hWnd, m_rows, std::move(value.strName), std::move(value.strText), value.dwType);
+            if (named && row >= 0)
+                namedRow = row;
+        }
+        readError = values.Error();
 
-    const int count = ListView_GetItemCount(m_hWnd);
-    if (focused < 0) {
-        SelectItem(count > 0 ? 0 : -1);
-    } else if (count > 0) {
-        if (namedRow < 0)
-            namedRow = focused < count ? focused : count - 1;
-        SelectItem(namedRow);
+        const int count = ListView_GetItemCount(m_hWnd);
+        if (focused < 0) {
+            SelectItem(count > 0 ? 0 : -1);
+        } else if (count > 0) {
+            if (namedRow < 0)
+                namedRow = focused < count ? focused : count - 1;
+            SelectItem(namedRow);
+        }
+        SettleLayout(m_hWnd);
     }
-    SettleLayout(m_hWnd);
+    // Told once the rows that could be read are in view: never a silent end.
+    if (readError != ERROR_SUCCESS)
+        ShowRegError(readError, path.c_str(), TRUE);
 }
 
 void CVestuView::Refresh()
@@ -119,7 +127,12 @@ void CVestuView::Refresh()
     }
     CVestuDoc* document = GetDocument();
     const std::wstring path = document != nullptr ? document->GetPath() : L"";
-    std::list<std::wstring> names = ListValueNames(path.c_str());
+    std::list<std::wstring> names;
+    if (!ListValueNames(path.c_str(), names)) {
+        // A list cut short would drop the rows after it: read it afresh and say so.
+        Reload();
+        return;
+    }
 
     CListRedrawOff redrawOff(m_hWnd);
     CEzReg reg(path);

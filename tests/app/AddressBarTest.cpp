@@ -9,6 +9,7 @@
 #include "framework/App.h"
 #include "framework/Format.h"
 #include "registry/EzReg.h"
+#include "registry/RegKeyPath.h"
 #include "res/resource.h"
 #include "tests/TestSupport.h"
 #include "tests/app/MainWindowTest.h"
@@ -296,6 +297,15 @@ TEST_F(AddressBarTest, AnyTextOrPasteGoesToTheClosestKeyOrChangesNothing)
 {
     const std::wstring longName(100000, L'x');
     const std::wstring longPaste(100000, L'y');
+    // Thousands of levels below an existing key, a slash in every fourth name.
+    std::wstring missingLevels = Typed(L"\\Alpha");
+    for (int level = 0; missingLevels.size() < 100000; ++level)
+        missingLevels += Format(level % 4 == 3 ? L"\\Mime%05d/type" : L"\\Missing%05d", level);
+    missingLevels.resize(100000);
+    // Longer than any key's path can be: it names no key.
+    std::wstring tooLong = Typed(L"\\Alpha");
+    while (tooLong.size() <= MAX_KEY_PATH_TEXT_LENGTH)
+        tooLong += L"\\Alpha";
     enum class Into { SetText, Paste };
     const struct {
         const wchar_t* name;
@@ -309,6 +319,9 @@ TEST_F(AddressBarTest, AnyTextOrPasteGoesToTheClosestKeyOrChangesNothing)
         {L"100,000 characters pasted", Into::Paste, longPaste, L"", true},
         {L"a key, then a name of 100,000 characters", Into::SetText, Typed(L"\\Alpha\\") + longName,
          Internal(L"\\Alpha"), true},
+        {L"a key, then 100,000 characters of missing levels", Into::SetText, missingLevels, Internal(L"\\Alpha"),
+         true},
+        {L"longer than any key path", Into::SetText, tooLong, L"", true},
         {L"control characters inside names", Into::SetText, Typed(L"\\Al\x01pha\x7F\\Be\x1Bta"),
          Internal(L"\\Alpha\\Beta"), true},
         {L"a value name after a tab", Into::SetText, Typed(L"\\Alpha\\Beta\tFirst"), Internal(L"\\Alpha\\Beta"),

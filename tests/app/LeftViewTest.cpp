@@ -1,5 +1,6 @@
 #include "app/MainFrame.h"
 #include "core/AppExit.h"
+#include "document/Hints.h"
 #include "document/VestuDoc.h"
 #include "framework/App.h"
 #include "framework/DocTemplate.h"
@@ -438,6 +439,113 @@ TEST_F(LeftViewTest, AKeyRenamedOutsideKeepsItsItemAndTheDocumentFollows)
     EXPECT_EQ(ChildTexts(old), std::vector<std::wstring>{L"Sub"});
     EXPECT_EQ(m_tree->GetSelectedItem(), old);
     EXPECT_EQ(Document()->GetPath(), m_key.Path() + L"\\New");
+}
+
+TEST_F(LeftViewTest, ChangesWhileARefreshRunsOrWaitsFoldIntoOneMorePass)
+{
+    ASSERT_NE(Open(), nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return m_tree->RunningWorkerCount() == 0; }, 10000));
+    // A root nobody else writes to, so that only the changes told here count. The
+    // first refresh cannot get past its first question to the window until this
+    // thread serves it: every later change comes while it runs or waits.
+    HTREEITEM root = m_tree->FindChild(L"CURRENT_CONFIG", nullptr);
+    ASSERT_NE(root, nullptr);
+    const int passesBefore = m_tree->RefreshPassCount(root);
+    CChngMntr monitor(nullptr, L"CURRENT_CONFIG");
+    for (int change : {1, 2, 3, 10}) {
+        SCOPED_TRACE(change);
+        const int before = m_tree->RefreshPassCount(root);
+        for (int i = 0; i < change; ++i)
+            m_tree->OnUpdate(nullptr, HINT_KEY_CHANGED, &monitor);
+        ASSERT_TRUE(PumpUntil([&] { return m_tree->RunningWorkerCount() == 0; }, 10000));
+        EXPECT_EQ(m_tree->RefreshPassCount(root) - before, std::min(change, 2));
+    }
+    EXPECT_EQ(m_tree->RefreshPassCount(root) - passesBefore, 1 + 2 + 2 + 2);
+}
+
+TEST_F(LeftViewTest, AChangeBesideAWideExpandedBranchCostsNoMessagePerChild)
+{
+    constexpr int kWide = 1500;
+    testsupport::ScratchKey wide(L"Wide");
+    for (int i = 0; i < kWide; ++i)
+        ASSERT_TRUE(wide.CreateSubKey(L"k" + std::to_wstring(10000 + i)));
+    ASSERT_TRUE(m_key.CreateSubKey(L"Other"));
+    ASSERT_NE(Open(), nullptr);
+    Document()->NavigateTo(nullptr, wide.Path().c_str(), FALSE);
+    HTREEITEM wideItem = m_tree->FindItem(wide.Path().c_str(), nullptr);
+    ASSERT_TRUE(ClickButton(wideItem));
+    ASSERT_EQ(m_tree->CountChildren(wideItem), kWide);
+    Document()->NavigateTo(nullptr, m_key.Path().c_str(), FALSE);
+    HTREEITEM scratch = ScratchItem();
+    ASSERT_TRUE(ClickButton(scratch));
+    HTREEITEM other = m_tree->FindChild(L"Other", scratch);
+    ASSERT_NE(other, nullptr);
+    ASSERT_EQ(m_tree->GetChildrenFlag(other), 0);
+    ASSERT_TRUE(PumpUntil([&] { return m_tree->RunningWorkerCount() == 0; }, 20000));
+
+    // Another program gives "Other" a subkey: its button shows, the wide branch is
+    // compared with its last list in the worker and the window hears nothing of it.
+    // Other test programs writing elsewhere under the root only add passes that
+    // change nothing; none of them may cost a message per child either.
+    const int messagesBefore = m_tree->WorkerMessageCount();
+    ASSERT_EQ(RunRegExe(L"add \"HKCU\\" + m_key.SubPath() + L"\\Other\\Sub\" /f"), 0u);
+    EXPECT_TRUE(PumpUntil(
+        [&] { return m_tree->GetChildrenFlag(other) == 1 && m_tree->RunningWorkerCount() == 0; }, 20000));
+    EXPECT_LT(m_tree->WorkerMessageCount() - messagesBefore, kWide / 10);
+    EXPECT_EQ(m_tree->CountChildren(wideItem), kWide);
+}
+
+TEST_F(LeftViewTest, ClosingStopsAndJoinsARefreshInTheMiddleOfAWideBranch)
+{
+    constexpr int kWide = 3000;
+    for (int i = 0; i < kWide; ++i)
+        ASSERT_TRUE(m_key.CreateSubKey(L"k" + std::to_wstring(10000 + i)));
+    ASSERT_NE(Open(), nullptr);
+    HTREEITEM scratch = ScratchItem();
+    ASSERT_TRUE(ClickButton(scratch));
+    ASSERT_TRUE(PumpUntil([&] { return m_tree->RunningWorkerCount() == 0; }, 20000));
+    // A change the refresh has to look for through the whole wide branch; the stop
+    // comes while it is under way or waits for this thread's answer.
+    ASSERT_EQ(RegDeleteTreeW(m_key.Key(), L"k10000"), ERROR_SUCCESS);
+    CChngMntr monitor(nullptr, L"CURRENT_USER");
+    m_tree->OnUpdate(nullptr, HINT_KEY_CHANGED, &monitor);
+    ASSERT_GT(m_tree->RunningWorkerCount(), 0u);
+    EXPECT_TRUE(m_tree->StopWorkers(CLeftView::kWorkerStopTimeout));
+    EXPECT_EQ(m_tree->RunningWorkerCount(), 0u);
+    // Nothing starts once stopped.
+    m_tree->OnUpdate(nullptr, HINT_KEY_CHANGED, &monitor);
+    EXPECT_EQ(m_tree->RunningWorkerCount(), 0u);
+}
+
+TEST_F(LeftViewTest, APartialParentWhoseOnlyShownChildGoesShowsItsOtherSubkeysAtTheNextExpansion)
+{
+    ASSERT_TRUE(m_key.CreateSubKey(L"Parent\\Shown"));
+    ASSERT_TRUE(m_key.CreateSubKey(L"Parent\\Other1"));
+    ASSERT_TRUE(m_key.CreateSubKey(L"Parent\\Other2"));
+    ASSERT_NE(Open(), nullptr);
+    Document()->NavigateTo(nullptr, (m_key.Path() + L"\\Parent\\Shown").c_str(), FALSE);
+    HTREEITEM parent = m_tree->FindItem((m_key.Path() + L"\\Parent").c_str(), nullptr);
+    ASSERT_NE(parent, nullptr);
+    ASSERT_EQ(ChildTexts(parent), std::vector<std::wstring>{L"Shown"});
+    ASSERT_EQ(m_tree->GetItemData(parent), 1);
+    // Away from the key that goes, so that the document does not follow it.
+    Document()->NavigateTo(nullptr, m_key.Path().c_str(), FALSE);
+
+    ASSERT_EQ(RunRegExe(L"delete \"HKCU\\" + m_key.SubPath() + L"\\Parent\\Shown\" /f"), 0u);
+    ASSERT_TRUE(PumpUntil([&] { return m_tree->GetChild(parent) == nullptr; }, 10000));
+    EXPECT_FALSE(m_tree->IsExpanded(parent));
+    EXPECT_EQ(m_tree->GetItemData(parent), 0);
+    EXPECT_EQ(m_tree->GetChildrenFlag(parent), 1);
+
+    // The user's click on its button shows what it holds.
+    ASSERT_TRUE(ClickButton(parent));
+    EXPECT_TRUE(m_tree->IsExpanded(parent));
+    EXPECT_EQ(ChildTexts(parent), (std::vector<std::wstring>{L"Other1", L"Other2"}));
+    // Collapsed and expanded again it shows them once.
+    ASSERT_TRUE(ClickButton(parent));
+    EXPECT_FALSE(m_tree->IsExpanded(parent));
+    ASSERT_TRUE(ClickButton(parent));
+    EXPECT_EQ(ChildTexts(parent), (std::vector<std::wstring>{L"Other1", L"Other2"}));
 }
 
 TEST_F(LeftViewTest, ClosingWhileMonitorsAndWorkersRunEndsThemAll)

@@ -179,6 +179,12 @@ TEST_F(MainFrameTest, StoredProportionsApplyToTheNewClientSize)
         // A whole of 0 cannot be applied: the defaults stand in.
         {300, 450, 400, 400},
         {0, 0, 400, 400},
+        // No usable window gives a pane of no pixels or of the whole length, or a
+        // part larger than its whole: the defaults stand in.
+        {static_cast<int>(0xFFFF0000), static_cast<int>(0xFFFF0000), 400, 400},
+        {static_cast<int>(0xFFFFFFFF), static_cast<int>(0xFFFFFFFF), 400, 400},
+        {0x0001FFFF, 0x0001FFFF, 400, 400},
+        {(1000 << 16) | 5, (600 << 16) | 590, 400, 400},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Format(L"width 0x%x height 0x%x", c.storedWidth, c.storedHeight).c_str());
@@ -278,6 +284,68 @@ TEST_F(MainFrameTest, ClosingMaximisedOrMinimisedWritesOnlyTheSavingFlag)
         EXPECT_EQ(6, ValueCount(L"MainWindow"));
         EXPECT_EQ(-1, ValueCount(L"Toolbar"));
         EXPECT_EQ(-1, ValueCount(L"Bars-Summary"));
+    }
+}
+
+TEST_F(MainFrameTest, ASizeNoUsableWindowHasIsNeitherUsedNorSavedBack)
+{
+    struct Case {
+        int cx;
+        int cy;
+    };
+    const Case cases[] = {{0, 0}, {-1, -1}, {-800, 600}, {800, -600}, {50, 600}, {800, 20}, {0x7FFFFFFF, 600},
+                          {800, static_cast<int>(0x80000000)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Format(L"%d x %d", c.cx, c.cy).c_str());
+        ClearSettings();
+        StoreRect({100, 80, 100 + c.cx, 80 + c.cy});
+        CMainFrame* frame = Open();
+        ASSERT_NE(nullptr, frame);
+        const SIZE size = SizeOf(*frame);
+        EXPECT_GE(size.cx, CMainFrame::kMinWindowWidth);
+        EXPECT_GE(size.cy, CMainFrame::kMinWindowHeight);
+        EXPECT_GE(SizeOf(*frame->GetLeftView()).cx, CMainFrame::kMinPaneSize);
+        EXPECT_GE(SizeOf(*frame->GetLeftView()).cy, CMainFrame::kMinPaneSize);
+        // Nor can the program make it so small itself.
+        SetWindowPos(*frame, nullptr, 0, 0, 100, 27, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        Close(frame);
+        EXPECT_GE(ReadInt(L"MainWindow", L"cx"), CMainFrame::kMinWindowWidth);
+        EXPECT_GE(ReadInt(L"MainWindow", L"cy"), CMainFrame::kMinWindowHeight);
+        EXPECT_LE(ReadInt(L"MainWindow", L"cx"), CMainFrame::kMaxWindowExtent);
+    }
+}
+
+TEST_F(MainFrameTest, APaneDraggedToNothingIsSavedAtTheSmallestUsableSize)
+{
+    struct Case {
+        int treeWidth;   // as dragged
+        int treeHeight;
+    };
+    const Case cases[] = {{0, 0}, {1, 2}, {5000, 5000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Format(L"%d x %d", c.treeWidth, c.treeHeight).c_str());
+        ClearSettings();
+        StoreRect(WindowRectForClient(1000, 600));
+        CMainFrame* frame = Open();
+        ASSERT_NE(nullptr, frame);
+        frame->m_wndInnerSplitter.SetColumnInfo(0, c.treeWidth, 0);
+        frame->m_wndInnerSplitter.RecalcLayout();
+        frame->m_wndOuterSplitter.SetRowInfo(0, c.treeHeight, 0);
+        frame->m_wndOuterSplitter.RecalcLayout();
+        Close(frame);
+        const int width = ReadInt(L"MainWindow", L"LeftPaneWidth");
+        const int height = ReadInt(L"MainWindow", L"LeftPaneHeight");
+        for (int proportion : {width, height}) {
+            EXPECT_GE(LOWORD(proportion), CMainFrame::kMinPaneSize);
+            EXPECT_LE(LOWORD(proportion), HIWORD(proportion) - CMainFrame::kMinPaneSize);
+        }
+        frame = Open();
+        ASSERT_NE(nullptr, frame);
+        const SIZE tree = SizeOf(*frame->GetLeftView());
+        EXPECT_GE(tree.cx, CMainFrame::kMinPaneSize);
+        EXPECT_GE(tree.cy, CMainFrame::kMinPaneSize);
+        EXPECT_LE(tree.cx, 1000 - CMainFrame::kMinPaneSize);
+        Close(frame);
     }
 }
 

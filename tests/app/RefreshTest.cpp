@@ -1,6 +1,8 @@
 #include "tests/app/ValueListFixture.h"
+#include "tests/registry/UnreadableValues.h"
 
 #include "framework/Format.h"
+#include "framework/StrUtil.h"
 #include "registry/ChngMntr.h"
 #include "registry/EzReg.h"
 #include "registry/RegKeyPath.h"
@@ -179,7 +181,9 @@ TEST_F(RefreshTest, ChangeByAnotherProcessReachesTheListThroughAMonitor)
 TEST_F(RefreshTest, UnreadableAndOddValuesNeverBreakThePane)
 {
     // Last in creation order and in name order alike.
-    const std::wstring longName(600, L'z');
+    const std::wstring unreadableName = std::wstring(L"z") + testsupport::kUnreadableMark;
+    testsupport::UnreadableValues unreadable;
+    testsupport::CapturedBoxes boxes;
     const BYTE unknown[] = {1, 2, 3};
     const BYTE odd[] = {'A', 0, 'B'};
     const BYTE unterminated[] = {'a', 0, 'b', 0, 'c', 0};
@@ -188,9 +192,9 @@ TEST_F(RefreshTest, UnreadableAndOddValuesNeverBreakThePane)
     ASSERT_TRUE(m_key.SetValue(L"", L"Odd", REG_SZ, odd, sizeof(odd)));
     ASSERT_TRUE(m_key.SetValue(L"", L"Unterminated", REG_SZ, unterminated, sizeof(unterminated)));
     ASSERT_TRUE(m_key.SetValue(L"", L"Large", REG_BINARY, large.data(), static_cast<DWORD>(large.size())));
-    ASSERT_TRUE(m_key.SetDword(L"", longName.c_str(), 1));
+    ASSERT_TRUE(m_key.SetDword(L"", unreadableName.c_str(), 1));
 
-    // The enumeration stops at the name it cannot hold, and says so.
+    // The enumeration stops at the value it cannot read, and says so.
     std::vector<std::wstring> readable;
     CEzReg reg(m_key.Path());
     for (BOOL more = reg.FirstValue(); more; more = reg.NextValue())
@@ -200,8 +204,12 @@ TEST_F(RefreshTest, UnreadableAndOddValuesNeverBreakThePane)
     ASSERT_NE(nullptr, Open());
     EXPECT_EQ(4u, readable.size());
     EXPECT_EQ(readable, Names());
+    const std::wstring errorBox = m_key.Path() + L"\n" + SystemErrorText(ERROR_MORE_DATA);
     for (int pass = 0; pass < 2; ++pass) {
         SCOPED_TRACE(pass == 0 ? "loaded" : "refreshed");
+        // Each reading of the list tells the user that it stopped short.
+        ASSERT_EQ(static_cast<size_t>(pass + 1), boxes.Texts().size());
+        EXPECT_EQ(0u, boxes.Texts().back().rfind(errorBox, 0)) << testing::PrintToString(boxes.Texts().back());
         const int unknownRow = FindRow(L"Unknown");
         ASSERT_GE(unknownRow, 0);
         EXPECT_EQ(L"0x12345", Cell(unknownRow, 1));

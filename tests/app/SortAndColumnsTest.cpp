@@ -125,6 +125,29 @@ TEST_F(ValueListTest, ColumnWidthsAndOrderAreKeptAcrossARecreation)
     EXPECT_EQ((std::vector<int>{2, 0, 3, 1}), HeaderOrder(List()));
 }
 
+TEST_F(ValueListTest, AColumnTooNarrowOrTooWideIsNeitherShownNorSaved)
+{
+    // Stored widths no drag could have made show at the default width; a column the
+    // user made narrower than can be grabbed is saved at the smallest usable width.
+    ASSERT_NE(nullptr, Open());
+    const int defaultWidth = ListView_GetColumnWidth(List(), 0);
+    Close();
+    for (int stored : {0, -1, -100000, 3, 0x7FFFFFFF}) {
+        SCOPED_TRACE(stored);
+        ASSERT_TRUE(m_app->WriteProfileInt(L"RightPane", L"Name", stored));
+        ASSERT_NE(nullptr, Open());
+        EXPECT_EQ(defaultWidth, ListView_GetColumnWidth(List(), 0));
+        for (int shown : {0, 5}) {
+            ListView_SetColumnWidth(List(), 0, shown);
+            Close();
+            EXPECT_EQ(20u, m_app->GetProfileInt(L"RightPane", L"Name", 0));
+            ASSERT_NE(nullptr, Open());
+            EXPECT_EQ(20, ListView_GetColumnWidth(List(), 0));
+        }
+        Close();
+    }
+}
+
 TEST_F(ValueListTest, StoredOrderIsUsedOnlyWhenItNamesEveryColumnOnce)
 {
     struct Case {

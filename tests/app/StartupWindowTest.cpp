@@ -356,6 +356,37 @@ TEST_F(StartupWindowTest, TheLogSwitchWritesTheLogAndStartsAtTheComputerLevel)
     EXPECT_TRUE(std::regex_match(text, expected)) << text;
 }
 
+// A start text that names no key shows the computer level in the window as it
+// appears: the tree's focus selects none of the roots, and the history from the
+// earlier runs stays as it was.
+TEST_F(StartupWindowTest, AStartTextThatNamesNothingShowsTheComputerLevelAndLeavesTheHistory)
+{
+    for (const wchar_t* argument : {L"123", L"/log"}) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(argument)));
+        ClearSettings();
+        m_app->WriteProfileString(L"RecentPath", L"0", Key(L"Second").c_str());
+        m_app->WriteProfileString(L"RecentPath", L"1", Key(L"Third").c_str());
+        m_app->WriteProfileInt(L"RecentPath", L"Index", 1);
+        CMainFrame* frame = Start({argument});
+        ASSERT_NE(nullptr, frame);
+        // Shown and focused as the user meets it.
+        frame->ShowWindow(SW_SHOW);
+        ::SetForegroundWindow(frame->GetSafeHwnd());
+        ::SetFocus(frame->GetLeftView()->GetSafeHwnd());
+        DrainMessages();
+        ExpectShownAt(frame, L"");
+        EXPECT_EQ(nullptr, frame->GetLeftView()->GetSelectedItem());
+        EXPECT_EQ((Texts{Key(L"Second"), Key(L"Third")}), History());
+        EXPECT_EQ(1, Document()->GetHistoryIndex());
+        Stop();
+        EXPECT_EQ(Key(L"Second"), m_app->GetProfileString(L"RecentPath", L"0"));
+        EXPECT_EQ(Key(L"Third"), m_app->GetProfileString(L"RecentPath", L"1"));
+        EXPECT_EQ(L"", m_app->GetProfileString(L"RecentPath", L"2"));
+        EXPECT_EQ(1u, m_app->GetProfileInt(L"RecentPath", L"Index", 99));
+    }
+    m_boxes.clear();  // the usage of the log switch, which its own test checks
+}
+
 TEST_F(StartupWindowTest, TheLogSwitchWithoutAFileShowsTheUsageAndTheWindowStillStarts)
 {
     CMainFrame* frame = Start({L"/log"});

@@ -225,3 +225,22 @@ TEST_F(ValueListTest, FocusedStringDataIsTrimmedAndOnlyForStringTypes)
     EXPECT_EQ(L"", data);
     EXPECT_FALSE(m_list->HasFocusedStringData());
 }
+
+TEST_F(ValueListTest, LongValueNamesAreListedWhereverTheyStand)
+{
+    testsupport::CapturedBoxes boxes;
+    ASSERT_NE(nullptr, Open());
+    for (const size_t length : testsupport::kLongValueNameLengths) {
+        for (const testsupport::NamePlace place : testsupport::kNamePlaces) {
+            SCOPED_TRACE(testing::Message() << length << " characters in place " << static_cast<int>(place));
+            const std::wstring relative = Format(L"L%u_%d", static_cast<unsigned>(length), static_cast<int>(place));
+            const std::vector<std::wstring> names = testsupport::NamesWithLongOne(length, place);
+            for (const std::wstring& name : names)
+                ASSERT_TRUE(m_key.SetDword(relative, name.c_str(), 1));
+            Navigate(m_key.Path() + L"\\" + relative);
+            ASSERT_EQ(m_key.Path() + L"\\" + relative, m_doc->GetPath());
+            EXPECT_EQ(names, Names());
+        }
+    }
+    EXPECT_TRUE(boxes.Texts().empty());
+}

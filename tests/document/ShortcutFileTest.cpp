@@ -6,6 +6,7 @@
 #include "framework/Archive.h"
 #include "framework/Handles.h"
 #include "framework/MsgBox.h"
+#include "registry/RegKeyPath.h"
 #include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -142,7 +143,23 @@ TEST_F(ShortcutFileTest, ADamagedOrForeignFileIsRefusedWithOneMessageAndTheKeySt
         const char* label;
         Bytes bytes;
     };
+    // Longer than any key's path: 16-bit units in the 32-bit length form.
+    const DWORD tooLong = static_cast<DWORD>(MAX_KEY_PATH_TEXT_LENGTH + 1);
+    Bytes overLong = Concat({0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF}, {BYTE(tooLong), BYTE(tooLong >> 8),
+                                                                   BYTE(tooLong >> 16), BYTE(tooLong >> 24)});
+    overLong.resize(overLong.size() + 2 * tooLong, 'a');
+    // 50 MB behind a sound header that announces all of it.
+    const DWORD huge = 25 * 1000 * 1000;
+    Bytes fiftyMegabytes = Concat({0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF}, {BYTE(huge), BYTE(huge >> 8),
+                                                                         BYTE(huge >> 16), BYTE(huge >> 24)});
+    fiftyMegabytes.resize(fiftyMegabytes.size() + 2 * huge, 'a');
+    Bytes ansiOverLong = {0xFF, 0xFF, 0xFF, BYTE(2 * tooLong), BYTE(2 * tooLong >> 8), BYTE(2 * tooLong >> 16),
+                          BYTE(2 * tooLong >> 24)};
+    ansiOverLong.resize(ansiOverLong.size() + 2 * tooLong, 'a');
     const Case cases[] = {
+        {"longer than any key path", overLong},
+        {"50 MB", fiftyMegabytes},
+        {"ANSI longer than any key path", ansiOverLong},
         {"empty", {}},
         {"shorter than announced", Concat({0xFF, 0xFE, 0xFF, 0x15}, Utf16(L"CURRENT"))},
         {"ANSI shorter than announced", {'M', 'Z', 0x90, 0x00}},

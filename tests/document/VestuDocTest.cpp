@@ -10,6 +10,7 @@
 #include "framework/Archive.h"
 #include "framework/Document.h"
 #include "framework/FrameWnd.h"
+#include "registry/RegKeyPath.h"
 #include "res/resource.h"
 #include "tests/TestSupport.h"
 
@@ -549,6 +550,28 @@ TEST_F(VestuDocTest, AStoredPositionOutsideTheListIsTakenAsTheNewest)
         EXPECT_EQ(0, doc.GetHistoryIndex()) << stored;
         EXPECT_EQ(Key(L"C"), doc.GetPath()) << stored;
     }
+}
+
+TEST_F(VestuDocTest, AHistoryEntryLongerThanAnyKeyPathIsSkipped)
+{
+    CWinApp* app = AfxGetApp();
+    const std::wstring longest = L"HKCU" + std::wstring(MAX_KEY_PATH_TEXT_LENGTH - 4, L'\\');
+    app->WriteProfileString(L"RecentPath", L"0", std::wstring(524000, L'a').c_str());
+    app->WriteProfileString(L"RecentPath", L"1", Key(L"C").c_str());
+    app->WriteProfileString(L"RecentPath", L"2", (longest + L"x").c_str());
+    app->WriteProfileString(L"RecentPath", L"3", longest.c_str());
+    app->WriteProfileInt(L"RecentPath", L"Index", 0);
+    {
+        CVestuDoc doc(nullptr);
+        EXPECT_EQ((Texts{Key(L"C"), longest}), History(doc));
+        EXPECT_EQ(0, doc.GetHistoryIndex());
+        EXPECT_EQ(Key(L"C"), doc.GetPath());
+        doc.NavigateTo(nullptr, nullptr, TRUE);
+        EXPECT_EQ(Key(L"C"), doc.GetPath());
+    }
+    EXPECT_EQ(Key(L"C"), app->GetProfileString(L"RecentPath", L"0"));
+    EXPECT_EQ(longest, app->GetProfileString(L"RecentPath", L"1"));
+    EXPECT_EQ(L"", app->GetProfileString(L"RecentPath", L"2"));
 }
 
 }  // namespace

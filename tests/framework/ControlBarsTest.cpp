@@ -368,6 +368,35 @@ TEST_F(ControlBars, BarStateRoundTripsThroughTheSettings)
         app->WriteProfileString(section, nullptr, nullptr);
 }
 
+TEST_F(ControlBars, AStoredBarCountBeyondTheFramesBarsReadsAndRemovesOnlyWhatExists)
+{
+    // Edited or damaged settings: the count is anything, the sections are those of
+    // the frame (plus one stale one). Loading and saving must end, apply what names a
+    // bar, and leave the state of the frame's bars behind.
+    CWinApp* app = AfxGetApp();
+    const wchar_t* const sections[] = {L"Hostile-Summary", L"Hostile-Bar0", L"Hostile-Bar1", L"Hostile-Bar2",
+                                       L"Hostile-Bar3"};
+    for (int stored : {0x7FFFFFFF, 100000, 4}) {
+        SCOPED_TRACE(stored);
+        m_toolBar.Show(TRUE);
+        ASSERT_TRUE(app->WriteProfileInt(L"Hostile-Summary", L"Bars", stored));
+        ASSERT_TRUE(app->WriteProfileInt(L"Hostile-Bar0", L"BarID", AFX_IDW_TOOLBAR));
+        ASSERT_TRUE(app->WriteProfileInt(L"Hostile-Bar0", L"Visible", 0));
+        ASSERT_TRUE(app->WriteProfileInt(L"Hostile-Bar3", L"BarID", AFX_IDW_TOOLBAR));
+        ASSERT_TRUE(app->WriteProfileInt(L"Hostile-Bar3", L"Visible", 1));
+
+        ASSERT_TRUE(AfxLoadBarState(m_frame, L"Hostile"));
+        EXPECT_FALSE(m_toolBar.IsVisible());
+
+        ASSERT_TRUE(AfxSaveBarState(m_frame, L"Hostile"));
+        EXPECT_EQ(3u, app->GetProfileInt(L"Hostile-Summary", L"Bars", 0));
+        EXPECT_EQ(12345u, app->GetProfileInt(L"Hostile-Bar3", L"BarID", 12345));
+        for (const wchar_t* section : sections)
+            app->WriteProfileString(section, nullptr, nullptr);
+    }
+    m_toolBar.Show(TRUE);
+}
+
 TEST(ToolBarResource, BothLayoutsAreRead)
 {
     // As the platform's resource compilers write it: WORD version 1, width, height, count, ids.

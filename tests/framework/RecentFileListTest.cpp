@@ -142,3 +142,52 @@ TEST_F(RecentFileListTest, NumbersTheTenthEntryWithItsLastDigit)
     EXPECT_EQ(L"&1 " + Path(10), list.GetDisplayName(0));
     EXPECT_EQ(L"1&0 " + Path(1), list.GetDisplayName(9));
 }
+
+TEST_F(RecentFileListTest, StoredEntriesOfAnyLengthGiveShortMenuTexts)
+{
+    wchar_t current[MAX_PATH];
+    GetCurrentDirectoryW(MAX_PATH, current);
+    std::wstring here = current;
+    if (here.back() != L'\\')
+        here += L'\\';
+    struct Case {
+        const char* what;
+        std::wstring stored;
+        std::wstring start;  // what the menu text begins with, after its number
+        std::wstring end;    // and ends with
+    };
+    const std::wstring huge(1 << 20, L'x');
+    const Case cases[] = {
+        {"a megabyte without a separator", huge, L"xxxx", L"xxxx"},
+        {"a megabyte name in a folder", L"C:\\Keys\\" + huge + L".s2r", L"C:\\", L"xx.s2r"},
+        {"a long name in the current folder", here + std::wstring(300, L'n') + L".s2r", L"nnnn", L"nn.s2r"},
+        {"many short folders", L"D:" + std::wstring(20000, L'\\') + L"a.s2r", L"D:", L"a.s2r"},
+    };
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE(AfxGetApp()->WriteProfileString(kSection, (L"File" + std::to_wstring(i + 1)).c_str(),
+                                                    cases[i].stored.c_str()));
+    CRecentFileList list(ID_FILE_MRU_FILE1, kSection, L"File%d", 10);
+    list.ReadList();
+    ASSERT_EQ(4, list.GetCount());
+
+    HMENU menu = CreatePopupMenu();
+    AppendMenuW(menu, MF_STRING, ID_FILE_MRU_FILE1, L"Recent");
+    CCmdUI ui;
+    ui.m_hMenu = menu;
+    ui.m_nID = ID_FILE_MRU_FILE1;
+    ui.m_nIndex = 0;
+    list.UpdateMenu(&ui);
+    ASSERT_EQ(4, GetMenuItemCount(menu));
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(cases[i].what);
+        EXPECT_EQ(cases[i].stored, list[i]);  // the entry itself is kept whole
+        const std::wstring text = MenuText(menu, i);
+        const std::wstring number = L"&" + std::to_wstring(i + 1) + L" ";
+        ASSERT_EQ(number, text.substr(0, number.size()));
+        EXPECT_LE(text.size(), number.size() + 40);
+        EXPECT_NE(std::wstring::npos, text.find(L"..."));
+        EXPECT_EQ(cases[i].start, text.substr(number.size(), cases[i].start.size()));
+        EXPECT_EQ(cases[i].end, text.substr(text.size() - cases[i].end.size()));
+    }
+    DestroyMenu(menu);
+}

@@ -8,6 +8,7 @@
 #include "registry/CopySeams.h"
 #include "registry/RegistrySeams.h"
 #include "tests/TestSupport.h"
+#include "tests/registry/UnreadableValues.h"
 #include "tests/registry/RegistryDump.h"
 
 #include <commctrl.h>
@@ -756,16 +757,18 @@ TEST(CopyFailure, NothingIsLostWhenAnOperationFailsPartWay)
              return source.CopyTreeTo(scratch.Key(), L"Dest");
          },
          nothingShown},
-        {L"move of a key holding a value that cannot be read (real: a name longer than the buffer)",
+        // Wine reads back every value name it stores: the enumeration's one call
+        // refuses the value through its seam, as it would for a name no buffer holds.
+        {L"move of a key holding a value that cannot be read (seam)",
          [](const ScratchKey& scratch) {
-             EXPECT_TRUE(scratch.SetDword(L"Src\\Child", std::wstring(600, L'n').c_str(), 5));
-             return std::shared_ptr<void>();
+             EXPECT_TRUE(scratch.SetDword(L"Src\\Child", (std::wstring(600, L'n') + testsupport::kUnreadableMark).c_str(), 5));
+             return std::shared_ptr<void>(std::make_shared<testsupport::UnreadableValues>());
          },
          pasteMove, nothingShown},
-        {L"rename of a key holding a value that cannot be read (real)",
+        {L"rename of a key holding a value that cannot be read (seam)",
          [](const ScratchKey& scratch) {
-             EXPECT_TRUE(scratch.SetDword(L"Src", std::wstring(600, L'n').c_str(), 5));
-             return std::shared_ptr<void>();
+             EXPECT_TRUE(scratch.SetDword(L"Src", (std::wstring(600, L'n') + testsupport::kUnreadableMark).c_str(), 5));
+             return std::shared_ptr<void>(std::make_shared<testsupport::UnreadableValues>());
          },
          rename, nothingShown},
         {L"move of a key holding a subkey that cannot be opened (real: an empty access list)",

@@ -3,6 +3,7 @@
 #include "framework/MsgBox.h"
 #include "registry/RegKeyPath.h"
 #include "tests/TestSupport.h"
+#include "tests/registry/UnreadableValues.h"
 
 #include <gtest/gtest.h>
 
@@ -297,7 +298,7 @@ TEST(EzReg, QueryValueReadsOneValueByName)
         {L"TEXT", TRUE, L"hello", L"TEXT"},
         {L"", TRUE, L"default", L""},
         {nullptr, TRUE, L"default", L""},
-        {longName.c_str(), TRUE, L"long", Repeat(L'n', 511)},
+        {longName.c_str(), TRUE, L"long", longName},
         {L"Missing", FALSE, nullptr, L""},
     };
     CEzReg key(scratch.Path());
@@ -315,10 +316,9 @@ TEST(EzReg, QueryValueReadsOneValueByName)
 TEST(EzReg, EnumerationTellsACutShortListFromItsEnd)
 {
     ScratchKey scratch(L"CutShort");
-    const std::wstring longName = Repeat(L'm', 600);
+    testsupport::UnreadableValues unreadable;
     ASSERT_TRUE(scratch.SetDword(L"", L"a", 1));
-    // Wine takes value names far beyond what the enumeration buffer holds.
-    ASSERT_TRUE(scratch.SetDword(L"", longName.c_str(), 2));
+    ASSERT_TRUE(scratch.SetDword(L"", testsupport::kUnreadableMark, 2));
     ASSERT_TRUE(scratch.SetDword(L"", L"z", 3));
 
     CEzReg key(scratch.Path());
@@ -329,7 +329,7 @@ TEST(EzReg, EnumerationTellsACutShortListFromItsEnd)
     EXPECT_EQ(std::vector<std::wstring>{L"a"}, names);
     EXPECT_EQ(ERROR_MORE_DATA, key.m_lError);
     EXPECT_EQ(static_cast<DWORD>(CRegReader::kInlineSize), key.m_dwBufferSize)
-        << "a long name must not resize the data buffer";
+        << "a name that cannot be read must not resize the data buffer";
 
     // The list goes on past the unreadable name, and its real end is no failure.
     ASSERT_TRUE(key.NextValue());

@@ -6,6 +6,7 @@
 #include "framework/StrUtil.h"
 #include "registry/EzReg.h"
 #include "tests/TestSupport.h"
+#include "tests/registry/UnreadableValues.h"
 
 #include <gtest/gtest.h>
 
@@ -241,6 +242,49 @@ TEST_F(RegExportTest, ValueLinesByType)
         ASSERT_TRUE(SetRawValue(key, c.name, c.type, c.data));
         EXPECT_EQ(Export(key, TempFile(L"value.reg")), FileText(L"\r\n" + KeyLine(key) + L"\r\n" + c.line));
     }
+}
+
+TEST_F(RegExportTest, LongValueNamesAreExportedWhereverTheyStand)
+{
+    for (const size_t length : testsupport::kLongValueNameLengths) {
+        for (const testsupport::NamePlace place : testsupport::kNamePlaces) {
+            SCOPED_TRACE(testing::Message() << length << " characters in place " << static_cast<int>(place));
+            ScratchKey key(L"ExportLongName");
+            std::wstring lines;
+            DWORD number = 0;
+            for (const std::wstring& name : testsupport::NamesWithLongOne(length, place)) {
+                ASSERT_TRUE(key.SetDword(L"", name.c_str(), ++number));
+                lines += Format(L"\r\n\"%s\"=dword:%08x", name.c_str(), number);
+            }
+            EXPECT_EQ(Export(key, TempFile(L"longname.reg")), FileText(L"\r\n" + KeyLine(key) + lines));
+            EXPECT_TRUE(Boxes().empty());
+        }
+    }
+}
+
+TEST_F(RegExportTest, ValueListThatCannotBeReadIsShownAndWritesNothing)
+{
+    ScratchKey key(L"ExportUnreadable");
+    ASSERT_TRUE(key.SetDword(L"", L"a", 1));
+    ASSERT_TRUE(key.SetDword(L"Sub", L"a", 1));
+    ASSERT_TRUE(key.SetDword(L"Sub", testsupport::kUnreadableMark, 2));
+    ASSERT_TRUE(key.SetDword(L"Sub", L"z", 3));
+    TempFile file(L"unreadable.reg");
+    const Bytes before(10, 'x');
+    file.Write(before);
+
+    testsupport::UnreadableValues unreadable;
+    CEzReg reg(key.Path());
+    EXPECT_FALSE(reg.ExportToRegFile(file.Path().c_str()));
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0].text.rfind(key.Path() + L"\\Sub\n" + SystemErrorText(ERROR_MORE_DATA), 0), 0u)
+        << testing::PrintToString(Boxes()[0].text);
+    EXPECT_EQ(file.ReadBytes(), before);
+
+    std::wstring text;
+    std::wstring failedPath;
+    EXPECT_EQ(ERROR_MORE_DATA, reg.BuildRegText(text, &failedPath));
+    EXPECT_EQ(key.Path() + L"\\Sub", failedPath);
 }
 
 TEST_F(RegExportTest, BinaryOf40BytesWrapsAt79Characters)

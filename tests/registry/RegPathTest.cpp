@@ -144,6 +144,41 @@ TEST_F(RegistryPathParser, NeverLeavesAnEmptyName)
         ExpectParses(c);
 }
 
+// No key's path is longer than the longest root in its "HKEY_" form and the
+// deepest nesting of the longest names: a longer text names no key, whatever it
+// holds. Slashes deep in a path longer than one open are judged like any other.
+TEST_F(RegistryPathParser, ATextLongerThanAnyKeyPathNamesNoKey)
+{
+    testsupport::ScratchKey scratch(L"LongParse");
+    const std::wstring deep = std::wstring(199, L'a') + L"\\" + std::wstring(199, L'b');
+    ASSERT_TRUE(scratch.CreateSubKey(deep + L"\\x\\y"));
+    ASSERT_TRUE(scratch.CreateSubKey(deep + L"\\t/p"));
+    const std::wstring lead = L"HKEY_CURRENT_USER\\";
+    // Names of two characters behind their backslash, up to the exact length.
+    auto filled = [&](size_t length) {
+        std::wstring text = lead;
+        while (text.size() < length)
+            text += L"ab\\";
+        text.resize(length);
+        return text;
+    };
+    const std::wstring longest = filled(MAX_KEY_PATH_TEXT_LENGTH);
+    std::wstring longestParsed = L"CURRENT_USER" + longest.substr(lead.size() - 1);
+    while (!longestParsed.empty() && longestParsed.back() == L'\\')
+        longestParsed.pop_back();
+    const std::wstring path = scratch.Path() + L"\\" + deep;
+    const ParseCase cases[] = {
+        {longest, longestParsed},
+        {filled(MAX_KEY_PATH_TEXT_LENGTH + 1), L""},
+        {std::wstring(MAX_KEY_PATH_TEXT_LENGTH + 1, L'\t') + L"HKLM", L""},
+        {path + L"\\x/y", path + L"\\x\\y"},
+        {path + L"\\t/p", path + L"\\t/p"},
+        {path + L"\\Missing\\x/y", path + L"\\Missing\\x/y"},
+    };
+    for (const ParseCase& c : cases)
+        ExpectParses(c);
+}
+
 // Replaces this program's import of user32's CharNextW for the guard's lifetime.
 // Wine's CharNextW steps one UTF-16 unit at a time, where Windows steps over a base
 // character with its combining marks at once; the replacement steps the way Windows

@@ -11,6 +11,7 @@
 #include "framework/Format.h"
 #include "registry/EzReg.h"
 #include "tests/TestSupport.h"
+#include "tests/registry/UnreadableValues.h"
 #include "valuelist/ValueReader.h"
 
 namespace {
@@ -106,18 +107,32 @@ TEST(ValueReader, EveryValueComesInTheRegistrysOrderWhateverTheSizeOfTheKey)
 
 TEST(ValueReader, AValueThatCannotBeReadEndsTheListAfterTheValuesBeforeIt)
 {
-    // The unreadable name (longer than a value name buffer holds) comes right after
-    // the value it begins with, in the fourth chunk, which a helper reads.
+    // The unreadable name comes right after the value it begins with, in the fourth
+    // chunk, which a helper reads.
     testsupport::ScratchKey key(L"Values");
+    testsupport::UnreadableValues unreadable;
     ASSERT_TRUE(WriteValues(key.Key(), 0, 3 * kChunk + 7));
-    ASSERT_TRUE(WriteValue(key.Key(), Format(L"v%05d", 3 * kChunk + 6) + std::wstring(600, L'x'), 1));
+    ASSERT_TRUE(WriteValue(key.Key(), Format(L"v%05d", 3 * kChunk + 6) + testsupport::kUnreadableMark, 1));
     ASSERT_TRUE(WriteValues(key.Key(), 3 * kChunk + 7, 2 * kChunk));
     const std::vector<Value> expected = ReadOneByOne(key.Path());
     ASSERT_EQ(static_cast<size_t>(3 * kChunk + 7), expected.size());
 
-    CValueReader reader(key.Path(), CValueReader::Helpers::Always);
-    EXPECT_EQ(expected, ReadAll(reader));
-    EXPECT_GT(reader.HelperCount(), 0u);
+    for (const CValueReader::Helpers helpers : {CValueReader::Helpers::WhenSlow, CValueReader::Helpers::Always}) {
+        CValueReader reader(key.Path(), helpers);
+        EXPECT_EQ(expected, ReadAll(reader));
+        // The end of what could be read is no end of the list.
+        EXPECT_EQ(ERROR_MORE_DATA, reader.Error());
+        if (helpers == CValueReader::Helpers::Always) {
+            EXPECT_GT(reader.HelperCount(), 0u);
+        }
+    }
+
+    // Without the failure every value comes, and the end is no error.
+    testsupport::ScratchKey whole(L"Whole");
+    ASSERT_TRUE(WriteValues(whole.Key(), 0, 2 * kChunk + 1));
+    CValueReader reader(whole.Path(), CValueReader::Helpers::Always);
+    EXPECT_EQ(static_cast<size_t>(2 * kChunk + 1), ReadAll(reader).size());
+    EXPECT_EQ(ERROR_SUCCESS, reader.Error());
 }
 
 TEST(ValueReader, ValuesAddedAfterTheCountStillCome)
