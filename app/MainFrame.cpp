@@ -671,6 +671,7 @@ const CCommandMap& CMainFrame::GetCommandMap() const
                                        .OnUpdate(ID_GO_FORWARD, &CMainFrame::OnUpdateGoForward)
                                        .On(ID_REFRESH, &CMainFrame::OnRefresh)
                                        .On(ID_OPTIONS, &CMainFrame::OnOptions)
+                                       .OnUpdate(ID_UNLOAD_HIVE, &CMainFrame::OnUpdateUnloadHive)
                                        .On(ID_VIEW_ADDRESS_BAR, &CMainFrame::OnViewAddressBar)
                                        .OnUpdate(ID_VIEW_ADDRESS_BAR, &CMainFrame::OnUpdateViewAddressBar)
                                        .On(ID_OPEN_IN_REGEDIT, &CMainFrame::OnOpenInRegedit)

@@ -149,6 +149,9 @@ private:
     void OnOpenInRegedit();
     void OnVisitWebSite();
     void OnFeedback();
+    // Opens a page of the maker in the browser; a launch that fails is reported.
+    void OpenMakersPage(const wchar_t* address);
+    void OnUpdateUnloadHive(CCmdUI* cmdUI);
     void OnBookmark(UINT id);
 
     // Address bar (MainFrameAddress.cpp).
