@@ -76,6 +76,8 @@ public:
     // While the search pane is hidden the inner splitter takes the client area.
     void RecalcLayout(BOOL notify = TRUE) override;
     BOOL PreTranslateMessage(MSG* msg) override;
+    // The help page of a pane, a bar or a dialog of this window (MainFrameHelp.cpp).
+    std::wstring GetHelpTopic(HWND window) const override;
 
     CAddressContainer* GetAddressBar() const { return m_pAddressBar.get(); }
     CToolBar* GetToolBar() const { return m_pToolBar.get(); }
