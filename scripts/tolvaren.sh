@@ -3,7 +3,7 @@
 #   scripts/tolvaren.sh run [args...]   build and start the program
 #   scripts/tolvaren.sh test            build and run every test
 #   scripts/tolvaren.sh bench [name]    build and run the benchmarks (or one of them)
-#   scripts/tolvaren.sh build           build only
+#   scripts/tolvaren.sh build [target]  build only (everything, or the targets named)
 # Installs the Debian packages it needs when they are missing.
 set -euo pipefail
 
@@ -47,7 +47,7 @@ configure_and_build() {
 case "$cmd" in
   build)
     install_packages
-    configure_and_build
+    configure_and_build "$@"
     ;;
   run)
     install_packages
