@@ -96,6 +96,17 @@ std::wstring CComboBoxHA::GetItemText(int index) const
 
 LRESULT CComboBoxHA::CEditField::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (message == WM_KEYDOWN) {
+        const KeyUse use = m_combo.m_keyHandler ? m_combo.m_keyHandler(m_hWnd, wParam) : KeyUse::Ignored;
+        m_bDropChar = use != KeyUse::Ignored;
+        if (use == KeyUse::Taken)
+            return 0;
+    } else if (message == WM_CHAR && m_bDropChar) {
+        // The control character of the key just acted on (Ctrl+A, Ctrl+Backspace, Escape).
+        m_bDropChar = FALSE;
+        if (wParam < L' ' || wParam == 0x7F)
+            return 0;
+    }
     const LRESULT result = CWnd::WindowProc(message, wParam, lParam);
     if (message == WM_KILLFOCUS && m_combo.m_hWnd != nullptr)
         ::SendMessageW(m_combo.GetParent(), WM_COMMAND, MAKEWPARAM(::GetDlgCtrlID(m_combo.m_hWnd), CBN_KILLFOCUS),
@@ -133,6 +144,7 @@ BOOL CAddressContainer::Create(CWnd* parentFrame)
     if (!m_pCombo->Create(WS_CHILD | WS_VISIBLE | CBS_DROPDOWN | CBS_AUTOHSCROLL, rect, m_hWnd, kComboId))
         return FALSE;
 
+    m_pCombo->SetKeyHandler([this](HWND edit, WPARAM key) { return OnEditKey(edit, key); });
     ReleaseAutoComplete(&m_pAutoComplete);
     SetupRegistryAutoComplete(&m_pAutoComplete, m_pCombo->GetEditCtrl());
     // Word-wise moves and deletions stop at backslashes, slashes and dots.
@@ -170,6 +182,7 @@ void CAddressContainer::SetText(const wchar_t* text)
     // The location moved on: a key the autocomplete still enumerates is of no use now,
     // and an open key would keep its hive from being unloaded.
     ReleaseAutoCompleteHandles(m_pAutoComplete);
+    m_strLocation = text != nullptr ? text : L"";
     if (m_pCombo != nullptr && m_pCombo->m_hWnd != nullptr)
         m_pCombo->SetText(text);
 }
@@ -232,6 +245,64 @@ BOOL CAddressContainer::IsListDropped() const
 {
     HWND list = m_pCombo != nullptr ? m_pCombo->GetComboBoxCtrl() : nullptr;
     return list != nullptr && ::SendMessageW(list, CB_GETDROPPEDSTATE, 0, 0) != 0;
+}
+
+namespace {
+
+bool IsKeyHeld(int virtualKey)
+{
+    return ::GetKeyState(virtualKey) < 0;
+}
+
+// Where a word deletion stops: the parts of a path and the words of a name.
+bool IsWordBreak(wchar_t c)
+{
+    return c == L'\\' || c == L' ';
+}
+
+}  // namespace
+
+// The keys are taken before the field and the combo box see them: the field itself
+// acts on neither Ctrl+A nor Ctrl+Backspace, and the combo box's own Escape would put
+// back the text it showed when an entry was last chosen, not the current location.
+CComboBoxHA::KeyUse CAddressContainer::OnEditKey(HWND edit, WPARAM key)
+{
+    using KeyUse = CComboBoxHA::KeyUse;
+    const bool ctrl = IsKeyHeld(VK_CONTROL);
+    const bool shift = IsKeyHeld(VK_SHIFT);
+    const bool alt = IsKeyHeld(VK_MENU);
+    if (key == 'A' && ctrl && !shift && !alt) {
+        ::SendMessageW(edit, EM_SETSEL, 0, -1);
+        return KeyUse::Done;
+    }
+    if (key == VK_BACK && ctrl && !shift && !alt) {
+        DWORD start = 0;
+        DWORD end = 0;
+        ::SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+        if (start == end) {
+            // The word before the caret with the breaks that follow it: at the end of
+            // "CURRENT_USER\\Software\\" that is "Software\\".
+            const std::wstring text = GetWindowTextOf(edit);
+            size_t from = std::min<size_t>(start, text.size());
+            while (from > 0 && IsWordBreak(text[from - 1]))
+                --from;
+            while (from > 0 && !IsWordBreak(text[from - 1]))
+                --from;
+            start = static_cast<DWORD>(from);
+        }
+        if (start != end) {
+            ::SendMessageW(edit, EM_SETSEL, start, end);
+            ::SendMessageW(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(L""));
+        }
+        return KeyUse::Done;
+    }
+    if (key == VK_ESCAPE && !ctrl && !shift && !alt && !IsListDropped() &&
+        !IsAutoCompleteDropDownVisible(&m_pAutoComplete)) {
+        m_pCombo->SetText(m_strLocation.c_str());
+        ::SendMessageW(edit, EM_SETSEL, 0, -1);
+        return KeyUse::Taken;
+    }
+    return KeyUse::Ignored;
 }
 
 BOOL CAddressContainer::PreTranslateMessage(MSG* msg)

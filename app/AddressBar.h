@@ -6,7 +6,9 @@
 #include <windows.h>
 #include <shldisp.h>
 
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "framework/ToolBar.h"
 #include "framework/Wnd.h"
@@ -36,6 +38,14 @@ public:
     // The text of an item; "" for an index out of range.
     std::wstring GetItemText(int index) const;
 
+    // Keys of the edit field offered to the handler before the field and the combo
+    // box act on them. The handler answers what becomes of the key: passed on as it
+    // is; acted on, then passed on to the field (which has no action of its own for
+    // it) without the character it would type; or taken, going no further.
+    enum class KeyUse { Ignored, Done, Taken };
+    using KeyHandler = std::function<KeyUse(HWND edit, WPARAM key)>;
+    void SetKeyHandler(KeyHandler handler) { m_keyHandler = std::move(handler); }
+
 private:
     // The edit field, watched for the loss of the focus: the extended combo box does
     // not always tell its parent (CBN_KILLFOCUS), so the field's own message is
@@ -49,9 +59,11 @@ private:
 
     private:
         CComboBoxHA& m_combo;
+        BOOL m_bDropChar = FALSE;  // the handler acted on the last key: its character is dropped
     };
 
     CEditField m_wndEdit{*this};
+    KeyHandler m_keyHandler;
 };
 
 class CAddressContainer : public CToolBar {
@@ -74,8 +86,10 @@ public:
     int GetComboHeight() const;
     // The combo box exists and is visible, and the focus window is it or lies inside it.
     BOOL HasFocus() const;
-    // Shows the text in the combo box (nothing without one).
+    // Shows the current location's path in the combo box (nothing without one); Escape
+    // brings it back after the user typed something else.
     void SetText(const wchar_t* text);
+    const std::wstring& GetLocation() const { return m_strLocation; }
 
     // Turns the placeholder into a separator as wide as the room the buttons leave
     // and places the combo box over it, vertically centred.
@@ -99,6 +113,11 @@ protected:
 
 private:
     BOOL IsListDropped() const;
+    // The field's own editing keys, as in the system's address fields: Ctrl+A selects
+    // the whole text, Ctrl+Backspace deletes the word before the caret, and Escape
+    // (with no list open) puts the current location back.
+    CComboBoxHA::KeyUse OnEditKey(HWND edit, WPARAM key);
 
     BOOL m_bPickReported = FALSE;  // a CBN_SELENDOK went to the frame
+    std::wstring m_strLocation;    // the path last shown by SetText
 };

@@ -216,6 +216,7 @@ BOOL CMainFrame::CreateBars()
     BOOL toolbarWasVisible = TRUE;
     BOOL addressWasVisible = TRUE;
     std::wstring addressText;
+    const std::wstring location = m_pAddressBar != nullptr ? m_pAddressBar->GetLocation() : std::wstring();
     DestroyBars(toolbarWasVisible, addressWasVisible, addressText);
 
     auto toolBar = std::make_unique<CToolBar>();
@@ -226,8 +227,10 @@ BOOL CMainFrame::CreateBars()
     if (!addressBar->Create(this))
         return FALSE;
     m_pAddressBar = std::move(addressBar);
+    // The new bar knows the location still, and shows what was typed over it.
+    m_pAddressBar->SetText(location.c_str());
     if (!addressText.empty())
-        m_pAddressBar->SetText(addressText.c_str());
+        m_pAddressBar->GetCombo()->SetText(addressText.c_str());
 
     // A large system font makes a tall combo box: the large images match it.
     m_nComboHeight = m_pAddressBar->GetComboHeight();
