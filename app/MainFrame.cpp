@@ -622,6 +622,16 @@ BOOL CMainFrame::PreTranslateMessage(MSG* msg)
         return FALSE;
     if (msg->hwnd != m_hWnd && !::IsChild(m_hWnd, msg->hwnd))
         return FALSE;
+    const BOOL translated = TranslateKeys(msg);
+    // Alt's release after an Alt key ran a command must not enter the menu bar (it
+    // would then take the next typed text as menu keys): the system may still count
+    // such a release as Alt pressed alone, when it comes before the other key's.
+    m_bAltKeyRan = translated && msg->message == WM_SYSKEYDOWN;
+    return translated;
+}
+
+BOOL CMainFrame::TranslateKeys(MSG* msg)
+{
     if (IsEditField(msg->hwnd) && IsEditingKey(msg->wParam))
         return FALSE;
     if (CFrameWnd::PreTranslateMessage(msg))
@@ -644,6 +654,11 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == g_uRegKeyChangeMsg && g_uRegKeyChangeMsg != 0)
         return OnRegKeyChange(wParam, lParam);
+    // The keyboard's way into the menu bar (no mnemonic) after an Alt key ran a command.
+    if (message == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_KEYMENU && lParam == 0 && m_bAltKeyRan) {
+        m_bAltKeyRan = FALSE;
+        return 0;
+    }
     if (message == WM_SETTINGCHANGE) {
         LRESULT result = CFrameWnd::WindowProc(message, wParam, lParam);
         OnSettingChange();

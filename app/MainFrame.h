@@ -167,6 +167,10 @@ private:
     // PreTranslateMessage; tables loaded from resources need no cleanup.
     HACCEL m_hPaneKeys = nullptr;
     HACCEL m_hTabKeys = nullptr;
+    // The frame's tables, then the pane keys, then Tab; TRUE when one took the key.
+    BOOL TranslateKeys(MSG* msg);
+    // The last key that went down was an Alt key that ran a command.
+    BOOL m_bAltKeyRan = FALSE;
 
     // The upper row's height proportion of the last layout with the search pane
     // shown, saved in its place while the pane is hidden.

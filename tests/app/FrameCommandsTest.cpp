@@ -889,3 +889,118 @@ TEST_F(FrameCommandsTest, DisabledToolbarButtonsShowAGreyedFormOfTheirOwnPicture
         seen.push_back(pixels);
     }
 }
+
+// ---- Alt keys and the menu bar --------------------------------------------------------------
+
+namespace {
+
+// Notes whether the window's menu bar was entered (by the keyboard or the mouse),
+// and leaves it again at once so that the test goes on.
+class MenuBarSpy {
+public:
+    explicit MenuBarSpy(HWND frame) : m_frame(frame)
+    {
+        SetWindowSubclass(m_frame, &MenuBarSpy::Procedure, 2, reinterpret_cast<DWORD_PTR>(this));
+    }
+    ~MenuBarSpy() { RemoveWindowSubclass(m_frame, &MenuBarSpy::Procedure, 2); }
+    MenuBarSpy(const MenuBarSpy&) = delete;
+    MenuBarSpy& operator=(const MenuBarSpy&) = delete;
+
+    int Entered() const { return m_entered; }
+
+private:
+    static LRESULT CALLBACK Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                      DWORD_PTR data)
+    {
+        if (message == WM_ENTERMENULOOP) {
+            ++reinterpret_cast<MenuBarSpy*>(data)->m_entered;
+            PostMessageW(hwnd, WM_KEYDOWN, VK_ESCAPE, 1);
+            PostMessageW(hwnd, WM_KEYDOWN, VK_ESCAPE, 1);
+        }
+        return DefSubclassProc(hwnd, message, wParam, lParam);
+    }
+
+    HWND m_frame;
+    int m_entered = 0;
+};
+
+// Alt, then the key, then the two releases in the given order, each to the window
+// that has the focus at that moment, as the keyboard sends them.
+void PressWithAlt(UINT key, bool altReleasedFirst)
+{
+    BYTE saved[256] = {};
+    GetKeyboardState(saved);
+    BYTE state[256];
+    std::copy(std::begin(saved), std::end(saved), std::begin(state));
+    const auto send = [&state](UINT message, UINT virtualKey, bool down) {
+        state[virtualKey] = down ? 0x80 : 0;
+        SetKeyboardState(state);
+        const LPARAM scan = static_cast<LPARAM>(MapVirtualKeyW(virtualKey, MAPVK_VK_TO_VSC)) << 16;
+        const LPARAM flags = (down ? 0 : (1L << 30) | (1L << 31)) | (message == WM_SYSKEYDOWN || message == WM_SYSKEYUP
+                                                                          ? (state[VK_MENU] != 0 || virtualKey == VK_MENU ? (1L << 29) : 0)
+                                                                          : 0);
+        PostMessageW(GetFocus(), message, virtualKey, 1 | scan | flags);
+        PumpLikeLoop();
+    };
+    state[VK_LMENU] = 0x80;
+    send(WM_SYSKEYDOWN, VK_MENU, true);
+    send(WM_SYSKEYDOWN, key, true);
+    if (altReleasedFirst) {
+        state[VK_LMENU] = 0;
+        send(WM_SYSKEYUP, VK_MENU, false);
+        send(WM_KEYUP, key, false);
+    } else {
+        send(WM_SYSKEYUP, key, false);
+        state[VK_LMENU] = 0;
+        send(WM_SYSKEYUP, VK_MENU, false);
+    }
+    SetKeyboardState(saved);
+}
+
+}  // namespace
+
+TEST_F(FrameCommandsTest, AnAltKeyThatRanACommandLeavesTheMenuBarAlone)
+{
+    CMainFrame* frame = OpenAt(PathOf(L"A"));
+    ASSERT_NE(nullptr, frame);
+    AddSearchRow(frame);
+    const struct {
+        const wchar_t* name;
+        UINT key;
+        Where to;
+    } cases[] = {
+        {L"Alt+D", 'D', Where::Address},
+        {L"Alt+Left", VK_LEFT, Where::Tree},
+        {L"Alt+Up", VK_UP, Where::Address},
+        {L"Alt+Down", VK_DOWN, Where::Search},
+    };
+    for (bool altReleasedFirst : {true, false}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(Format(L"%s, %s released first", c.name, altReleasedFirst ? L"Alt" : L"the key"));
+            FocusOn(frame, Where::List);
+            ASSERT_EQ(Where::List, FocusedPlace(frame));
+            MenuBarSpy spy(*frame);
+            PressWithAlt(c.key, altReleasedFirst);
+            EXPECT_EQ(c.to, FocusedPlace(frame));
+            EXPECT_EQ(0, spy.Entered());
+        }
+    }
+
+    // What is typed next goes to the field, not to the menus.
+    FocusOn(frame, Where::List);
+    MenuBarSpy spy(*frame);
+    PressWithAlt('D', true);
+    ASSERT_EQ(Where::Address, FocusedPlace(frame));
+    SendMessageW(AddressEdit(frame), EM_SETSEL, 0, -1);
+    testsupport::TypeText(AddressEdit(frame), L"HKLM\\Software");
+    EXPECT_EQ(L"HKLM\\Software", frame->GetAddressBar()->GetCombo()->GetText().substr(0, 13));
+    EXPECT_EQ(0, spy.Entered());
+
+    // Alt alone still opens the menu bar.
+    FocusOn(frame, Where::List);
+    BYTE saved[256] = {};
+    GetKeyboardState(saved);
+    PressKey(GetFocus(), VK_MENU, kAlt);
+    SetKeyboardState(saved);
+    EXPECT_EQ(1, spy.Entered());
+}
