@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "framework/StrUtil.h"
 #include "registry/RegistryACList.h"
 
 // ---- CComboBoxHA -------------------------------------------------------------
@@ -94,6 +95,13 @@ std::wstring CComboBoxHA::GetItemText(int index) const
     }
 }
 
+UINT CComboBoxHA::OnToolHitTest(HWND window) const
+{
+    if (m_hWnd == nullptr || window == nullptr || (window != m_hWnd && !::IsChild(m_hWnd, window)))
+        return 0;
+    return static_cast<UINT>(::GetDlgCtrlID(m_hWnd));
+}
+
 LRESULT CComboBoxHA::CEditField::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_KEYDOWN) {
@@ -144,6 +152,7 @@ BOOL CAddressContainer::Create(CWnd* parentFrame)
     if (!m_pCombo->Create(WS_CHILD | WS_VISIBLE | CBS_DROPDOWN | CBS_AUTOHSCROLL, rect, m_hWnd, kComboId))
         return FALSE;
 
+    AddComboTools();
     m_pCombo->SetKeyHandler([this](HWND edit, WPARAM key) { return OnEditKey(edit, key); });
     ReleaseAutoComplete(&m_pAutoComplete);
     SetupRegistryAutoComplete(&m_pAutoComplete, m_pCombo->GetEditCtrl());
@@ -154,6 +163,33 @@ BOOL CAddressContainer::Create(CWnd* parentFrame)
     if (HWND edit = m_pCombo->GetEditCtrl())
         ::SendMessageW(edit, EM_SETLIMITTEXT, 0, 0);
     return TRUE;
+}
+
+void CAddressContainer::AddComboTools()
+{
+    // The mouse over the combo box is over its windows, never over the bar: the bar's
+    // own hit test would find only the separator below it.
+    HWND tip = reinterpret_cast<HWND>(SendMessage(TB_GETTOOLTIPS));
+    if (tip == nullptr)
+        return;
+    for (HWND window : {m_pCombo->m_hWnd, m_pCombo->GetComboBoxCtrl(), m_pCombo->GetEditCtrl()}) {
+        if (window == nullptr)
+            continue;
+        TTTOOLINFOW tool = {};
+        tool.cbSize = sizeof(tool);
+        tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+        tool.hwnd = m_hWnd;
+        tool.uId = reinterpret_cast<UINT_PTR>(window);
+        tool.lpszText = LPSTR_TEXTCALLBACKW;
+        ::SendMessageW(tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    }
+}
+
+std::wstring CAddressContainer::GetTipText(UINT id) const
+{
+    if (id == kComboId)
+        return LoadStr(id);
+    return CToolBar::GetTipText(id);
 }
 
 int CAddressContainer::GetComboHeight() const
@@ -356,6 +392,20 @@ LRESULT CAddressContainer::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
         auto* header = reinterpret_cast<NMHDR*>(lParam);
         if (m_pCombo != nullptr && header->hwndFrom == m_pCombo->m_hWnd && m_hWndOwner != nullptr)
             return ::SendMessageW(m_hWndOwner, message, wParam, lParam);
+        // The tooltip asks about a window of the combo box: the combo box answers with
+        // its command, whose tip the bar gives and whose prompt the status bar shows.
+        const UINT id = m_pCombo != nullptr && header->hwndFrom == reinterpret_cast<HWND>(SendMessage(TB_GETTOOLTIPS))
+                            ? m_pCombo->OnToolHitTest(reinterpret_cast<HWND>(header->idFrom))
+                            : 0;
+        if (id != 0) {
+            const bool flyBy = (m_dwBarStyle & CBRS_FLYBY) != 0 && m_hWndOwner != nullptr;
+            if (header->code == TTN_SHOW && flyBy)
+                ::SendMessageW(m_hWndOwner, WM_SETMESSAGESTRING, id, 0);
+            else if (header->code == TTN_POP && flyBy)
+                ::SendMessageW(m_hWndOwner, WM_SETMESSAGESTRING, AFX_IDS_IDLEMESSAGE, 0);
+            else if (header->code == TTN_GETDISPINFOW)
+                header->idFrom = reinterpret_cast<UINT_PTR>(m_pCombo->m_hWnd);  // the base reads its number
+        }
         break;
     }
     default:

@@ -38,6 +38,11 @@ public:
     // The text of an item; "" for an index out of range.
     std::wstring GetItemText(int index) const;
 
+    // The command whose tooltip and prompt show over a window: its own window number
+    // for the combo box and every window inside it (the field, the list button), 0
+    // for any other window.
+    UINT OnToolHitTest(HWND window) const;
+
     // Keys of the edit field offered to the handler before the field and the combo
     // box act on them. The handler answers what becomes of the key: passed on as it
     // is; acted on, then passed on to the field (which has no action of its own for
@@ -110,8 +115,12 @@ public:
 
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    // The combo box's string is its prompt and its tip at once ("Address").
+    std::wstring GetTipText(UINT id) const override;
 
 private:
+    // Makes the combo box and the windows inside it tools of the bar's tooltip.
+    void AddComboTools();
     BOOL IsListDropped() const;
     // The field's own editing keys, as in the system's address fields: Ctrl+A selects
     // the whole text, Ctrl+Backspace deletes the word before the caret, and Escape

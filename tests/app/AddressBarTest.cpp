@@ -7,6 +7,7 @@
 #include "document/VestuDoc.h"
 #include "framework/App.h"
 #include "framework/Format.h"
+#include "framework/StrUtil.h"
 #include "registry/EzReg.h"
 #include "registry/RegistryACList.h"
 #include "res/resource.h"
@@ -497,4 +498,45 @@ TEST_F(AddressBarTest, EscapePutsBackTheCurrentLocationWhereverTheMoveCameFrom)
     SendMessageW(Edit(), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
     EXPECT_EQ(0u, start);
     EXPECT_EQ(Internal(L"\\Alpha").size(), end);
+}
+
+// The pointer over the combo box is over its windows, not over the bar: each of them
+// is a tool of the bar's tooltip, which shows "Address", and while the tip shows the
+// status bar shows the same prompt.
+TEST_F(AddressBarTest, TheComboBoxAndTheWindowsInsideItShowTheAddressTipAndPrompt)
+{
+    ASSERT_NE(nullptr, Open());
+    HWND tip = reinterpret_cast<HWND>(Bar()->SendMessage(TB_GETTOOLTIPS));
+    ASSERT_NE(nullptr, tip);
+    const struct {
+        const wchar_t* name;
+        HWND window;
+    } cases[] = {
+        {L"field", Edit()},
+        {L"list button", Combo()->GetComboBoxCtrl()},
+        {L"combo box", Combo()->m_hWnd},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(nullptr, c.window);
+        // The tool under a point of the window, as the tooltip finds it.
+        RECT client = {};
+        GetClientRect(c.window, &client);
+        TTHITTESTINFOW hit = {};
+        hit.hwnd = c.window;
+        hit.pt = {client.right / 2, client.bottom / 2};
+        hit.ti.cbSize = sizeof(hit.ti);
+        ASSERT_TRUE(SendMessageW(tip, TTM_HITTESTW, 0, reinterpret_cast<LPARAM>(&hit)));
+        wchar_t text[80] = L"";
+        hit.ti.lpszText = text;
+        SendMessageW(tip, TTM_GETTEXTW, 80, reinterpret_cast<LPARAM>(&hit.ti));
+        EXPECT_STREQ(L"Address", text);
+
+        NMHDR header = {tip, hit.ti.uId, TTN_SHOW};
+        Bar()->SendMessage(WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&header));
+        EXPECT_EQ(L"Address", Frame()->GetStatusBar().GetPaneText(0));
+        header.code = TTN_POP;
+        Bar()->SendMessage(WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&header));
+        EXPECT_EQ(LoadStr(IDS_IDLE_TEXT), Frame()->GetStatusBar().GetPaneText(0));
+    }
 }
