@@ -503,8 +503,6 @@ TEST_F(LeftViewTest, NoEditBoxOpensOnTheSelectedItemWhileKeysCannotBeRenamed)
 {
     ASSERT_TRUE(m_key.CreateSubKey(L"Child"));
     ASSERT_NE(Open(), nullptr);
-    ShowWindow(*m_template->Frame(), SW_SHOW);
-    SetForegroundWindow(*m_template->Frame());
     Document()->NavigateTo(nullptr, (m_key.Path() + L"\\Child").c_str(), TRUE);
     HTREEITEM child = m_tree->GetSelectedItem();
     ASSERT_NE(nullptr, child);
