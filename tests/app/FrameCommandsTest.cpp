@@ -907,11 +907,15 @@ public:
     MenuBarSpy& operator=(const MenuBarSpy&) = delete;
 
     int Entered() const { return m_entered; }
+    // The window stopped being the active one (another program came to the front).
+    int Deactivated() const { return m_deactivated; }
 
 private:
     static LRESULT CALLBACK Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
                                       DWORD_PTR data)
     {
+        if (message == WM_ACTIVATEAPP && wParam == FALSE)
+            ++reinterpret_cast<MenuBarSpy*>(data)->m_deactivated;
         if (message == WM_ENTERMENULOOP) {
             ++reinterpret_cast<MenuBarSpy*>(data)->m_entered;
             PostMessageW(hwnd, WM_KEYDOWN, VK_ESCAPE, 1);
@@ -922,6 +926,7 @@ private:
 
     HWND m_frame;
     int m_entered = 0;
+    int m_deactivated = 0;
 };
 
 // Alt, then the key, then the two releases in the given order, each to the window
@@ -977,12 +982,22 @@ TEST_F(FrameCommandsTest, AnAltKeyThatRanACommandLeavesTheMenuBarAlone)
     for (bool altReleasedFirst : {true, false}) {
         for (const auto& c : cases) {
             SCOPED_TRACE(Format(L"%s, %s released first", c.name, altReleasedFirst ? L"Alt" : L"the key"));
-            FocusOn(frame, Where::List);
-            ASSERT_EQ(Where::List, FocusedPlace(frame));
-            MenuBarSpy spy(*frame);
-            PressWithAlt(c.key, altReleasedFirst);
-            EXPECT_EQ(c.to, FocusedPlace(frame));
-            EXPECT_EQ(0, spy.Entered());
+            // The test programs share one desktop: a try during which another one
+            // came to the front (and took the focus) is made again.
+            for (int tries = 0;; ++tries) {
+                ASSERT_LT(tries, 20) << "the window never kept the focus";
+                SetForegroundWindow(*frame);
+                FocusOn(frame, Where::List);
+                MenuBarSpy spy(*frame);
+                if (FocusedPlace(frame) != Where::List)
+                    continue;
+                PressWithAlt(c.key, altReleasedFirst);
+                if (spy.Deactivated() > 0)
+                    continue;
+                EXPECT_EQ(c.to, FocusedPlace(frame));
+                EXPECT_EQ(0, spy.Entered());
+                break;
+            }
         }
     }
 
