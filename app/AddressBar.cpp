@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "app/RegistryACList.h"
+#include "framework/StrUtil.h"
 
 // ---- CComboBoxHA -------------------------------------------------------------
 
@@ -94,8 +95,26 @@ std::wstring CComboBoxHA::GetItemText(int index) const
     }
 }
 
+UINT CComboBoxHA::OnToolHitTest(HWND window) const
+{
+    if (m_hWnd == nullptr || window == nullptr || (window != m_hWnd && !::IsChild(m_hWnd, window)))
+        return 0;
+    return static_cast<UINT>(::GetDlgCtrlID(m_hWnd));
+}
+
 LRESULT CComboBoxHA::CEditField::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (message == WM_KEYDOWN) {
+        const KeyUse use = m_combo.m_keyHandler ? m_combo.m_keyHandler(m_hWnd, wParam) : KeyUse::Ignored;
+        m_bDropChar = use != KeyUse::Ignored;
+        if (use == KeyUse::Taken)
+            return 0;
+    } else if (message == WM_CHAR && m_bDropChar) {
+        // The control character of the key just acted on (Ctrl+A, Ctrl+Backspace, Escape).
+        m_bDropChar = FALSE;
+        if (wParam < L' ' || wParam == 0x7F)
+            return 0;
+    }
     const LRESULT result = CWnd::WindowProc(message, wParam, lParam);
     if (message == WM_KILLFOCUS && m_combo.m_hWnd != nullptr)
         ::SendMessageW(m_combo.GetParent(), WM_COMMAND, MAKEWPARAM(::GetDlgCtrlID(m_combo.m_hWnd), CBN_KILLFOCUS),
@@ -133,6 +152,8 @@ BOOL CAddressContainer::Create(CWnd* parentFrame)
     if (!m_pCombo->Create(WS_CHILD | WS_VISIBLE | CBS_DROPDOWN | CBS_AUTOHSCROLL, rect, m_hWnd, kComboId))
         return FALSE;
 
+    AddComboTools();
+    m_pCombo->SetKeyHandler([this](HWND edit, WPARAM key) { return OnEditKey(edit, key); });
     ReleaseAutoComplete(&m_pAutoComplete);
     SetupRegistryAutoComplete(&m_pAutoComplete, m_pCombo->GetEditCtrl());
     // Word-wise moves and deletions stop at backslashes, slashes and dots.
@@ -142,6 +163,33 @@ BOOL CAddressContainer::Create(CWnd* parentFrame)
     if (HWND edit = m_pCombo->GetEditCtrl())
         ::SendMessageW(edit, EM_SETLIMITTEXT, 0, 0);
     return TRUE;
+}
+
+void CAddressContainer::AddComboTools()
+{
+    // The mouse over the combo box is over its windows, never over the bar: the bar's
+    // own hit test would find only the separator below it.
+    HWND tip = reinterpret_cast<HWND>(SendMessage(TB_GETTOOLTIPS));
+    if (tip == nullptr)
+        return;
+    for (HWND window : {m_pCombo->m_hWnd, m_pCombo->GetComboBoxCtrl(), m_pCombo->GetEditCtrl()}) {
+        if (window == nullptr)
+            continue;
+        TTTOOLINFOW tool = {};
+        tool.cbSize = sizeof(tool);
+        tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+        tool.hwnd = m_hWnd;
+        tool.uId = reinterpret_cast<UINT_PTR>(window);
+        tool.lpszText = LPSTR_TEXTCALLBACKW;
+        ::SendMessageW(tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    }
+}
+
+std::wstring CAddressContainer::GetTipText(UINT id) const
+{
+    if (id == kComboId)
+        return LoadStr(id);
+    return CToolBar::GetTipText(id);
 }
 
 int CAddressContainer::GetComboHeight() const
@@ -170,6 +218,7 @@ void CAddressContainer::SetText(const wchar_t* text)
     // The location moved on: a key the autocomplete still enumerates is of no use now,
     // and an open key would keep its hive from being unloaded.
     ReleaseAutoCompleteHandles(m_pAutoComplete);
+    m_strLocation = text != nullptr ? text : L"";
     if (m_pCombo != nullptr && m_pCombo->m_hWnd != nullptr)
         m_pCombo->SetText(text);
 }
@@ -234,6 +283,64 @@ BOOL CAddressContainer::IsListDropped() const
     return list != nullptr && ::SendMessageW(list, CB_GETDROPPEDSTATE, 0, 0) != 0;
 }
 
+namespace {
+
+bool IsKeyHeld(int virtualKey)
+{
+    return ::GetKeyState(virtualKey) < 0;
+}
+
+// Where a word deletion stops: the parts of a path and the words of a name.
+bool IsWordBreak(wchar_t c)
+{
+    return c == L'\\' || c == L' ';
+}
+
+}  // namespace
+
+// The keys are taken before the field and the combo box see them: the field itself
+// acts on neither Ctrl+A nor Ctrl+Backspace, and the combo box's own Escape would put
+// back the text it showed when an entry was last chosen, not the current location.
+CComboBoxHA::KeyUse CAddressContainer::OnEditKey(HWND edit, WPARAM key)
+{
+    using KeyUse = CComboBoxHA::KeyUse;
+    const bool ctrl = IsKeyHeld(VK_CONTROL);
+    const bool shift = IsKeyHeld(VK_SHIFT);
+    const bool alt = IsKeyHeld(VK_MENU);
+    if (key == 'A' && ctrl && !shift && !alt) {
+        ::SendMessageW(edit, EM_SETSEL, 0, -1);
+        return KeyUse::Done;
+    }
+    if (key == VK_BACK && ctrl && !shift && !alt) {
+        DWORD start = 0;
+        DWORD end = 0;
+        ::SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+        if (start == end) {
+            // The word before the caret with the breaks that follow it: at the end of
+            // "CURRENT_USER\\Software\\" that is "Software\\".
+            const std::wstring text = GetWindowTextOf(edit);
+            size_t from = std::min<size_t>(start, text.size());
+            while (from > 0 && IsWordBreak(text[from - 1]))
+                --from;
+            while (from > 0 && !IsWordBreak(text[from - 1]))
+                --from;
+            start = static_cast<DWORD>(from);
+        }
+        if (start != end) {
+            ::SendMessageW(edit, EM_SETSEL, start, end);
+            ::SendMessageW(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(L""));
+        }
+        return KeyUse::Done;
+    }
+    if (key == VK_ESCAPE && !ctrl && !shift && !alt && !IsListDropped() &&
+        !IsAutoCompleteDropDownVisible(&m_pAutoComplete)) {
+        m_pCombo->SetText(m_strLocation.c_str());
+        ::SendMessageW(edit, EM_SETSEL, 0, -1);
+        return KeyUse::Taken;
+    }
+    return KeyUse::Ignored;
+}
+
 BOOL CAddressContainer::PreTranslateMessage(MSG* msg)
 {
     if (msg->message != WM_KEYDOWN || msg->wParam != VK_RETURN || m_pCombo == nullptr || m_hWndOwner == nullptr ||
@@ -285,6 +392,20 @@ LRESULT CAddressContainer::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
         auto* header = reinterpret_cast<NMHDR*>(lParam);
         if (m_pCombo != nullptr && header->hwndFrom == m_pCombo->m_hWnd && m_hWndOwner != nullptr)
             return ::SendMessageW(m_hWndOwner, message, wParam, lParam);
+        // The tooltip asks about a window of the combo box: the combo box answers with
+        // its command, whose tip the bar gives and whose prompt the status bar shows.
+        const UINT id = m_pCombo != nullptr && header->hwndFrom == reinterpret_cast<HWND>(SendMessage(TB_GETTOOLTIPS))
+                            ? m_pCombo->OnToolHitTest(reinterpret_cast<HWND>(header->idFrom))
+                            : 0;
+        if (id != 0) {
+            const bool flyBy = (m_dwBarStyle & CBRS_FLYBY) != 0 && m_hWndOwner != nullptr;
+            if (header->code == TTN_SHOW && flyBy)
+                ::SendMessageW(m_hWndOwner, WM_SETMESSAGESTRING, id, 0);
+            else if (header->code == TTN_POP && flyBy)
+                ::SendMessageW(m_hWndOwner, WM_SETMESSAGESTRING, AFX_IDS_IDLEMESSAGE, 0);
+            else if (header->code == TTN_GETDISPINFOW)
+                header->idFrom = reinterpret_cast<UINT_PTR>(m_pCombo->m_hWnd);  // the base reads its number
+        }
         break;
     }
     default:

@@ -6,7 +6,9 @@
 #include <windows.h>
 #include <shldisp.h>
 
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "framework/ToolBar.h"
 #include "framework/Wnd.h"
@@ -36,6 +38,19 @@ public:
     // The text of an item; "" for an index out of range.
     std::wstring GetItemText(int index) const;
 
+    // The command whose tooltip and prompt show over a window: its own window number
+    // for the combo box and every window inside it (the field, the list button), 0
+    // for any other window.
+    UINT OnToolHitTest(HWND window) const;
+
+    // Keys of the edit field offered to the handler before the field and the combo
+    // box act on them. The handler answers what becomes of the key: passed on as it
+    // is; acted on, then passed on to the field (which has no action of its own for
+    // it) without the character it would type; or taken, going no further.
+    enum class KeyUse { Ignored, Done, Taken };
+    using KeyHandler = std::function<KeyUse(HWND edit, WPARAM key)>;
+    void SetKeyHandler(KeyHandler handler) { m_keyHandler = std::move(handler); }
+
 private:
     // The edit field, watched for the loss of the focus: the extended combo box does
     // not always tell its parent (CBN_KILLFOCUS), so the field's own message is
@@ -49,9 +64,11 @@ private:
 
     private:
         CComboBoxHA& m_combo;
+        BOOL m_bDropChar = FALSE;  // the handler acted on the last key: its character is dropped
     };
 
     CEditField m_wndEdit{*this};
+    KeyHandler m_keyHandler;
 };
 
 class CAddressContainer : public CToolBar {
@@ -74,8 +91,10 @@ public:
     int GetComboHeight() const;
     // The combo box exists and is visible, and the focus window is it or lies inside it.
     BOOL HasFocus() const;
-    // Shows the text in the combo box (nothing without one).
+    // Shows the current location's path in the combo box (nothing without one); Escape
+    // brings it back after the user typed something else.
     void SetText(const wchar_t* text);
+    const std::wstring& GetLocation() const { return m_strLocation; }
 
     // Turns the placeholder into a separator as wide as the room the buttons leave
     // and places the combo box over it, vertically centred.
@@ -96,9 +115,18 @@ public:
 
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    // The combo box's string is its prompt and its tip at once ("Address").
+    std::wstring GetTipText(UINT id) const override;
 
 private:
+    // Makes the combo box and the windows inside it tools of the bar's tooltip.
+    void AddComboTools();
     BOOL IsListDropped() const;
+    // The field's own editing keys, as in the system's address fields: Ctrl+A selects
+    // the whole text, Ctrl+Backspace deletes the word before the caret, and Escape
+    // (with no list open) puts the current location back.
+    CComboBoxHA::KeyUse OnEditKey(HWND edit, WPARAM key);
 
     BOOL m_bPickReported = FALSE;  // a CBN_SELENDOK went to the frame
+    std::wstring m_strLocation;    // the path last shown by SetText
 };

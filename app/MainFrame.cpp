@@ -246,6 +246,7 @@ BOOL CMainFrame::CreateBars()
     BOOL toolbarWasVisible = TRUE;
     BOOL addressWasVisible = TRUE;
     std::wstring addressText;
+    const std::wstring location = m_pAddressBar != nullptr ? m_pAddressBar->GetLocation() : std::wstring();
     DestroyBars(toolbarWasVisible, addressWasVisible, addressText);
 
     auto toolBar = std::make_unique<CToolBar>();
@@ -256,8 +257,10 @@ BOOL CMainFrame::CreateBars()
     if (!addressBar->Create(this))
         return FALSE;
     m_pAddressBar = std::move(addressBar);
+    // The new bar knows the location still, and shows what was typed over it.
+    m_pAddressBar->SetText(location.c_str());
     if (!addressText.empty())
-        m_pAddressBar->SetText(addressText.c_str());
+        m_pAddressBar->GetCombo()->SetText(addressText.c_str());
 
     // A large system font makes a tall combo box: the large images match it.
     m_nComboHeight = m_pAddressBar->GetComboHeight();
@@ -651,6 +654,16 @@ BOOL CMainFrame::PreTranslateMessage(MSG* msg)
         return FALSE;
     if (msg->hwnd != m_hWnd && !::IsChild(m_hWnd, msg->hwnd))
         return FALSE;
+    const BOOL translated = TranslateKeys(msg);
+    // Alt's release after an Alt key ran a command must not enter the menu bar (it
+    // would then take the next typed text as menu keys): the system may still count
+    // such a release as Alt pressed alone, when it comes before the other key's.
+    m_bAltKeyRan = translated && msg->message == WM_SYSKEYDOWN;
+    return translated;
+}
+
+BOOL CMainFrame::TranslateKeys(MSG* msg)
+{
     if (IsEditField(msg->hwnd) && IsEditingKey(msg->wParam))
         return FALSE;
     if (CFrameWnd::PreTranslateMessage(msg))
@@ -680,6 +693,11 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         info->ptMinTrackSize.x = std::max<LONG>(info->ptMinTrackSize.x, kMinWindowWidth);
         info->ptMinTrackSize.y = std::max<LONG>(info->ptMinTrackSize.y, kMinWindowHeight);
         return result;
+    }
+    // The keyboard's way into the menu bar (no mnemonic) after an Alt key ran a command.
+    if (message == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_KEYMENU && lParam == 0 && m_bAltKeyRan) {
+        m_bAltKeyRan = FALSE;
+        return 0;
     }
     if (message == WM_SETTINGCHANGE) {
         LRESULT result = CFrameWnd::WindowProc(message, wParam, lParam);
@@ -711,6 +729,7 @@ const CCommandMap& CMainFrame::GetCommandMap() const
                                        .OnUpdate(ID_GO_FORWARD, &CMainFrame::OnUpdateGoForward)
                                        .On(ID_REFRESH, &CMainFrame::OnRefresh)
                                        .On(ID_OPTIONS, &CMainFrame::OnOptions)
+                                       .OnUpdate(ID_UNLOAD_HIVE, &CMainFrame::OnUpdateUnloadHive)
                                        .On(ID_VIEW_ADDRESS_BAR, &CMainFrame::OnViewAddressBar)
                                        .OnUpdate(ID_VIEW_ADDRESS_BAR, &CMainFrame::OnUpdateViewAddressBar)
                                        .On(ID_OPEN_IN_REGEDIT, &CMainFrame::OnOpenInRegedit)

@@ -86,6 +86,8 @@ public:
     // While the search pane is hidden the inner splitter takes the client area.
     void RecalcLayout(BOOL notify = TRUE) override;
     BOOL PreTranslateMessage(MSG* msg) override;
+    // The help page of a pane, a bar or a dialog of this window (MainFrameHelp.cpp).
+    std::wstring GetHelpTopic(HWND window) const override;
 
     CAddressContainer* GetAddressBar() const { return m_pAddressBar.get(); }
     CToolBar* GetToolBar() const { return m_pToolBar.get(); }
@@ -159,6 +161,9 @@ private:
     void OnOpenInRegedit();
     void OnVisitWebSite();
     void OnFeedback();
+    // Opens a page of the maker in the browser; a launch that fails is reported.
+    void OpenMakersPage(const wchar_t* address);
+    void OnUpdateUnloadHive(CCmdUI* cmdUI);
     void OnBookmark(UINT id);
 
     // Address bar (MainFrameAddress.cpp).
@@ -172,6 +177,10 @@ private:
     // PreTranslateMessage; tables loaded from resources need no cleanup.
     HACCEL m_hPaneKeys = nullptr;
     HACCEL m_hTabKeys = nullptr;
+    // The frame's tables, then the pane keys, then Tab; TRUE when one took the key.
+    BOOL TranslateKeys(MSG* msg);
+    // The last key that went down was an Alt key that ran a command.
+    BOOL m_bAltKeyRan = FALSE;
 
     // The upper row's height proportion of the last layout with the search pane
     // shown, saved in its place while the pane is hidden.

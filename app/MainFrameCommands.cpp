@@ -8,7 +8,9 @@
 #include "document/Hints.h"
 #include "document/VestuDoc.h"
 #include "framework/CmdUI.h"
+#include "framework/Format.h"
 #include "framework/MsgBox.h"
+#include "framework/StrUtil.h"
 #include "registry/EzReg.h"
 #include "registry/RegKeyPath.h"
 #include "res/resource.h"
@@ -192,14 +194,49 @@ void CMainFrame::OnOpenInRegedit()
         AfxShellExecute(m_hWnd, nullptr, editor.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
 
+void CMainFrame::OpenMakersPage(const wchar_t* address)
+{
+    // Without a browser the system starts nothing and says so only in its result:
+    // the user is told, with the address to open by other means.
+    const HINSTANCE result = AfxShellExecute(m_hWnd, L"open", address, nullptr, nullptr, SW_SHOWNORMAL);
+    if (reinterpret_cast<INT_PTR>(result) <= 32)
+        AfxMessageBox(Format(LoadStr(IDS_LAUNCH_FAILED).c_str(), address), MB_OK | MB_ICONEXCLAMATION);
+}
+
 void CMainFrame::OnVisitWebSite()
 {
-    AfxShellExecute(m_hWnd, L"open", g_pszHomePage, nullptr, nullptr, SW_SHOWNORMAL);
+    OpenMakersPage(g_pszHomePage);
 }
 
 void CMainFrame::OnFeedback()
 {
-    AfxShellExecute(m_hWnd, L"open", g_pszContactPage, nullptr, nullptr, SW_SHOWNORMAL);
+    OpenMakersPage(g_pszContactPage);
+}
+
+// ---- Hives ---------------------------------------------------------------------------
+
+namespace {
+
+// The unload item's text as the menu holds it: a template whose %s takes the hive's path.
+std::wstring g_strUnloadHiveMenuText;
+
+}  // namespace
+
+// No key is recognised as a loaded hive yet, so the item names no hive and stays
+// disabled; its template is filled all the same, so that no raw %s shows.
+void CMainFrame::OnUpdateUnloadHive(CCmdUI* cmdUI)
+{
+    if (cmdUI->m_hMenu != nullptr && g_strUnloadHiveMenuText.empty()) {
+        wchar_t text[128] = L"";
+        if (::GetMenuStringW(cmdUI->m_hMenu, cmdUI->m_nIndex, text, 128, MF_BYPOSITION) > 0)
+            g_strUnloadHiveMenuText = text;
+    }
+    if (!g_strUnloadHiveMenuText.empty()) {
+        std::wstring text = g_strUnloadHiveMenuText;
+        ReplaceAll(text, L"%s", L"");
+        cmdUI->SetText(text.c_str());
+    }
+    cmdUI->Enable(FALSE);
 }
 
 // ---- Bookmarks ---------------------------------------------------------------------

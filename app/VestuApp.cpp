@@ -104,6 +104,9 @@ void ChooseShellCommand(CCommandLineInfo& info, BOOL logging)
 CVestuApp::CVestuApp() : CWinApp(nullptr)
 {
     m_strAppName = LoadStr(IDS_APP_TITLE);
+    // The help file is built beside the program under this name, whatever the
+    // program file is called.
+    EnableHtmlHelp(L"tolvaren.chm");
 }
 
 CVestuApp::~CVestuApp()

@@ -16,18 +16,14 @@ out=$here/docs/main-window.png
 # The window's place and size, given to the program through its saved layout.
 win_x=0 win_y=0 win_w=1024 win_h=720
 
-"$here/scripts/tolvaren.sh" build >/dev/null
+"$here/scripts/tolvaren.sh" build tolvaren >/dev/null
 
-export WINEPREFIX="$build/wineprefix"
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
-if [ ! -d "$WINEPREFIX" ]; then
-  wineboot -i >/dev/null 2>&1 || true
-  wineserver -w
-fi
+# The prefix, the display and the window frames as scripts/tolvaren.sh has them.
+. "$here/scripts/wine-env.sh"
+prepare_prefix
 
 work=$(mktemp -d)
-xvfb_pid="" app_pid="" settings_saved=0
+app_pid="" settings_saved=0
 demo='HKCU\Software\TolvarenDemo'
 settings='HKCU\Software\Karsel\Tolvaren'
 
@@ -38,23 +34,14 @@ cleanup() {
   reg delete "$demo" /f || true
   reg delete "$settings" /f || true
   [ "$settings_saved" = 1 ] && reg import "$(winepath -w "$work/settings.reg")" || true
-  wineserver -k >/dev/null 2>&1 || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" >/dev/null 2>&1 || true
+  stop_started
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-# A display of our own, on the first free number from 77.
-n=77
-while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
-Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-export DISPLAY=":$n"
-for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
-
-wineserver -p
-# Without a window manager Wine draws the window frame itself.
-reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f
+# A display of our own, with no window manager: Wine draws the window frame itself.
+TOLVAREN_OWN_DISPLAY=1 start_display
+start_wine
 
 # The program's own settings: kept aside, then a known window place.
 if reg export "$settings" "$(winepath -w "$work/settings.reg")" /y; then settings_saved=1; fi

@@ -4,6 +4,7 @@
 #include "framework/DocTemplate.h"
 #include "framework/Document.h"
 #include "framework/Handles.h"
+#include "framework/HtmlHelp.h"
 #include "framework/Ids.h"
 #include "framework/RecentFileList.h"
 #include "framework/StrUtil.h"
@@ -45,6 +46,7 @@ BOOL CWinApp::InitInstance()
 int CWinApp::ExitInstance()
 {
     SaveStdProfileSettings();
+    AfxHtmlHelpCloseAll();
     return 0;
 }
 
@@ -478,6 +480,10 @@ std::wstring AfxGetFrameworkString(UINT id)
         {AFX_IDP_FAILED_TO_SAVE_DOC, L"Cannot save the file %s.", L"Impossible d'enregistrer le fichier %s."},
         {AFX_IDP_FAILED_INVALID_FORMAT, L"The file %s is damaged or not of the expected kind.",
          L"Le fichier %s est endommag\u00E9 ou n'est pas du type attendu."},
+        {AFX_IDP_HELP_FILE_MISSING, L"The help file %s cannot be found: it belongs beside the program.",
+         L"Le fichier d'aide %s est introuvable : il doit se trouver \u00E0 c\u00F4t\u00E9 du programme."},
+        {AFX_IDP_HELP_NOT_SHOWN, L"The help file %s cannot be shown: the system's HTML Help is not available.",
+         L"Le fichier d'aide %s ne peut pas \u00EAtre affich\u00E9 : l'aide HTML du syst\u00E8me n'est pas disponible."},
     };
     bool french = PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_FRENCH;
     for (const Text& t : texts) {

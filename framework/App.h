@@ -84,12 +84,21 @@ public:
     // template's filter and opens it.
     void OnFileOpen();
 
+    // The help is the compiled HTML help file fileName in the program's folder (by
+    // default the program file's name with ".chm"): m_strHelpFilePath.
+    void EnableHtmlHelp(const wchar_t* fileName = nullptr);
+    // Opens the help file at a page ("" for its default page) through AfxHtmlHelp,
+    // owned by owner. A missing file, or a system without HTML Help, is reported to
+    // the user with the file's path; FALSE then.
+    virtual BOOL HtmlHelp(HWND owner, const std::wstring& topic);
+
     HINSTANCE m_hInstance = nullptr;
     const wchar_t* m_lpCmdLine = L"";
     int m_nCmdShow = SW_SHOWNORMAL;
     std::wstring m_strAppName;      // the program's title
     std::wstring m_strRegistryKey;  // the company word
     std::wstring m_strProfileName;  // defaults to the title
+    std::wstring m_strHelpFilePath; // full path of the help file; "" without help
     CWnd* m_pMainWnd = nullptr;
 
 protected:

@@ -294,7 +294,11 @@ const CCommandMap& CFrameWnd::GetCommandMap() const
     static const CCommandMap map =
         CCommandMap(&CWnd::GetCommandMap())
             .OnRange(ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR, &CFrameWnd::OnBarCheck)
-            .OnUpdateRange(ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR, &CFrameWnd::OnUpdateControlBarMenu);
+            .OnUpdateRange(ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR, &CFrameWnd::OnUpdateControlBarMenu)
+            .On(ID_HELP_FINDER, &CFrameWnd::OnHelpFinder)
+            .On(ID_DEFAULT_HELP, &CFrameWnd::OnHelpFinder)
+            .On(ID_HELP, &CFrameWnd::OnHelp)
+            .On(ID_CONTEXT_HELP, &CFrameWnd::OnContextHelp);
     return map;
 }
 
@@ -427,6 +431,13 @@ LRESULT CFrameWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_CLOSE:
         OnClose();
         return 0;
+    case WM_HELP:
+        OnHelpInfo(reinterpret_cast<const HELPINFO*>(lParam));
+        return TRUE;
+    case WM_CANCELMODE:
+    case WM_CAPTURECHANGED:
+        m_bTrackingHelp = false;
+        break;
     default:
         break;
     }

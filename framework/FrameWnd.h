@@ -91,6 +91,14 @@ public:
     BOOL PreTranslateMessage(MSG* msg) override;
     BOOL OnCmdMsg(UINT id, int code, CCmdUI* cmdUI, BOOL probe = FALSE) override;
 
+    // Help (FrameWndHelp.cpp). The page of the application's help file for a window of
+    // this frame or of a dialog it owns (null: the frame as a whole); "" is the help
+    // file's default page, which is all the base knows.
+    virtual std::wstring GetHelpTopic(HWND window) const;
+    // The deepest visible window of this frame under a point in screen coordinates;
+    // null when the point is outside the frame.
+    HWND WindowAtPoint(POINT screen) const;
+
 protected:
     // ID_VIEW_TOOLBAR and ID_VIEW_STATUS_BAR: show or hide the bar whose window id is
     // the command's id; its menu item is checked while the bar is shown, and disabled
@@ -98,6 +106,19 @@ protected:
     void OnBarCheck(UINT id);
     void OnUpdateControlBarMenu(CCmdUI* cmdUI);
     const CCommandMap& GetCommandMap() const override;
+
+    // ID_HELP_FINDER, ID_DEFAULT_HELP: the help at the frame's general page.
+    void OnHelpFinder();
+    // ID_HELP: the page of the window that has the focus, else of the active view.
+    void OnHelp();
+    // ID_CONTEXT_HELP (Shift+F1): the pointer becomes the help pointer until the user
+    // clicks a window of the frame, whose page opens. Escape, any other key but a
+    // modifier, another button or the loss of the mouse ends the mode without help.
+    void OnContextHelp();
+    // WM_HELP: F1 pressed in a window (a dialog's too: the system passes it on to the
+    // owner), or help asked for a menu item (the general page).
+    void OnHelpInfo(const HELPINFO* info);
+    void ShowHelpFor(HWND window);
 
     // Before the window is created: a frame may change its class, style or position.
     virtual BOOL PreCreateWindow(CREATESTRUCTW& cs);
@@ -139,7 +160,11 @@ private:
     LRESULT OnSetMessageString(WPARAM wParam, LPARAM lParam);
     CView* FindFirstPane() const;
 
+    // Waits for the click of the context help mode; the window clicked, or null.
+    HWND TrackHelpClick();
+
     std::vector<HACCEL> m_accelTables;
+    bool m_bTrackingHelp = false;  // the context help mode waits for a click
     bool m_bWindowCreated = false;  // WM_NCCREATE came: the window owns its menu
     UINT m_nIDLastMessage = 0;
     bool m_bInRecalcLayout = false;

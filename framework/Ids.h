@@ -40,6 +40,8 @@
 #define AFX_IDP_FAILED_TO_OPEN_DOC 0xF101   // %s: the file name
 #define AFX_IDP_FAILED_TO_SAVE_DOC 0xF102   // %s: the file name
 #define AFX_IDP_FAILED_INVALID_FORMAT 0xF103  // %s: the file name
+#define AFX_IDP_HELP_FILE_MISSING 0xF104    // %s: the help file's path
+#define AFX_IDP_HELP_NOT_SHOWN 0xF105       // %s: the help file's path
 
 // Messages.
 // WM_SETMESSAGESTRING: the frame's status text. wParam a string id (its prompt is

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "framework/App.h"
 #include "framework/CmdUI.h"
@@ -150,6 +151,55 @@ BOOL CToolBar::SetButtons(const UINT* ids, int count)
     return static_cast<BOOL>(SendMessage(TB_ADDBUTTONSW, buttons.size(), reinterpret_cast<LPARAM>(buttons.data())));
 }
 
+namespace {
+
+// Magenta, the transparent colour of the strips, as a 32-bit pixel (0x00RRGGBB).
+constexpr DWORD kTransparentPixel = 0xFF00FF;
+
+// A greyed form of a strip of images: each pixel becomes a grey of its own
+// brightness, faded towards white, so a disabled button still shows its picture
+// (the control's own disabled drawing keeps only each image's outline, which makes
+// every square picture the same grey square). The transparent magenta stays as it is.
+CGdiBitmap MakeGreyedBitmap(HBITMAP source)
+{
+    BITMAP info = {};
+    if (::GetObjectW(source, sizeof(info), &info) == 0 || info.bmWidth <= 0 || info.bmHeight <= 0)
+        return CGdiBitmap();
+    BITMAPINFO format = {};
+    format.bmiHeader.biSize = sizeof(format.bmiHeader);
+    format.bmiHeader.biWidth = info.bmWidth;
+    format.bmiHeader.biHeight = -info.bmHeight;  // top-down rows
+    format.bmiHeader.biPlanes = 1;
+    format.bmiHeader.biBitCount = 32;
+    format.bmiHeader.biCompression = BI_RGB;
+    const size_t count = static_cast<size_t>(info.bmWidth) * static_cast<size_t>(info.bmHeight);
+    std::vector<DWORD> pixels(count);
+    HDC screen = ::GetDC(nullptr);
+    const int rows = ::GetDIBits(screen, source, 0, static_cast<UINT>(info.bmHeight), pixels.data(), &format,
+                                 DIB_RGB_COLORS);
+    void* bits = nullptr;
+    CGdiBitmap greyed(rows == info.bmHeight
+                          ? ::CreateDIBSection(screen, &format, DIB_RGB_COLORS, &bits, nullptr, 0)
+                          : nullptr);
+    ::ReleaseDC(nullptr, screen);
+    if (!greyed || bits == nullptr)
+        return CGdiBitmap();
+    for (DWORD& pixel : pixels) {
+        if ((pixel & 0xFFFFFF) == kTransparentPixel)
+            continue;
+        const DWORD red = (pixel >> 16) & 0xFF;
+        const DWORD green = (pixel >> 8) & 0xFF;
+        const DWORD blue = pixel & 0xFF;
+        const DWORD brightness = (red * 30 + green * 59 + blue * 11) / 100;
+        const DWORD grey = 255 - (255 - brightness) * 55 / 100;
+        pixel = (grey << 16) | (grey << 8) | grey;
+    }
+    memcpy(bits, pixels.data(), count * sizeof(DWORD));
+    return greyed;
+}
+
+}  // namespace
+
 BOOL CToolBar::SetBitmap(HBITMAP bitmap, SIZE image)
 {
     BITMAP info = {};
@@ -161,9 +211,18 @@ BOOL CToolBar::SetBitmap(HBITMAP bitmap, SIZE image)
     CImageListHandle images(ImageList_Create(image.cx, image.cy, ILC_COLOR24 | ILC_MASK, count, 0));
     if (!copy || !images || ImageList_AddMasked(images.Get(), copy.Get(), RGB(255, 0, 255)) < 0)
         return FALSE;
+    CGdiBitmap greyed = MakeGreyedBitmap(bitmap);
+    CImageListHandle disabled(greyed ? ImageList_Create(image.cx, image.cy, ILC_COLOR24 | ILC_MASK, count, 0)
+                                     : nullptr);
+    if (disabled && ImageList_AddMasked(disabled.Get(), greyed.Get(), RGB(255, 0, 255)) < 0)
+        disabled.Reset(nullptr);
     SendMessage(TB_SETBITMAPSIZE, 0, MAKELPARAM(image.cx, image.cy));
     SendMessage(TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(images.Get()));
-    m_images = std::move(images);  // the previous list is released only now that the bar no longer uses it
+    // Without a list of its own the control draws disabled buttons from the outlines.
+    SendMessage(TB_SETDISABLEDIMAGELIST, 0, reinterpret_cast<LPARAM>(disabled.Get()));
+    // The previous lists are released only now that the bar no longer uses them.
+    m_images = std::move(images);
+    m_disabledImages = std::move(disabled);
     return TRUE;
 }
 

@@ -76,6 +76,7 @@ private:
     UINT HitTestCommand(POINT point) const;
 
     CImageListHandle m_images;
+    CImageListHandle m_disabledImages;  // greyed forms of m_images, for disabled buttons
     std::wstring m_strTip;  // the text handed to the tooltip; lives until the next request
     UINT m_nFlyById = 0;    // the command whose prompt the status bar shows, 0 none
 };

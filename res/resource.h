@@ -53,6 +53,8 @@
 #define IDS_TIP_PARTIAL 61594
 #define IDS_TIP_SIBLINGS 61595
 #define IDS_TIP_PARTIAL_SIBLINGS 61596
+// A page of the maker that no program could open (%s: its address).
+#define IDS_LAUNCH_FAILED 61600
 
 // ---- Commands ------------------------------------------------------------
 // Internal: the document posts it to the main window to have the title updated.

@@ -179,6 +179,19 @@ CapturedLaunches::~CapturedLaunches()
     SetShellExecuteHandler(std::move(m_previous));
 }
 
+CapturedHelp::CapturedHelp()
+    : m_previous(SetHtmlHelpHandler([this](const HtmlHelpRequest& request) {
+          m_requests.push_back(request);
+          return TRUE;
+      }))
+{
+}
+
+CapturedHelp::~CapturedHelp()
+{
+    SetHtmlHelpHandler(std::move(m_previous));
+}
+
 void DrainMessages()
 {
     MSG msg;

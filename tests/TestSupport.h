@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include "framework/App.h"
+#include "framework/HtmlHelp.h"
 #include "framework/MsgBox.h"
 
 #include <gtest/gtest.h>
@@ -116,6 +117,21 @@ public:
 private:
     std::vector<ShellExecuteRequest> m_requests;
     ShellExecuteHandler m_previous;
+};
+
+// Keeps what the program asked HTML Help to show (AfxHtmlHelp) instead of showing
+// it, while the object lives; the help counts as shown.
+class CapturedHelp {
+public:
+    CapturedHelp();
+    ~CapturedHelp();
+    CapturedHelp(const CapturedHelp&) = delete;
+    CapturedHelp& operator=(const CapturedHelp&) = delete;
+    const std::vector<HtmlHelpRequest>& Requests() const { return m_requests; }
+
+private:
+    std::vector<HtmlHelpRequest> m_requests;
+    HtmlHelpHandler m_previous;
 };
 
 // Dispatches every message waiting for this thread (WM_QUIT is dropped).

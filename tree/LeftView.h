@@ -121,6 +121,7 @@ private:
     void OnSelChanged(NMHDR* header, LRESULT* result);
     void OnGetInfoTip(NMHDR* header, LRESULT* result);
     void OnDeleteItem(NMHDR* header, LRESULT* result);
+    void OnBeginLabelEdit(NMHDR* header, LRESULT* result);
 
     // Hint 2: select the document's path, walking from the selection when it lies below.
     void OnPathChanged();

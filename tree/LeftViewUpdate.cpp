@@ -80,7 +80,8 @@ const CCommandMap& CLeftView::GetCommandMap() const
                                        .OnNotifyReflect(TVN_ITEMEXPANDINGW, &CLeftView::OnItemExpanding)
                                        .OnNotifyReflect(TVN_SELCHANGEDW, &CLeftView::OnSelChanged)
                                        .OnNotifyReflect(TVN_GETINFOTIPW, &CLeftView::OnGetInfoTip)
-                                       .OnNotifyReflect(TVN_DELETEITEMW, &CLeftView::OnDeleteItem);
+                                       .OnNotifyReflect(TVN_DELETEITEMW, &CLeftView::OnDeleteItem)
+                                       .OnNotifyReflect(TVN_BEGINLABELEDITW, &CLeftView::OnBeginLabelEdit);
     return map;
 }
 
@@ -158,6 +159,14 @@ void CLeftView::OnGetInfoTip(NMHDR* header, LRESULT* result)
         format = tip.fallback;
     const std::wstring text = Format(format.c_str(), GetItemText(info->hItem).c_str());
     lstrcpynW(info->pszText, text.c_str(), info->cchTextMax);
+}
+
+void CLeftView::OnBeginLabelEdit(NMHDR*, LRESULT* result)
+{
+    // A name typed in place has nowhere to go until keys can be renamed: no edit box
+    // opens (a click on the selected item or F2 would otherwise offer one whose
+    // text is silently dropped).
+    *result = TRUE;
 }
 
 void CLeftView::OnDeleteItem(NMHDR* header, LRESULT*)

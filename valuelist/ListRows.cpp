@@ -157,6 +157,23 @@ BOOL LoadIndirectString(const wchar_t* source, wchar_t* buffer, UINT size)
     return wcscmp(buffer, source) != 0;
 }
 
+std::wstring GetDataCellText(const std::wstring& text, DWORD type)
+{
+    if (type != REG_MULTI_SZ)
+        return text;
+    std::wstring line;
+    line.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == L'\r' && i + 1 < text.size() && text[i + 1] == L'\n') {
+            line += L' ';
+            ++i;
+        } else {
+            line += text[i];
+        }
+    }
+    return line;
+}
+
 int InsertListRow(HWND list, const CRowColumns& columns, const wchar_t* name, const wchar_t* data, DWORD type,
                   int kind)
 {
@@ -172,17 +189,18 @@ int InsertListRow(HWND list, const CRowColumns& columns, const wchar_t* name, co
         return -1;
     if (kind != ROW_KEY) {
         wchar_t typeBuffer[16];
-        SetCell(list, row, columns.nType, GetTypeText(type, typeBuffer), I_IMAGENONE);
+        SetCell(list, row, columns.nType, GetTypeText(type, typeBuffer), kNoCellImage);
     }
     if (data == nullptr || *data == L'\0')
         return row;
     // Values of other types get neither a link icon nor an Info text.
     const BOOL stringData = kind == ROW_KEY || IsStringType(type);
-    SetCell(list, row, columns.nData, data, stringData ? GetLinkImage(data) : I_IMAGENONE);
+    const std::wstring shown = GetDataCellText(data, kind == ROW_KEY ? REG_SZ : type);
+    SetCell(list, row, columns.nData, shown.c_str(), stringData ? GetLinkImage(data) : kNoCellImage);
     if (stringData && IsStringType(type)) {
         wchar_t info[kInfoCapacity];
         if (LoadIndirectString(data, info, kInfoCapacity))
-            SetCell(list, row, columns.nInfo, info, I_IMAGENONE);
+            SetCell(list, row, columns.nInfo, info, kNoCellImage);
     }
     return row;
 }
@@ -212,7 +230,7 @@ BOOL SetCell(HWND list, int row, int column, const wchar_t* text, int image)
     item.iItem = row;
     item.iSubItem = column;
     item.pszText = const_cast<wchar_t*>(text != nullptr ? text : L"");
-    item.iImage = image < 0 ? I_IMAGENONE : image;
+    item.iImage = image < 0 ? kNoCellImage : image;
     return ::SendMessageW(list, LVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&item)) != 0;
 }
 

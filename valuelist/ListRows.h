@@ -7,6 +7,7 @@
 #pragma once
 
 #include <windows.h>
+#include <commctrl.h>
 
 #include <string>
 
@@ -71,6 +72,11 @@ int GetTypeImage(DWORD type);
 // link or an indirect string.
 BOOL IsStringType(DWORD type);
 
+// The Data cell's text of a value's display text: a cell has one line, so each line
+// break ("\r\n") of a multi-string shows as one blank; every other text is shown as
+// it is. Only what the cell shows changes: the value's text stays as it was.
+std::wstring GetDataCellText(const std::wstring& text, DWORD type);
+
 // The link icon of a Data text, -1 for none: IMAGE_KEY when the text looks like a
 // registry path, else IMAGE_GUID_LINK when it holds a braced GUID. File-system
 // paths are not recognised yet.
@@ -80,6 +86,12 @@ int GetLinkImage(const wchar_t* text);
 // (ordinal 487 of shlwapi) into buffer of size characters. TRUE when it succeeded
 // and the result differs from source.
 BOOL LoadIndirectString(const wchar_t* source, wchar_t* buffer, UINT size);
+
+// The image of a cell that shows no icon. With subitem images on, the list control
+// leaves room for an icon in every cell whose image is anything else (I_IMAGENONE
+// included): the text then sits an icon's width right of its header, and a selected
+// row shows an unfilled gap there. A cell with this image draws like a plain cell.
+constexpr int kNoCellImage = I_IMAGECALLBACK;
 
 // The column indices of a list pane's cells that InsertListRow fills.
 struct CRowColumns {
@@ -97,7 +109,7 @@ int InsertListRow(HWND list, const CRowColumns& columns, const wchar_t* name, co
 
 // A cell's whole text, however long.
 std::wstring GetCellText(HWND list, int row, int column);
-// Writes a cell's text and its icon (I_IMAGENONE for none).
+// Writes a cell's text and its icon (a negative image for none).
 BOOL SetCell(HWND list, int row, int column, const wchar_t* text, int image);
 // Writes a cell's text only.
 BOOL SetCellText(HWND list, int row, int column, const wchar_t* text);

@@ -87,9 +87,10 @@ int CRowModel::CellImage(CModelRow& row, const CRowColumns& columns, int column)
         return GetTypeImage(row.dwType);
     if (column == columns.nData) {
         WorkOutDerived(row);
-        return row.nLinkImage >= 0 ? row.nLinkImage : I_IMAGENONE;
+        if (row.nLinkImage >= 0)
+            return row.nLinkImage;
     }
-    return I_IMAGENONE;
+    return kNoCellImage;
 }
 
 int InsertModelRow(HWND list, CRowModel& model, std::wstring name, std::wstring data, DWORD type)

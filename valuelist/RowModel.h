@@ -50,8 +50,8 @@ public:
     // an unnamed type.
     static const wchar_t* CellText(CModelRow& row, const CRowColumns& columns, int column,
                                    wchar_t (&typeBuffer)[16]);
-    // A cell's icon: the type icon for column 0, the link icon (or I_IMAGENONE) for
-    // the Data cell, I_IMAGENONE elsewhere.
+    // A cell's icon: the type icon for column 0, the link icon (or kNoCellImage) for
+    // the Data cell, kNoCellImage elsewhere.
     static int CellImage(CModelRow& row, const CRowColumns& columns, int column);
 
 private:

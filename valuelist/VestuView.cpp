@@ -244,7 +244,7 @@ void CVestuView::SetTypeText(int row, DWORD type)
         ListView_RedrawItems(m_hWnd, row, row);
         return;
     }
-    SetCell(m_hListWnd, row, m_nTypeColumn, GetTypeText(type).c_str(), I_IMAGENONE);
+    SetCell(m_hListWnd, row, m_nTypeColumn, GetTypeText(type).c_str(), kNoCellImage);
 }
 
 DWORD CVestuView::GetItemType(int row) const
@@ -314,7 +314,11 @@ void CVestuView::GetFocusedStringData(std::wstring& data) const
     const int row = GetFocusedItem();
     if (row < 0 || !IsStringType(GetItemType(row)))
         return;
-    data = GetCellText(m_hWnd, row, m_nDataColumn);
+    // The value's own text: a multi-string's cell shows its lines joined by blanks.
+    if (const CModelRow* model = const_cast<CVestuView*>(this)->ModelRowAt(row))
+        data = model->strData;
+    else
+        data = GetCellText(m_hWnd, row, m_nDataColumn);
     Trim(data);
 }
 
@@ -387,12 +391,20 @@ void CVestuView::OnGetDispInfo(NMHDR* header, LRESULT*)
 {
     LVITEMW& item = reinterpret_cast<NMLVDISPINFOW*>(header)->item;
     CModelRow* row = m_rows.Find(item.lParam);
-    if (row == nullptr)
+    if (row == nullptr) {
+        // A cell written with its text and without an icon asks for its image.
+        if ((item.mask & LVIF_IMAGE) != 0)
+            item.iImage = kNoCellImage;
         return;
+    }
     if ((item.mask & LVIF_TEXT) != 0 && item.pszText != nullptr && item.cchTextMax > 0) {
-        wchar_t typeBuffer[16];
-        const wchar_t* text = CRowModel::CellText(*row, Columns(), item.iSubItem, typeBuffer);
-        lstrcpynW(item.pszText, text != nullptr ? text : L"", item.cchTextMax);
+        if (item.iSubItem == m_nDataColumn && row->dwType == REG_MULTI_SZ) {
+            lstrcpynW(item.pszText, GetDataCellText(row->strData, row->dwType).c_str(), item.cchTextMax);
+        } else {
+            wchar_t typeBuffer[16];
+            const wchar_t* text = CRowModel::CellText(*row, Columns(), item.iSubItem, typeBuffer);
+            lstrcpynW(item.pszText, text != nullptr ? text : L"", item.cchTextMax);
+        }
     }
     if ((item.mask & LVIF_IMAGE) != 0)
         item.iImage = CRowModel::CellImage(*row, Columns(), item.iSubItem);

@@ -209,11 +209,12 @@ void CVestuView::UpdateRow(int row, CEzReg& reg)
     }
     const std::wstring& text = reg.GetValueText();
     const BOOL stringData = IsStringType(reg.m_dwType);
-    SetCell(m_hWnd, row, m_nDataColumn, text.c_str(), stringData ? GetLinkImage(text.c_str()) : I_IMAGENONE);
+    SetCell(m_hWnd, row, m_nDataColumn, GetDataCellText(text, reg.m_dwType).c_str(),
+            stringData ? GetLinkImage(text.c_str()) : kNoCellImage);
     wchar_t info[260];
     if (!stringData || !LoadIndirectString(text.c_str(), info, 260))
         info[0] = L'\0';
-    SetCell(m_hWnd, row, m_nInfoColumn, info, I_IMAGENONE);
+    SetCell(m_hWnd, row, m_nInfoColumn, info, kNoCellImage);
     SetCell(m_hWnd, row, 0, reg.m_szValueName, GetTypeImage(reg.m_dwType));
     SetTypeText(row, reg.m_dwType);
 }

@@ -8,6 +8,7 @@
 #include "document/VestuDoc.h"
 #include "framework/App.h"
 #include "framework/Format.h"
+#include "framework/StrUtil.h"
 #include "registry/EzReg.h"
 #include "registry/RegKeyPath.h"
 #include "res/resource.h"
@@ -434,4 +435,122 @@ TEST_F(AddressBarTest, AWiderWindowWidensOnlyTheComboBox)
     EXPECT_EQ(narrow[2], wide[2]);  // Go
     EXPECT_EQ(200, wide[1] - narrow[1]);  // the placeholder takes all the new room
     EXPECT_EQ(200, wide[3] - narrow[3]);  // and so does the combo box
+}
+
+TEST_F(AddressBarTest, CtrlASelectsTheFieldAndCtrlBackspaceDeletesTheWordBeforeTheCaret)
+{
+    ASSERT_NE(nullptr, Open());
+    const struct {
+        const wchar_t* name;
+        std::wstring text;
+        DWORD start;  // the selection before the key (start == end: the caret)
+        DWORD end;
+        UINT key;
+        std::wstring after;
+        DWORD afterStart;
+        DWORD afterEnd;
+    } cases[] = {
+        {L"Ctrl+A", L"CURRENT_USER\\Software", 21, 21, 'A', L"CURRENT_USER\\Software", 0, 21},
+        {L"Ctrl+A over a part", L"CURRENT_USER\\Software", 2, 5, 'A', L"CURRENT_USER\\Software", 0, 21},
+        {L"last part", L"CURRENT_USER\\Software\\Wine", 26, 26, VK_BACK, L"CURRENT_USER\\Software\\", 22, 22},
+        {L"part and its backslash", L"CURRENT_USER\\Software\\", 22, 22, VK_BACK, L"CURRENT_USER\\", 13, 13},
+        {L"word after a blank", L"CURRENT_USER\\My Key", 19, 19, VK_BACK, L"CURRENT_USER\\My ", 16, 16},
+        {L"caret inside", L"CURRENT_USER\\Software\\Wine", 21, 21, VK_BACK, L"CURRENT_USER\\\\Wine", 13, 13},
+        {L"single word", L"HKCU", 4, 4, VK_BACK, L"", 0, 0},
+        {L"at the start", L"HKCU", 0, 0, VK_BACK, L"HKCU", 0, 0},
+        {L"selection", L"CURRENT_USER\\Software", 13, 21, VK_BACK, L"CURRENT_USER\\", 13, 13},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetWindowTextW(Edit(), c.text.c_str());
+        SendMessageW(Edit(), EM_SETSEL, c.start, c.end);
+        PressKey(Edit(), c.key, testsupport::kCtrl);
+        EXPECT_EQ(c.after, Combo()->GetText());
+        DWORD start = 0;
+        DWORD end = 0;
+        SendMessageW(Edit(), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+        EXPECT_EQ(c.afterStart, start);
+        EXPECT_EQ(c.afterEnd, end);
+    }
+
+    // What is typed after Ctrl+A replaces the whole text, and only that goes to the list.
+    SetWindowTextW(Edit(), L"CURRENT_USER\\Software");
+    PressKey(Edit(), 'A', testsupport::kCtrl);
+    TypeText(Edit(), Typed(L"\\Alpha"));
+    EXPECT_EQ(Typed(L"\\Alpha"), Combo()->GetText());
+    PressKey(Edit(), VK_ESCAPE);  // the suggestions close
+    PressKey(Edit(), VK_RETURN);
+    ExpectShownAt(Internal(L"\\Alpha"));
+    EXPECT_EQ(Texts({Typed(L"\\Alpha")}), StoredGoTo());
+}
+
+TEST_F(AddressBarTest, EscapePutsBackTheCurrentLocationWhereverTheMoveCameFrom)
+{
+    ASSERT_NE(nullptr, Open());
+    // To a key through the bar, then to its parent by a click in the tree.
+    Type(Typed(L"\\Alpha\\Beta"));
+    PressKey(Edit(), VK_ESCAPE);  // closes the suggestions only
+    EXPECT_EQ(Typed(L"\\Alpha\\Beta"), Combo()->GetText());
+    PressKey(Edit(), VK_RETURN);
+    ExpectShownAt(Internal(L"\\Alpha\\Beta"));
+    CLeftView* tree = Frame()->GetLeftView();
+    HTREEITEM parent = tree->GetParentItem(tree->GetSelectedItem());
+    RECT label = {};
+    memcpy(&label, &parent, sizeof(parent));  // the rectangle carries the item in
+    ASSERT_TRUE(tree->SendMessage(TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&label)));
+    Click(tree->m_hWnd, MAKELPARAM((label.left + label.right) / 2, (label.top + label.bottom) / 2));
+    ExpectShownAt(Internal(L"\\Alpha"));
+
+    SetFocus(Edit());
+    SendMessageW(Edit(), EM_SETSEL, 0, -1);
+    TypeText(Edit(), L"x");
+    ASSERT_EQ(L"x", Combo()->GetText());
+    PressKey(Edit(), VK_ESCAPE);
+    ExpectShownAt(Internal(L"\\Alpha"));
+    DWORD start = 0;
+    DWORD end = 0;
+    SendMessageW(Edit(), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    EXPECT_EQ(0u, start);
+    EXPECT_EQ(Internal(L"\\Alpha").size(), end);
+}
+
+// The pointer over the combo box is over its windows, not over the bar: each of them
+// is a tool of the bar's tooltip, which shows "Address", and while the tip shows the
+// status bar shows the same prompt.
+TEST_F(AddressBarTest, TheComboBoxAndTheWindowsInsideItShowTheAddressTipAndPrompt)
+{
+    ASSERT_NE(nullptr, Open());
+    HWND tip = reinterpret_cast<HWND>(Bar()->SendMessage(TB_GETTOOLTIPS));
+    ASSERT_NE(nullptr, tip);
+    const struct {
+        const wchar_t* name;
+        HWND window;
+    } cases[] = {
+        {L"field", Edit()},
+        {L"list button", Combo()->GetComboBoxCtrl()},
+        {L"combo box", Combo()->m_hWnd},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(nullptr, c.window);
+        // The tool under a point of the window, as the tooltip finds it.
+        RECT client = {};
+        GetClientRect(c.window, &client);
+        TTHITTESTINFOW hit = {};
+        hit.hwnd = c.window;
+        hit.pt = {client.right / 2, client.bottom / 2};
+        hit.ti.cbSize = sizeof(hit.ti);
+        ASSERT_TRUE(SendMessageW(tip, TTM_HITTESTW, 0, reinterpret_cast<LPARAM>(&hit)));
+        wchar_t text[80] = L"";
+        hit.ti.lpszText = text;
+        SendMessageW(tip, TTM_GETTEXTW, 80, reinterpret_cast<LPARAM>(&hit.ti));
+        EXPECT_STREQ(L"Address", text);
+
+        NMHDR header = {tip, hit.ti.uId, TTN_SHOW};
+        Bar()->SendMessage(WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&header));
+        EXPECT_EQ(L"Address", Frame()->GetStatusBar().GetPaneText(0));
+        header.code = TTN_POP;
+        Bar()->SendMessage(WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&header));
+        EXPECT_EQ(LoadStr(IDS_IDLE_TEXT), Frame()->GetStatusBar().GetPaneText(0));
+    }
 }

@@ -19,6 +19,7 @@
 
 #include <commctrl.h>
 #include <gtest/gtest.h>
+#include <shellapi.h>
 
 #include <algorithm>
 #include <functional>
@@ -664,6 +665,98 @@ TEST_F(FrameCommandsTest, HelpMenuOpensTheMakersPagesInTheBrowser)
     }
 }
 
+TEST_F(FrameCommandsTest, AMakersPageThatCannotBeOpenedIsReportedWithItsAddress)
+{
+    CMainFrame* frame = OpenAt(PathOf(L"A"));
+    ASSERT_NE(nullptr, frame);
+    // Without a browser the system's launch fails; under Wine one is always set up,
+    // so the failure is given by the replaceable launch around the one call.
+    struct Case {
+        UINT id;
+        const wchar_t* page;
+        INT_PTR result;
+        bool reported;
+    };
+    const Case cases[] = {
+        {ID_VISIT_WEB_SITE, L"https://tolvaren.karsel.example/", SE_ERR_NOASSOC, true},
+        {ID_FEEDBACK, L"https://tolvaren.karsel.example/contact", SE_ERR_NOASSOC, true},
+        {ID_VISIT_WEB_SITE, L"https://tolvaren.karsel.example/", 0, true},  // out of memory
+        {ID_FEEDBACK, L"https://tolvaren.karsel.example/contact", 33, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Format(L"%s answered %d", c.page, static_cast<int>(c.result)));
+        int launches = 0;
+        ShellExecuteHandler previous = SetShellExecuteHandler([&](const ShellExecuteRequest&) {
+            ++launches;
+            return reinterpret_cast<HINSTANCE>(c.result);
+        });
+        testsupport::CapturedBoxes boxes;
+        frame->SendMessage(WM_COMMAND, c.id);
+        SetShellExecuteHandler(std::move(previous));
+        EXPECT_EQ(1, launches);
+        ASSERT_EQ(c.reported ? 1u : 0u, boxes.Requests().size());
+        if (c.reported) {
+            EXPECT_NE(std::wstring::npos, boxes.Requests()[0].text.find(c.page)) << boxes.Requests()[0].text;
+        }
+    }
+}
+
+// Every item of the main menu as the user sees it with each pane active: no raw
+// placeholder, and the keys shown after the tab are spelled as keys.
+TEST_F(FrameCommandsTest, MenuTextsShowNoPlaceholderAndWellSpelledKeys)
+{
+    CMainFrame* frame = OpenAt(PathOf(L"A"));
+    ASSERT_NE(nullptr, frame);
+    const auto isKey = [](std::wstring key) {
+        for (bool stripped = true; stripped;) {  // the modifiers, in any order
+            stripped = false;
+            for (const wchar_t* modifier : {L"Ctrl+", L"Shift+", L"Alt+"}) {
+                if (key.rfind(modifier, 0) == 0) {
+                    key = key.substr(wcslen(modifier));
+                    stripped = true;
+                }
+            }
+        }
+        static const wchar_t* const named[] = {L"Tab", L"Enter", L"Del", L"Ins", L"Backsp", L"Left", L"Right",
+                                               L"Up", L"Down", L"F1", L"F2", L"F5"};
+        if (key.size() == 1)
+            return iswalpha(key[0]) != 0;
+        return std::any_of(std::begin(named), std::end(named), [&key](const wchar_t* name) { return key == name; });
+    };
+    for (Where where : {Where::Tree, Where::List}) {
+        SCOPED_TRACE(NameOf(where));
+        FocusOn(frame, where);
+        HMENU bar = GetMenu(*frame);
+        for (int index = 0; index < GetMenuItemCount(bar); ++index) {
+            HMENU popup = GetSubMenu(bar, index);
+            frame->SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(popup), MAKELPARAM(index, FALSE));
+            for (int item = 0; item < GetMenuItemCount(popup); ++item) {
+                wchar_t buffer[128] = L"";
+                GetMenuStringW(popup, item, buffer, 128, MF_BYPOSITION);
+                const std::wstring text = buffer;
+                SCOPED_TRACE(text);
+                EXPECT_EQ(std::wstring::npos, text.find(L'%'));
+                const size_t tab = text.find(L'\t');
+                if (tab == std::wstring::npos)
+                    continue;
+                std::wstring keys = text.substr(tab + 1);
+                for (size_t start = 0; start <= keys.size();) {
+                    size_t end = keys.find(L", ", start);
+                    if (end == std::wstring::npos)
+                        end = keys.size();
+                    EXPECT_TRUE(isKey(keys.substr(start, end - start))) << keys.substr(start, end - start);
+                    start = end + 2;
+                }
+            }
+        }
+    }
+    // Until hives can be unloaded the item names none and stays disabled.
+    wchar_t unload[64] = L"";
+    GetMenuStringW(GetMenu(*frame), ID_UNLOAD_HIVE, unload, 64, MF_BYCOMMAND);
+    EXPECT_STREQ(L"&D\u00E9charger la ruche ", unload);
+    EXPECT_FALSE(MenuState(frame, ID_UNLOAD_HIVE).enabled);
+}
+
 // ---- Bookmark items -----------------------------------------------------------------
 
 TEST_F(FrameCommandsTest, BookmarkItemsGoToTheirTargetAndItemsWithoutOneDoNothing)
@@ -726,4 +819,204 @@ TEST_F(FrameCommandsTest, CommandsWithoutAHandlerAreDisabledInTheMenuAndOnTheToo
         EXPECT_FALSE(ButtonEnabled(frame, id));
     }
     EXPECT_TRUE(ButtonEnabled(frame, ID_OPEN_IN_REGEDIT));
+}
+
+// ---- Toolbar pictures ---------------------------------------------------------------------
+
+namespace {
+
+// An image of a list drawn on a background of one colour, read back pixel by pixel.
+std::vector<COLORREF> DrawnImage(HIMAGELIST images, int index, COLORREF background)
+{
+    int width = 0;
+    int height = 0;
+    ImageList_GetIconSize(images, &width, &height);
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    HBRUSH brush = CreateSolidBrush(background);
+    const RECT all = {0, 0, width, height};
+    FillRect(dc, &all, brush);
+    DeleteObject(brush);
+    ImageList_Draw(images, index, dc, 0, 0, ILD_NORMAL);
+    std::vector<COLORREF> pixels;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x)
+            pixels.push_back(GetPixel(dc, x, y));
+    }
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    return pixels;
+}
+
+// Where an image is transparent: the pixels that show the background.
+std::vector<bool> TransparentPixels(HIMAGELIST images, int index)
+{
+    const std::vector<COLORREF> onWhite = DrawnImage(images, index, RGB(255, 255, 255));
+    const std::vector<COLORREF> onBlack = DrawnImage(images, index, RGB(0, 0, 0));
+    std::vector<bool> transparent;
+    for (size_t i = 0; i < onWhite.size(); ++i)
+        transparent.push_back(onWhite[i] != onBlack[i]);
+    return transparent;
+}
+
+}  // namespace
+
+TEST_F(FrameCommandsTest, DisabledToolbarButtonsShowAGreyedFormOfTheirOwnPicture)
+{
+    CMainFrame* frame = OpenAt(PathOf(L"A"));
+    ASSERT_NE(nullptr, frame);
+    CToolBar* bar = frame->GetToolBar();
+    const auto images = reinterpret_cast<HIMAGELIST>(bar->SendMessage(TB_GETIMAGELIST));
+    const auto greyed = reinterpret_cast<HIMAGELIST>(bar->SendMessage(TB_GETDISABLEDIMAGELIST));
+    ASSERT_NE(nullptr, images);
+    ASSERT_NE(nullptr, greyed);
+    const int count = ImageList_GetImageCount(images);
+    ASSERT_EQ(count, ImageList_GetImageCount(greyed));
+    std::vector<std::vector<COLORREF>> seen;
+    for (int index = 0; index < count; ++index) {
+        SCOPED_TRACE(index);
+        // The same shape, the magenta background still transparent...
+        EXPECT_EQ(TransparentPixels(images, index), TransparentPixels(greyed, index));
+        // ...drawn in greys, and different from every other button's greyed picture
+        // (a silhouette would make each square picture the same grey square).
+        const std::vector<COLORREF> pixels = DrawnImage(greyed, index, RGB(255, 255, 255));
+        for (COLORREF pixel : pixels)
+            EXPECT_TRUE(GetRValue(pixel) == GetGValue(pixel) && GetGValue(pixel) == GetBValue(pixel)) << pixel;
+        EXPECT_EQ(seen.end(), std::find(seen.begin(), seen.end(), pixels));
+        seen.push_back(pixels);
+    }
+}
+
+// ---- Alt keys and the menu bar --------------------------------------------------------------
+
+namespace {
+
+// Notes whether the window's menu bar was entered (by the keyboard or the mouse),
+// and leaves it again at once so that the test goes on.
+class MenuBarSpy {
+public:
+    explicit MenuBarSpy(HWND frame) : m_frame(frame)
+    {
+        SetWindowSubclass(m_frame, &MenuBarSpy::Procedure, 2, reinterpret_cast<DWORD_PTR>(this));
+    }
+    ~MenuBarSpy() { RemoveWindowSubclass(m_frame, &MenuBarSpy::Procedure, 2); }
+    MenuBarSpy(const MenuBarSpy&) = delete;
+    MenuBarSpy& operator=(const MenuBarSpy&) = delete;
+
+    int Entered() const { return m_entered; }
+    // The window stopped being the active one (another program came to the front).
+    int Deactivated() const { return m_deactivated; }
+
+private:
+    static LRESULT CALLBACK Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                      DWORD_PTR data)
+    {
+        if (message == WM_ACTIVATEAPP && wParam == FALSE)
+            ++reinterpret_cast<MenuBarSpy*>(data)->m_deactivated;
+        if (message == WM_ENTERMENULOOP) {
+            ++reinterpret_cast<MenuBarSpy*>(data)->m_entered;
+            PostMessageW(hwnd, WM_KEYDOWN, VK_ESCAPE, 1);
+            PostMessageW(hwnd, WM_KEYDOWN, VK_ESCAPE, 1);
+        }
+        return DefSubclassProc(hwnd, message, wParam, lParam);
+    }
+
+    HWND m_frame;
+    int m_entered = 0;
+    int m_deactivated = 0;
+};
+
+// Alt, then the key, then the two releases in the given order, each to the window
+// that has the focus at that moment, as the keyboard sends them.
+void PressWithAlt(UINT key, bool altReleasedFirst)
+{
+    BYTE saved[256] = {};
+    GetKeyboardState(saved);
+    BYTE state[256];
+    std::copy(std::begin(saved), std::end(saved), std::begin(state));
+    const auto send = [&state](UINT message, UINT virtualKey, bool down) {
+        state[virtualKey] = down ? 0x80 : 0;
+        SetKeyboardState(state);
+        const LPARAM scan = static_cast<LPARAM>(MapVirtualKeyW(virtualKey, MAPVK_VK_TO_VSC)) << 16;
+        const LPARAM flags = (down ? 0 : (1L << 30) | (1L << 31)) | (message == WM_SYSKEYDOWN || message == WM_SYSKEYUP
+                                                                          ? (state[VK_MENU] != 0 || virtualKey == VK_MENU ? (1L << 29) : 0)
+                                                                          : 0);
+        PostMessageW(GetFocus(), message, virtualKey, 1 | scan | flags);
+        PumpLikeLoop();
+    };
+    state[VK_LMENU] = 0x80;
+    send(WM_SYSKEYDOWN, VK_MENU, true);
+    send(WM_SYSKEYDOWN, key, true);
+    if (altReleasedFirst) {
+        state[VK_LMENU] = 0;
+        send(WM_SYSKEYUP, VK_MENU, false);
+        send(WM_KEYUP, key, false);
+    } else {
+        send(WM_SYSKEYUP, key, false);
+        state[VK_LMENU] = 0;
+        send(WM_SYSKEYUP, VK_MENU, false);
+    }
+    SetKeyboardState(saved);
+}
+
+}  // namespace
+
+TEST_F(FrameCommandsTest, AnAltKeyThatRanACommandLeavesTheMenuBarAlone)
+{
+    CMainFrame* frame = OpenAt(PathOf(L"A"));
+    ASSERT_NE(nullptr, frame);
+    AddSearchRow(frame);
+    const struct {
+        const wchar_t* name;
+        UINT key;
+        Where to;
+    } cases[] = {
+        {L"Alt+D", 'D', Where::Address},
+        {L"Alt+Left", VK_LEFT, Where::Tree},
+        {L"Alt+Up", VK_UP, Where::Address},
+        {L"Alt+Down", VK_DOWN, Where::Search},
+    };
+    for (bool altReleasedFirst : {true, false}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(Format(L"%s, %s released first", c.name, altReleasedFirst ? L"Alt" : L"the key"));
+            // The test programs share one desktop: a try during which another one
+            // came to the front (and took the focus) is made again.
+            for (int tries = 0;; ++tries) {
+                ASSERT_LT(tries, 20) << "the window never kept the focus";
+                SetForegroundWindow(*frame);
+                FocusOn(frame, Where::List);
+                MenuBarSpy spy(*frame);
+                if (FocusedPlace(frame) != Where::List)
+                    continue;
+                PressWithAlt(c.key, altReleasedFirst);
+                if (spy.Deactivated() > 0)
+                    continue;
+                EXPECT_EQ(c.to, FocusedPlace(frame));
+                EXPECT_EQ(0, spy.Entered());
+                break;
+            }
+        }
+    }
+
+    // What is typed next goes to the field, not to the menus.
+    FocusOn(frame, Where::List);
+    MenuBarSpy spy(*frame);
+    PressWithAlt('D', true);
+    ASSERT_EQ(Where::Address, FocusedPlace(frame));
+    SendMessageW(AddressEdit(frame), EM_SETSEL, 0, -1);
+    testsupport::TypeText(AddressEdit(frame), L"HKLM\\Software");
+    EXPECT_EQ(L"HKLM\\Software", frame->GetAddressBar()->GetCombo()->GetText().substr(0, 13));
+    EXPECT_EQ(0, spy.Entered());
+
+    // Alt alone still opens the menu bar.
+    FocusOn(frame, Where::List);
+    BYTE saved[256] = {};
+    GetKeyboardState(saved);
+    PressKey(GetFocus(), VK_MENU, kAlt);
+    SetKeyboardState(saved);
+    EXPECT_EQ(1, spy.Entered());
 }

@@ -574,3 +574,65 @@ TEST_F(LeftViewTest, ClosingWhileMonitorsAndWorkersRunEndsThemAll)
 }
 
 }  // namespace
+
+namespace {
+
+// Counts the label-edit starts that the tree's parent is asked about.
+class LabelEditSpy {
+public:
+    explicit LabelEditSpy(HWND tree) : m_parent(GetParent(tree))
+    {
+        SetWindowSubclass(m_parent, &LabelEditSpy::Procedure, 1, reinterpret_cast<DWORD_PTR>(this));
+    }
+    ~LabelEditSpy() { RemoveWindowSubclass(m_parent, &LabelEditSpy::Procedure, 1); }
+    LabelEditSpy(const LabelEditSpy&) = delete;
+    LabelEditSpy& operator=(const LabelEditSpy&) = delete;
+
+    int Asked() const { return m_asked; }
+
+private:
+    static LRESULT CALLBACK Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                      DWORD_PTR data)
+    {
+        const LRESULT result = DefSubclassProc(hwnd, message, wParam, lParam);
+        if (message == WM_NOTIFY && reinterpret_cast<NMHDR*>(lParam)->code == TVN_BEGINLABELEDITW)
+            ++reinterpret_cast<LabelEditSpy*>(data)->m_asked;
+        return result;
+    }
+
+    HWND m_parent;
+    int m_asked = 0;
+};
+
+}  // namespace
+
+// Keys cannot be renamed yet: a click on the selected item, which the control takes
+// as the start of a rename, opens no edit box, and neither does a rename asked for.
+TEST_F(LeftViewTest, NoEditBoxOpensOnTheSelectedItemWhileKeysCannotBeRenamed)
+{
+    ASSERT_TRUE(m_key.CreateSubKey(L"Child"));
+    ASSERT_NE(Open(), nullptr);
+    Document()->NavigateTo(nullptr, (m_key.Path() + L"\\Child").c_str(), TRUE);
+    HTREEITEM child = m_tree->GetSelectedItem();
+    ASSERT_NE(nullptr, child);
+    ASSERT_EQ(L"Child", m_tree->GetItemText(child));
+    SetFocus(m_tree->m_hWnd);
+    LabelEditSpy spy(m_tree->m_hWnd);
+
+    RECT text = {};
+    memcpy(&text, &child, sizeof(child));  // the rectangle carries the item in
+    ASSERT_TRUE(m_tree->SendMessage(TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&text)));
+    const LPARAM at = MAKELPARAM((text.left + text.right) / 2, (text.top + text.bottom) / 2);
+    PostMessageW(m_tree->m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    PostMessageW(m_tree->m_hWnd, WM_LBUTTONUP, 0, at);
+    // The control asks once its double-click time has passed without a second click.
+    ASSERT_TRUE(testsupport::PumpUntil([&spy] { return spy.Asked() > 0; }, 10000));
+    EXPECT_EQ(nullptr, reinterpret_cast<HWND>(m_tree->SendMessage(TVM_GETEDITCONTROL)));
+    EXPECT_EQ(child, m_tree->GetSelectedItem());
+
+    for (HTREEITEM item : {child, m_tree->FindChild(L"CURRENT_USER", nullptr)}) {
+        SCOPED_TRACE(m_tree->GetItemText(item));
+        EXPECT_EQ(nullptr, reinterpret_cast<HWND>(m_tree->SendMessage(TVM_EDITLABELW, 0, reinterpret_cast<LPARAM>(item))));
+        EXPECT_EQ(nullptr, reinterpret_cast<HWND>(m_tree->SendMessage(TVM_GETEDITCONTROL)));
+    }
+}

@@ -84,7 +84,7 @@ TEST_F(RefreshTest, RewrittenRowShowsOnlyTheNewValuesTypeDataAndInfo)
     EXPECT_EQ(L"REG_DWORD", number.type);
     EXPECT_EQ(L"9", number.data);
     EXPECT_EQ(IMAGE_DWORD, number.nameImage);
-    EXPECT_EQ(I_IMAGENONE, number.dataImage);
+    EXPECT_EQ(kNoCellImage, number.dataImage);
 }
 
 TEST_F(RefreshTest, OutsideRenamesKeepTheirRows)

@@ -4,6 +4,7 @@
 #include "registry/EzReg.h"
 #include "tests/TestSupport.h"
 
+#include <commctrl.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -454,23 +455,37 @@ public:
                                 200, nullptr, nullptr, nullptr, nullptr);
         m_edit = CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 0, 0, 560, 24, m_top,
                                  nullptr, nullptr, nullptr);
+        SetWindowSubclass(m_top, &EditWindow::CountFocusLosses, 1, reinterpret_cast<DWORD_PTR>(this));
         SetForegroundWindow(m_top);
         SetFocus(m_edit);
     }
-    ~EditWindow() { DestroyWindow(m_top); }
+    ~EditWindow()
+    {
+        RemoveWindowSubclass(m_top, &EditWindow::CountFocusLosses, 1);
+        DestroyWindow(m_top);
+    }
     EditWindow(const EditWindow&) = delete;
     EditWindow& operator=(const EditWindow&) = delete;
 
     HWND Edit() const { return m_edit; }
 
-    // Types the text key by key into an emptied edit, as the user would.
-    void Type(const std::wstring& text) const
+    // Types the text key by key into an emptied edit, as the user would. FALSE when
+    // the edit lost the focus meanwhile: the test programs that run beside this one
+    // share its desktop, and one that brings a window of its own to the front takes
+    // the focus from this edit, whose suggestions then close as they should. The
+    // caller types the text again in that case.
+    bool Type(const std::wstring& text)
     {
+        SetForegroundWindow(m_top);
+        SetFocus(m_edit);
+        Pump();
+        m_focusLosses = 0;
         SetWindowTextW(m_edit, L"");
         for (wchar_t c : text) {
             SendMessageW(m_edit, WM_CHAR, c, 1);
             Pump();
         }
+        return m_focusLosses == 0 && GetFocus() == m_edit;
     }
 
     std::wstring Text() const
@@ -499,8 +514,17 @@ private:
         }
     }
 
+    static LRESULT CALLBACK CountFocusLosses(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                             DWORD_PTR data)
+    {
+        if (message == WM_COMMAND && HIWORD(wParam) == EN_KILLFOCUS)
+            ++reinterpret_cast<EditWindow*>(data)->m_focusLosses;
+        return DefSubclassProc(hwnd, message, wParam, lParam);
+    }
+
     HWND m_top = nullptr;
     HWND m_edit = nullptr;
+    int m_focusLosses = 0;
 };
 
 }  // namespace
@@ -528,7 +552,11 @@ TEST_F(RegistryACListTest, AnEditCompletesRootsHkeyNamesAndSubkeys)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
-        window.Type(c.typed);
+        // Typed again while another program took the focus away meanwhile.
+        int tries = 1;
+        while (!window.Type(c.typed) && tries < 20)
+            ++tries;
+        ASSERT_LT(tries, 20) << "the edit never kept the focus while the text was typed";
         EXPECT_EQ(c.expected, window.Text());
         EXPECT_EQ(c.expected.substr(c.typed.size()), window.Selection());
         EXPECT_EQ(c.expected != c.typed, IsAutoCompleteDropDownVisible(&autoComplete) != FALSE);

@@ -39,21 +39,22 @@ std::vector<ValueCase> EveryType()
     using testsupport::Utf16;
     const wchar_t* guid = L"{12345678-1234-1234-1234-123456789ABC}";
     return {
-        {L"", REG_SZ, Sz(L"default"), L"REG_SZ", {L"default", L"default", L"default"}, IMAGE_SZ, I_IMAGENONE},
+        {L"", REG_SZ, Sz(L"default"), L"REG_SZ", {L"default", L"default", L"default"}, IMAGE_SZ, kNoCellImage},
         {L"Path", REG_EXPAND_SZ, Sz(L"%TEMP%\\x"), L"REG_EXPAND_SZ", {L"%TEMP%\\x", L"%TEMP%\\x", L"%TEMP%\\x"},
-         IMAGE_EXPAND_SZ, I_IMAGENONE},
+         IMAGE_EXPAND_SZ, kNoCellImage},
         {L"Bytes", REG_BINARY, Bytes{0x01, 0xab, 0xff}, L"REG_BINARY", {L"01 ab ff", L"01 ab ff", L"01 ab ff"},
-         IMAGE_BINARY, I_IMAGENONE},
+         IMAGE_BINARY, kNoCellImage},
         {L"Number", REG_DWORD, Le(0xABCDEF12, 4), L"REG_DWORD", {L"2882400018", L"0xabcdef12", L"0xABCDEF12"},
-         IMAGE_DWORD, I_IMAGENONE},
+         IMAGE_DWORD, kNoCellImage},
         {L"Big", REG_QWORD, Le(0x1234567890ABCDEFull, 8), L"REG_QWORD",
-         {L"1311768467294899695", L"0x1234567890abcdef", L"0x1234567890ABCDEF"}, IMAGE_QWORD, I_IMAGENONE},
+         {L"1311768467294899695", L"0x1234567890abcdef", L"0x1234567890ABCDEF"}, IMAGE_QWORD, kNoCellImage},
+        // A cell has one line: each line break shows as one blank.
         {L"Lines", REG_MULTI_SZ, Utf16(std::wstring(L"one\0two\0\0", 9)), L"REG_MULTI_SZ",
-         {L"one\r\ntwo", L"one\r\ntwo", L"one\r\ntwo"}, IMAGE_MULTI_SZ, I_IMAGENONE},
-        {L"Nothing", REG_NONE, Bytes{0x05}, L"REG_NONE", {L"05", L"05", L"05"}, IMAGE_NONE_TYPE, I_IMAGENONE},
+         {L"one two", L"one two", L"one two"}, IMAGE_MULTI_SZ, kNoCellImage},
+        {L"Nothing", REG_NONE, Bytes{0x05}, L"REG_NONE", {L"05", L"05", L"05"}, IMAGE_NONE_TYPE, kNoCellImage},
         {L"BigEndian", REG_DWORD_BIG_ENDIAN, Bytes{0x12, 0x34, 0x56, 0x78}, L"REG_DWORD_BIG_ENDIAN",
-         {L"12 34 56 78", L"12 34 56 78", L"12 34 56 78"}, IMAGE_OTHER_TYPE, I_IMAGENONE},
-        {L"Twelve", 12, Bytes{0x0c}, L"0xc", {L"0c", L"0c", L"0c"}, IMAGE_OTHER_TYPE, I_IMAGENONE},
+         {L"12 34 56 78", L"12 34 56 78", L"12 34 56 78"}, IMAGE_OTHER_TYPE, kNoCellImage},
+        {L"Twelve", 12, Bytes{0x0c}, L"0xc", {L"0c", L"0c", L"0c"}, IMAGE_OTHER_TYPE, kNoCellImage},
         {L"KeyLink", REG_SZ, Sz(L"HKLM\\Software"), L"REG_SZ", {L"HKLM\\Software", L"HKLM\\Software", L"HKLM\\Software"},
          IMAGE_SZ, IMAGE_KEY},
         {L"Class", REG_SZ, Sz(guid), L"REG_SZ", {guid, guid, guid}, IMAGE_SZ, IMAGE_GUID_LINK},
@@ -243,4 +244,127 @@ TEST_F(ValueListTest, LongValueNamesAreListedWhereverTheyStand)
         }
     }
     EXPECT_TRUE(boxes.Texts().empty());
+}
+
+TEST_F(ValueListTest, MultiStringCellsShowOneLineWhileTheValueKeepsItsLineBreaks)
+{
+    using testsupport::Utf16;
+    const struct {
+        const wchar_t* name;
+        std::wstring lines;  // the registry data: strings ended by a terminator each
+        const wchar_t* cell;
+        const wchar_t* value;
+    } cases[] = {
+        {L"Two", std::wstring(L"premier\0deuxi\u00E8me\0\0", 18), L"premier deuxi\u00E8me",
+         L"premier\r\ndeuxi\u00E8me"},
+        {L"Three", std::wstring(L"a\0b\0c\0\0", 7), L"a b c", L"a\r\nb\r\nc"},
+        {L"One", std::wstring(L"seul\0\0", 6), L"seul", L"seul"},
+    };
+    for (const auto& c : cases)
+        ASSERT_TRUE(m_key.SetValue(L"", c.name, REG_MULTI_SZ, Utf16(c.lines).data(),
+                                   static_cast<DWORD>(c.lines.size() * sizeof(wchar_t))));
+    ASSERT_NE(nullptr, Open());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int row = FindRow(c.name);
+        ASSERT_LE(0, row);
+        EXPECT_EQ(c.cell, Cell(row, 2));
+        // What the value is taken as elsewhere keeps its line breaks.
+        std::wstring data;
+        m_list->SelectItem(row);
+        m_list->GetFocusedStringData(data);
+        EXPECT_EQ(c.value, data);
+    }
+}
+
+namespace {
+
+// The list's client area as it paints itself.
+class PaintedList {
+public:
+    explicit PaintedList(HWND list)
+    {
+        RECT client = {};
+        GetClientRect(list, &client);
+        HDC screen = GetDC(list);
+        m_dc = CreateCompatibleDC(screen);
+        m_bitmap = CreateCompatibleBitmap(screen, client.right, client.bottom);
+        ReleaseDC(list, screen);
+        m_old = SelectObject(m_dc, m_bitmap);
+        SendMessageW(list, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(m_dc), PRF_CLIENT | PRF_ERASEBKGND);
+    }
+    ~PaintedList()
+    {
+        SelectObject(m_dc, m_old);
+        DeleteObject(m_bitmap);
+        DeleteDC(m_dc);
+    }
+    PaintedList(const PaintedList&) = delete;
+    PaintedList& operator=(const PaintedList&) = delete;
+
+    COLORREF At(int x, int y) const { return GetPixel(m_dc, x, y); }
+
+private:
+    HDC m_dc = nullptr;
+    HBITMAP m_bitmap = nullptr;
+    HGDIOBJ m_old = nullptr;
+};
+
+}  // namespace
+
+// Cells without a link icon draw like plain cells: no room is kept for an icon, so
+// the text starts where the header's does and a selected row is filled throughout.
+TEST_F(ValueListTest, OnlyCellsWithAnIconKeepRoomForIt)
+{
+    ASSERT_TRUE(m_key.SetString(L"", L"Plain", L"text"));
+    ASSERT_TRUE(m_key.SetString(L"", L"KeyLink", L"HKLM\\Software"));
+    ASSERT_TRUE(m_key.SetDword(L"", L"Number", 7));
+    ASSERT_NE(nullptr, Open());
+    ShowWindow(*m_frame, SW_SHOW);
+    // Rows that a pane writes with their texts (the search pane's) draw the same way.
+    ASSERT_LE(0, m_list->InsertRow(L"Written", L"HKLM\\Software", REG_SZ, ROW_VALUE));
+    ASSERT_LE(0, m_list->InsertRow(L"WrittenPlain", L"text", REG_SZ, ROW_VALUE));
+    int iconWidth = 0;
+    int iconHeight = 0;
+    ASSERT_TRUE(ImageList_GetIconSize(ListView_GetImageList(List(), LVSIL_SMALL), &iconWidth, &iconHeight));
+
+    const struct {
+        const wchar_t* name;
+        bool dataIcon;
+    } cases[] = {{L"Plain", false}, {L"KeyLink", true}, {L"Number", false}, {L"Written", true},
+                 {L"WrittenPlain", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int row = FindRow(c.name);
+        ASSERT_LE(0, row);
+        m_list->SelectItem(row);
+        const PaintedList painted(List());
+        // The Type and Data cells of the selected row: filled with the selection's
+        // colour from their left edge; the first thing drawn in the cell (text or
+        // icon) starts within a few pixels of the edge, never an icon's width in.
+        for (int column : {1, 2}) {
+            SCOPED_TRACE(column);
+            RECT cell = {};
+            ASSERT_TRUE(ListView_GetSubItemRect(List(), row, column, LVIR_BOUNDS, &cell));
+            const int middle = (cell.top + cell.bottom) / 2;
+            const COLORREF fill = painted.At(cell.left + 1, cell.top + 1);
+            EXPECT_EQ(fill, painted.At(cell.right - 2, cell.top + 1));  // one fill across the cell
+            int firstDrawn = -1;
+            for (int x = cell.left + 1; x < cell.right && firstDrawn < 0; ++x) {
+                for (int y = cell.top + 1; y < cell.bottom - 1; ++y) {
+                    if (painted.At(x, y) != fill) {
+                        firstDrawn = x - cell.left;
+                        break;
+                    }
+                }
+            }
+            ASSERT_LE(0, firstDrawn);
+            EXPECT_LT(firstDrawn, iconWidth / 2);
+            if (column == 2 && !c.dataIcon) {
+                // No unfilled gap where an icon would stand.
+                for (int x = cell.left + 1; x < cell.left + firstDrawn; ++x)
+                    EXPECT_EQ(fill, painted.At(x, middle)) << x;
+            }
+        }
+    }
 }

@@ -1,0 +1,299 @@
+// The help, driven through real keys, clicks and commands on the main window: F1
+// opens the page of the part of the window the user is in, Shift+F1 and a click the
+// page of the part clicked, the help commands the general page, and a missing help
+// file is reported. HTML Help itself is replaced by a recorder of the file and page
+// asked for (under Wine its pages stay blank); tests/help/CheckHelpFile.sh checks
+// that the compiled file holds every page named here.
+#include "app/AddressBar.h"
+#include "app/HelpTopics.h"
+#include "app/MainFrame.h"
+#include "framework/Dialog.h"
+#include "framework/Ids.h"
+#include "res/resource.h"
+#include "search/RegFindView.h"
+#include "tests/TestSupport.h"
+#include "tests/app/MainWindowTest.h"
+#include "tree/LeftView.h"
+#include "valuelist/VestuView.h"
+
+#include <commctrl.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using testsupport::CapturedHelp;
+using testsupport::kNoModifier;
+using testsupport::kShift;
+using testsupport::PressKey;
+using testsupport::PumpLikeLoop;
+
+const wchar_t* const kSections[] = {L"MainWindow", L"Toolbar",   L"GoBar",     L"Bars-Summary", L"Bars-Bar0",
+                                    L"Bars-Bar1",  L"Bars-Bar2", L"Bars-Bar3", L"Bars-Bar4",    L"RecentPath",
+                                    L"Numbers",    L"Options"};
+
+enum class Part { Tree, List, ListHeader, Search, AddressField, Toolbar, StatusBar };
+
+const char* NameOf(Part part)
+{
+    switch (part) {
+    case Part::Tree: return "tree";
+    case Part::List: return "value list";
+    case Part::ListHeader: return "value list header";
+    case Part::Search: return "search pane";
+    case Part::AddressField: return "address field";
+    case Part::Toolbar: return "toolbar";
+    case Part::StatusBar: return "status bar";
+    }
+    return "?";
+}
+
+// For a hardware F1 the system posts WM_KEYF1 as it takes the key from the queue; its
+// default handling sends WM_HELP up from the focus window. A posted key message gets
+// none, so the tests press the key and then post what the system would.
+constexpr UINT kKeyF1Message = 0x004D;  // WM_KEYF1
+
+void PressF1(HWND window)
+{
+    PressKey(window, VK_F1);
+    PostMessageW(window, kKeyF1Message, 0, 0);
+    PumpLikeLoop();
+}
+
+std::wstring ThisProgram()
+{
+    wchar_t path[MAX_PATH] = L"";
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    return path;
+}
+
+// What the context help mode gets while it waits: a message posted from a thread
+// timer once the frame has taken the mouse, so that it arrives inside the mode.
+struct PendingInput {
+    HWND frame = nullptr;
+    HWND target = nullptr;
+    UINT message = 0;
+    WPARAM wParam = 0;
+    LPARAM lParam = 0;
+    bool posted = false;
+};
+PendingInput g_pending;
+
+void CALLBACK PostPendingInput(HWND, UINT, UINT_PTR, DWORD)
+{
+    if (g_pending.posted || GetCapture() != g_pending.frame)
+        return;
+    PostMessageW(g_pending.target, g_pending.message, g_pending.wParam, g_pending.lParam);
+    g_pending.posted = true;
+}
+
+class HelpTest : public testsupport::CMainWindowTest {
+protected:
+    HelpTest() : CMainWindowTest({std::begin(kSections), std::end(kSections)}) {}
+
+    void SetUp() override
+    {
+        CMainWindowTest::SetUp();
+        ASSERT_TRUE(m_key.SetString(L"", L"Alpha", L"one"));
+        m_savedHelpPath = m_app->m_strHelpFilePath;
+        // Any existing file will do: the recorder does not read it.
+        m_app->m_strHelpFilePath = ThisProgram();
+    }
+
+    void TearDown() override
+    {
+        m_app->m_strHelpFilePath = m_savedHelpPath;
+        CMainWindowTest::TearDown();
+    }
+
+    // The window at the scratch key, shown and in front, so that focus and clicks are real.
+    CMainFrame* Open()
+    {
+        CMainFrame* frame = OpenWindow(m_key.Path());
+        if (frame == nullptr)
+            return nullptr;
+        ShowWindow(*frame, SW_SHOW);
+        SetForegroundWindow(*frame);
+        PumpLikeLoop();
+        return frame;
+    }
+
+    static HWND WindowOf(CMainFrame* frame, Part part)
+    {
+        switch (part) {
+        case Part::Tree: return frame->GetLeftView()->m_hWnd;
+        case Part::List: return frame->GetListView()->m_hWnd;
+        case Part::ListHeader: return ListView_GetHeader(frame->GetListView()->m_hWnd);
+        case Part::Search: return frame->GetSearchView()->m_hWnd;
+        case Part::AddressField: return frame->GetAddressBar()->GetCombo()->GetEditCtrl();
+        case Part::Toolbar: return frame->GetToolBar()->m_hWnd;
+        case Part::StatusBar: return frame->GetStatusBar().m_hWnd;
+        }
+        return nullptr;
+    }
+
+    // Enters the context help mode with Shift+F1 and lets it receive one message.
+    static void ShiftF1Then(CMainFrame* frame, HWND target, UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        g_pending = {frame->m_hWnd, target, message, wParam, lParam, false};
+        const UINT_PTR timer = SetTimer(nullptr, 0, USER_TIMER_MINIMUM, PostPendingInput);
+        PressKey(WindowOf(frame, Part::Tree), VK_F1, kShift);
+        KillTimer(nullptr, timer);
+    }
+
+    testsupport::ScratchKey m_key{L"Help"};
+    std::wstring m_savedHelpPath;
+};
+
+TEST_F(HelpTest, F1OpensThePageOfThePartThatHasTheFocus)
+{
+    CMainFrame* frame = Open();
+    ASSERT_NE(nullptr, frame);
+    struct Case {
+        Part part;
+        const wchar_t* topic;
+    };
+    const Case cases[] = {
+        {Part::Tree, helptopic::kTree},
+        {Part::List, helptopic::kValueList},
+        {Part::Search, helptopic::kSearchPane},
+        {Part::AddressField, helptopic::kAddressBar},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(NameOf(c.part));
+        const HWND window = WindowOf(frame, c.part);
+        SetFocus(window);
+        ASSERT_EQ(window, GetFocus());
+        CapturedHelp help;
+        PressF1(window);
+        ASSERT_EQ(1u, help.Requests().size());
+        EXPECT_EQ(m_app->m_strHelpFilePath, help.Requests()[0].file);
+        EXPECT_EQ(c.topic, help.Requests()[0].topic);
+        EXPECT_EQ(frame->m_hWnd, help.Requests()[0].owner);
+    }
+}
+
+TEST_F(HelpTest, HelpCommandsOpenTheGeneralPageOrThePageOfTheFocusedPane)
+{
+    CMainFrame* frame = Open();
+    ASSERT_NE(nullptr, frame);
+    SetFocus(WindowOf(frame, Part::List));
+    struct Case {
+        UINT id;
+        const wchar_t* topic;
+    };
+    const Case cases[] = {
+        {ID_HELP_FINDER, helptopic::kContents},
+        {ID_DEFAULT_HELP, helptopic::kContents},
+        {ID_HELP, helptopic::kValueList},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        CapturedHelp help;
+        frame->SendMessage(WM_COMMAND, c.id);
+        ASSERT_EQ(1u, help.Requests().size());
+        EXPECT_EQ(m_app->m_strHelpFilePath, help.Requests()[0].file);
+        EXPECT_EQ(c.topic, help.Requests()[0].topic);
+    }
+}
+
+TEST_F(HelpTest, ShiftF1ThenAClickOpensThePageOfThePartClicked)
+{
+    CMainFrame* frame = Open();
+    ASSERT_NE(nullptr, frame);
+    struct Case {
+        Part part;
+        const wchar_t* topic;
+    };
+    const Case cases[] = {
+        {Part::Tree, helptopic::kTree},
+        {Part::List, helptopic::kValueList},
+        {Part::ListHeader, helptopic::kValueList},
+        {Part::Search, helptopic::kSearchPane},
+        {Part::AddressField, helptopic::kAddressBar},
+        {Part::Toolbar, helptopic::kWindow},
+        {Part::StatusBar, helptopic::kWindow},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(NameOf(c.part));
+        const HWND window = WindowOf(frame, c.part);
+        RECT client = {};
+        GetClientRect(window, &client);
+        const LPARAM centre = MAKELPARAM(client.right / 2, client.bottom / 2);
+        CapturedHelp help;
+        ShiftF1Then(frame, window, WM_LBUTTONDOWN, MK_LBUTTON, centre);
+        EXPECT_TRUE(g_pending.posted);
+        ASSERT_EQ(1u, help.Requests().size());
+        EXPECT_EQ(c.topic, help.Requests()[0].topic);
+        EXPECT_EQ(m_app->m_strHelpFilePath, help.Requests()[0].file);
+        EXPECT_NE(frame->m_hWnd, GetCapture());
+    }
+}
+
+TEST_F(HelpTest, EscapeOrAnotherButtonLeavesTheContextHelpModeWithoutHelp)
+{
+    CMainFrame* frame = Open();
+    ASSERT_NE(nullptr, frame);
+    const HWND tree = WindowOf(frame, Part::Tree);
+    struct Case {
+        const char* name;
+        UINT message;
+        WPARAM wParam;
+    };
+    const Case cases[] = {
+        {"Escape", WM_KEYDOWN, VK_ESCAPE},
+        {"right button", WM_RBUTTONDOWN, MK_RBUTTON},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CapturedHelp help;
+        ShiftF1Then(frame, tree, c.message, c.wParam, MAKELPARAM(5, 5));
+        EXPECT_TRUE(g_pending.posted);
+        EXPECT_TRUE(help.Requests().empty());
+        EXPECT_NE(frame->m_hWnd, GetCapture());
+    }
+    // The mode is over: a click now is an ordinary click, and F1 works again.
+    CapturedHelp help;
+    SetFocus(tree);
+    PressF1(tree);
+    ASSERT_EQ(1u, help.Requests().size());
+    EXPECT_EQ(helptopic::kTree, help.Requests()[0].topic);
+}
+
+TEST_F(HelpTest, F1InTheOptionsDialogOpensTheOptionsPage)
+{
+    CMainFrame* frame = Open();
+    ASSERT_NE(nullptr, frame);
+    CapturedHelp help;
+    bool shown = false;
+    DialogShownHandler previous = SetDialogShownHandler([&shown](CDialog& dialog) {
+        shown = true;
+        const HWND combo = ::GetDlgItem(dialog.m_hWnd, IDC_NUMBER_FORMAT);
+        ::SetFocus(combo);
+        PressF1(combo);
+        ::EndDialog(dialog.m_hWnd, IDCANCEL);
+    });
+    frame->SendMessage(WM_COMMAND, ID_OPTIONS);
+    SetDialogShownHandler(std::move(previous));
+    ASSERT_TRUE(shown);
+    ASSERT_EQ(1u, help.Requests().size());
+    EXPECT_EQ(helptopic::kOptions, help.Requests()[0].topic);
+}
+
+TEST_F(HelpTest, AMissingHelpFileIsReportedWithItsPath)
+{
+    CMainFrame* frame = Open();
+    ASSERT_NE(nullptr, frame);
+    m_app->m_strHelpFilePath = ThisProgram() + L".no-such-help.chm";
+    CapturedHelp help;
+    testsupport::CapturedBoxes boxes;
+    const HWND tree = WindowOf(frame, Part::Tree);
+    SetFocus(tree);
+    PressF1(tree);
+    EXPECT_TRUE(help.Requests().empty());
+    ASSERT_EQ(1u, boxes.Texts().size());
+    EXPECT_NE(std::wstring::npos, boxes.Texts()[0].find(m_app->m_strHelpFilePath));
+}
+
+}  // namespace
