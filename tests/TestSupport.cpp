@@ -30,6 +30,15 @@ ScratchKey::~ScratchKey()
     RegDeleteKeyW(HKEY_CURRENT_USER, m_subPath.c_str());
 }
 
+bool ScratchKey::HasSubKey(const std::wstring& relative) const
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(m_key, relative.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return false;
+    RegCloseKey(key);
+    return true;
+}
+
 BOOL ScratchKey::CreateSubKey(const std::wstring& relative) const
 {
     HKEY key = nullptr;

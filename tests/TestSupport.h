@@ -41,6 +41,8 @@ public:
 
     // Creates a subkey (relative path); returns FALSE on failure.
     BOOL CreateSubKey(const std::wstring& relative) const;
+    // Whether a subkey (relative path) exists.
+    bool HasSubKey(const std::wstring& relative) const;
     BOOL SetValue(const std::wstring& relative, const wchar_t* name, DWORD type, const void* data,
                   DWORD size) const;
     BOOL SetString(const std::wstring& relative, const wchar_t* name, const std::wstring& text) const;

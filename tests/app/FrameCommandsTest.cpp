@@ -35,11 +35,6 @@ using testsupport::kShift;
 using testsupport::PressKey;
 using testsupport::PumpLikeLoop;
 
-// The sections the frame, the document and the options dialog write.
-const wchar_t* const kSections[] = {L"MainWindow", L"Toolbar",   L"GoBar",     L"Bars-Summary", L"Bars-Bar0",
-                                    L"Bars-Bar1",  L"Bars-Bar2", L"Bars-Bar3", L"Bars-Bar4",    L"RecentPath",
-                                    L"Numbers",    L"Options"};
-
 const wchar_t kRegeditSubPath[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Applets\\Regedit";
 
 enum class Where { Tree, List, Search, Address, Elsewhere };
@@ -146,7 +141,7 @@ private:
 
 class FrameCommandsTest : public testsupport::CMainWindowTest {
 protected:
-    FrameCommandsTest() : CMainWindowTest({std::begin(kSections), std::end(kSections)}) {}
+    FrameCommandsTest() : CMainWindowTest(testsupport::kFrameSections) {}
 
     void SetUp() override
     {

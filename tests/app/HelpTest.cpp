@@ -29,10 +29,6 @@ using testsupport::kShift;
 using testsupport::PressKey;
 using testsupport::PumpLikeLoop;
 
-const wchar_t* const kSections[] = {L"MainWindow", L"Toolbar",   L"GoBar",     L"Bars-Summary", L"Bars-Bar0",
-                                    L"Bars-Bar1",  L"Bars-Bar2", L"Bars-Bar3", L"Bars-Bar4",    L"RecentPath",
-                                    L"Numbers",    L"Options"};
-
 enum class Part { Tree, List, ListHeader, Search, AddressField, Toolbar, StatusBar };
 
 const char* NameOf(Part part)
@@ -90,7 +86,7 @@ void CALLBACK PostPendingInput(HWND, UINT, UINT_PTR, DWORD)
 
 class HelpTest : public testsupport::CMainWindowTest {
 protected:
-    HelpTest() : CMainWindowTest({std::begin(kSections), std::end(kSections)}) {}
+    HelpTest() : CMainWindowTest(testsupport::kFrameSections) {}
 
     void SetUp() override
     {

@@ -19,6 +19,11 @@ class CVestuDoc;
 
 namespace testsupport {
 
+// The settings sections that the frame, the document and the options dialog write.
+inline const std::vector<const wchar_t*> kFrameSections = {
+    L"MainWindow", L"Toolbar",   L"GoBar",     L"Bars-Summary", L"Bars-Bar0", L"Bars-Bar1",
+    L"Bars-Bar2",  L"Bars-Bar3", L"Bars-Bar4", L"RecentPath",   L"Numbers",   L"Options"};
+
 // The program's own template: the document (given its first command-line argument
 // as start text, or none), the main frame and the key tree as the first view.
 class CMainWindowTemplate : public CSingleDocTemplate {

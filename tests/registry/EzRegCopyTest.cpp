@@ -30,15 +30,6 @@ using testsupport::Dump;
 
 const wchar_t kGuard[] = L"Tolvaren-CopyKey-Infinite-Recursion-Guard";
 
-bool Exists(const ScratchKey& scratch, const std::wstring& relative)
-{
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(scratch.Key(), relative.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return false;
-    RegCloseKey(key);
-    return true;
-}
-
 // The subkey names of a key as the registry spells them, sorted.
 std::vector<std::wstring> SubKeyNames(const ScratchKey& scratch, const std::wstring& relative)
 {
@@ -397,11 +388,11 @@ TEST(PasteKey, AsksBeforeTakingAnotherNameAndMovesOnlyWhenAsked)
                   boxes.Texts());
         ASSERT_EQ(1u, boxes.Requests().size());
         EXPECT_EQ(static_cast<UINT>(MB_YESNO | MB_ICONQUESTION), boxes.Requests()[0].type);
-        EXPECT_EQ(c.copied != FALSE, Exists(scratch, L"To\\Run.3"));
+        EXPECT_EQ(c.copied != FALSE, scratch.HasSubKey(L"To\\Run.3"));
         if (c.copied) {
             EXPECT_EQ(source, testsupport::DumpKey(scratch.Key(), L"To\\Run.3"));
         }
-        EXPECT_EQ(c.sourceKept != FALSE, Exists(scratch, L"From\\Run"));
+        EXPECT_EQ(c.sourceKept != FALSE, scratch.HasSubKey(L"From\\Run"));
         if (c.sourceKept) {
             EXPECT_EQ(source, testsupport::DumpKey(scratch.Key(), L"From\\Run"));
         }
@@ -838,7 +829,7 @@ TEST(CopyFailure, NothingIsLostWhenAnOperationFailsPartWay)
         EXPECT_FALSE(result);
         EXPECT_EQ(before, testsupport::DumpKey(scratch.Key(), L"Src"));
         // No temporary key of a case-only rename is left behind.
-        EXPECT_FALSE(Exists(scratch, L"x"));
+        EXPECT_FALSE(scratch.HasSubKey(L"x"));
     }
 }
 

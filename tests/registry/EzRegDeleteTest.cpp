@@ -14,15 +14,6 @@ namespace {
 
 using testsupport::ScratchKey;
 
-bool Exists(const ScratchKey& scratch, const std::wstring& relative)
-{
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(scratch.Key(), relative.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return false;
-    RegCloseKey(key);
-    return true;
-}
-
 // Records each key deletion's name and lets it through, or refuses the names
 // listed in g_refused with g_refusal. Wine grants every right, so a denied delete
 // can only be made here.
@@ -88,8 +79,8 @@ TEST(DeleteKeyPath, DeletesLeavesFirstAndLastEnumeratedFirst)
     MakeLower(path);
     EXPECT_TRUE(CEzReg::DeleteKeyPath(path.c_str()));
     EXPECT_EQ((std::vector<std::wstring>{L"B2", L"D", L"C", L"B1", L"a"}), g_deleted);
-    EXPECT_FALSE(Exists(scratch, L"A"));
-    EXPECT_TRUE(Exists(scratch, L"Sibling"));
+    EXPECT_FALSE(scratch.HasSubKey(L"A"));
+    EXPECT_TRUE(scratch.HasSubKey(L"Sibling"));
     EXPECT_TRUE(boxes.Texts().empty());
 }
 
@@ -116,9 +107,9 @@ TEST(DeleteKeyTree, AFailedSubKeyKeepsItsParentAndReportsItsOwnCode)
     EXPECT_FALSE(key.DeleteKeyTree());
     // The other subkey went all the same; the failed one and the key itself stay.
     EXPECT_EQ(ERROR_SHARING_VIOLATION, key.m_lError);
-    EXPECT_FALSE(Exists(scratch, L"A\\Gone"));
-    EXPECT_FALSE(Exists(scratch, L"A\\Keep\\Leaf"));
-    EXPECT_TRUE(Exists(scratch, L"A\\Keep"));
+    EXPECT_FALSE(scratch.HasSubKey(L"A\\Gone"));
+    EXPECT_FALSE(scratch.HasSubKey(L"A\\Keep\\Leaf"));
+    EXPECT_TRUE(scratch.HasSubKey(L"A\\Keep"));
 }
 
 TEST(DeleteKeyPath, AMissingKeyIsReportedWithTheSystemText)
