@@ -17,6 +17,7 @@
 #include "framework/Document.h"
 
 class CArchive;
+class CRegItemList;
 class CView;
 
 class CVestuDoc : public CDocument {
@@ -82,6 +83,13 @@ public:
     const CRecentStrings& GetHistory() const { return m_history; }
     int GetHistoryIndex() const { return m_nHistoryIndex; }
     const std::wstring& GetTitleSuffix() const { return m_strTitleSuffix; }
+
+    // Item lists dropped or pasted on a key (VestuDocDrop.cpp): sets the list's move
+    // flag, checks the target (a refusal is shown with OK and no icon), asks "Move"
+    // or "Copy" with the list's description and the key, and pastes. TRUE when every
+    // item was pasted; a paste where some failed says how many, then reports the
+    // failed write.
+    BOOL DropItems(CRegItemList& list, const wchar_t* targetKey, BOOL move);
 
     // The text handed to the find dialog.
     std::wstring m_strSearchText;
