@@ -13,6 +13,7 @@
 #include "document/VestuDoc.h"
 #include "framework/DocTemplate.h"
 #include "framework/Ids.h"
+#include "framework/OleDataSource.h"
 #include "framework/StrUtil.h"
 #include "framework/Wnd.h"
 #include "registry/RegPath.h"
@@ -108,10 +109,12 @@ CVestuApp::CVestuApp() : CWinApp(nullptr)
 
 CVestuApp::~CVestuApp()
 {
-    // OLE stays up until the end, so that data this program left on the clipboard is
-    // flushed there and outlives it.
-    if (m_bOleInitialized)
+    // OLE stays up until the end; data this program left on the clipboard is
+    // rendered there first, so that it outlives the program.
+    if (m_bOleInitialized) {
+        COleDataSource::FlushClipboard();
         OleUninitialize();
+    }
 }
 
 const CCommandMap& CVestuApp::GetCommandMap() const

@@ -107,6 +107,14 @@ BOOL COleDataSource::SetClipboard()
     return SUCCEEDED(hr);
 }
 
+void COleDataSource::FlushClipboard()
+{
+    // OLE's shutdown under Wine leaves only its own marshalling formats of a source
+    // still in place, which no one can read once this process is gone. OLE acts
+    // only on a source that this process put there.
+    OleFlushClipboard();
+}
+
 DWORD COleDataSource::DoDragDrop(DWORD allowedEffects)
 {
     CDropSource dropSource;

@@ -30,6 +30,10 @@ public:
     // Runs a drag with this source until the drop or its end; the effect of the drop,
     // DROPEFFECT_NONE when it was cancelled or failed.
     DWORD DoDragDrop(DWORD allowedEffects);
+    // Renders this program's source on the clipboard into plain clipboard data and
+    // lets the source go, so that what was copied outlives the program. Call it
+    // before OLE is shut down; nothing happens when the clipboard holds another's data.
+    static void FlushClipboard();
 
     // IUnknown
     STDMETHODIMP QueryInterface(REFIID iid, void** out) override;

@@ -138,4 +138,19 @@ void TypeText(HWND target, const std::wstring& text);
 // other tools would be) and waits for it; its exit code, -1 when it did not start.
 DWORD RunRegExe(const std::wstring& arguments);
 
+// A second process of the same test program, for behaviour between two processes
+// (the clipboard). A test file registers a role by name with a static
+// RegisterChildRole; StartChildRole starts this program in that role with one
+// argument, and the child runs the role instead of the tests and exits with its
+// result.
+using ChildRole = std::function<int(const std::wstring& argument)>;
+struct RegisterChildRole {
+    RegisterChildRole(const wchar_t* name, ChildRole role);
+};
+// The child's process handle (the caller closes it); null when it did not start.
+HANDLE StartChildRole(const wchar_t* name, const std::wstring& argument);
+// In the test program's entry: TRUE, with the role's result, when this process was
+// started in a role.
+bool RunChildRoleIfAsked(int argc, wchar_t** argv, int& exitCode);
+
 }  // namespace testsupport
