@@ -91,6 +91,18 @@ public:
     // failed write.
     BOOL DropItems(CRegItemList& list, const wchar_t* targetKey, BOOL move);
 
+    // Value editing (VestuDocEdit.cpp). Both show the value editor and write what
+    // it returns; a failed write is reported to the user.
+    // Edits the value of the key; TRUE when the registry was changed, with the
+    // name, display text and type that were written. A value that cannot be read
+    // opens as an empty REG_SZ; a type the editor cannot handle only offers to
+    // contact the author. A change of the name's letter case alone keeps the value.
+    BOOL EditValue(const wchar_t* keyPath, const wchar_t* valueName, std::wstring& outName,
+                   std::wstring& outText, DWORD& outType);
+    // Creates a value in the key (null: the current key; nothing at the computer
+    // level) under a proposed free name, and tells the views HINT_VALUE_ADDED.
+    void NewValue(const wchar_t* keyPath);
+
     // The text handed to the find dialog.
     std::wstring m_strSearchText;
 
