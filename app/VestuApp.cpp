@@ -7,9 +7,11 @@
 #include <clocale>
 
 #include "app/MainFrame.h"
+#include "app/RegistryACList.h"
 #include "app/ShellRegistration.h"
 #include "core/Log.h"
 #include "core/Options.h"
+#include "document/ValueDlg.h"
 #include "document/VestuDoc.h"
 #include "framework/DocTemplate.h"
 #include "framework/Ids.h"
@@ -146,6 +148,8 @@ BOOL CVestuApp::InitInstance()
 
     SetRegistryKey(L"Karsel");
     COptions::LoadNumberFormat();
+    // The value editor sits below the application, which lends it the value-data autocomplete.
+    CValueDlg::s_pfnEnableValueDataAutoComplete = EnableValueDataAutoComplete;
     LoadStdProfileSettings(10);
 
     AddDocTemplate(new CSingleDocTemplate(
