@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -268,4 +270,69 @@ TEST_F(ValueDlgTest, AlwaysUseThisFormatStoresTheDialogsBaseOnOk)
         EXPECT_EQ(c.button, result);
         EXPECT_EQ(c.stored, static_cast<int>(AfxGetApp()->GetProfileInt(L"Numbers", L"Format", -1)));
     }
+}
+
+// Arbitrary texts through random type switches: every conversion leaves a text of
+// the form its new type reads (byte text of the right length, a number in the
+// dialog's base), and byte text that went to a string comes back as the same bytes.
+TEST_F(ValueDlgTest, ArbitraryTextsConvertToTheFormOfTheNewType)
+{
+    const std::wstring alphabet = L"0123456789abcdefABCDEFxX \\t\t%-\u00e9\u4e2d\u0000";
+    const std::wregex byteText(L"([0-9a-f]{2}( [0-9a-f]{2})*)?");
+    const std::wregex decimal(L"[0-9]+");
+    const std::wregex hexadecimal(L"0x[0-9a-f]{8}");
+    std::mt19937 random(1302);
+    std::vector<std::wstring> problems;
+    for (int format : {0, 1}) {
+        AfxGetApp()->WriteProfileInt(L"Numbers", L"Format", format);
+        COptions::LoadNumberFormat();
+        CValueDlg dlg;
+        RunScripted(dlg, [&](CDialog& d) {
+            HWND edit = d.GetDlgItem(IDC_VALUE_TEXT);
+            for (int round = 0; round < 150; ++round) {
+                std::wstring text;
+                for (size_t n = random() % 30; n > 0; --n) {
+                    const wchar_t c = alphabet[random() % (alphabet.size() - 1)];  // no NUL in a window text
+                    text += c;
+                }
+                const int from = static_cast<int>(random() % 7);
+                const int to = static_cast<int>(random() % 7);
+                const DWORD fromType = g_editableTypes[from];
+                const DWORD toType = g_editableTypes[to];
+                SendToItem(d, g_typeRadioIds[from], BM_CLICK);
+                SetText(d, fromType == REG_MULTI_SZ ? IDC_VALUE_MULTI_TEXT : IDC_VALUE_TEXT, text);
+                SendToItem(d, g_typeRadioIds[to], BM_CLICK);
+                const std::wstring after = WindowText(edit);
+                const bool fromBytes = fromType == REG_BINARY || fromType == REG_NONE;
+                const bool toBytes = toType == REG_BINARY || toType == REG_NONE;
+                bool ok = true;
+                if (toBytes && !fromBytes) {
+                    ok = std::regex_match(after, byteText);
+                    if (fromType == REG_DWORD || fromType == REG_QWORD)
+                        ok = ok && after.size() == (fromType == REG_DWORD ? 11u : 23u);
+                } else if (fromBytes && toType == REG_DWORD) {
+                    ok = after.empty() || std::regex_match(after, format == 1 ? hexadecimal : decimal);
+                } else if (fromBytes && (toType == REG_SZ || toType == REG_EXPAND_SZ)) {
+                    // Back to bytes: the same bytes the text held (when it held any).
+                    SendToItem(d, g_typeRadioIds[from], BM_CLICK);
+                    std::wstring digits;
+                    for (wchar_t c : text)
+                        if (iswxdigit(c))
+                            digits += static_cast<wchar_t>(towlower(c));
+                    if (digits.size() % 2 == 1)
+                        digits.insert(digits.size() - 1, 1, L'0');
+                    std::wstring again;
+                    for (wchar_t c : WindowText(edit))
+                        if (c != L' ')
+                            again += c;
+                    ok = digits.empty() || (digits.size() % 4 == 0 ? again == digits : again == digits + L"00");
+                }
+                if (!ok)
+                    problems.push_back(std::to_wstring(fromType) + L">" + std::to_wstring(toType) + L" [" + text +
+                                       L"] -> [" + after + L"]");
+            }
+            SendToItem(d, IDCANCEL, BM_CLICK);
+        });
+    }
+    EXPECT_EQ(std::vector<std::wstring>{}, problems);
 }
