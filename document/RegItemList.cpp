@@ -117,19 +117,23 @@ void CRegItemList::AddKey(const wchar_t* path, const wchar_t* name)
         AddItem(trimmed.substr(0, slash), trimmed.substr(slash + 1), 0);
 }
 
+// An index out of range answers for item 0; an empty list has nothing to index and
+// answers with an empty key item.
 const std::wstring& CRegItemList::GetKeyPath(int i) const
 {
-    return m_keyPaths.GetAt(i >= 0 && i < m_nCount ? i : 0);
+    static const std::wstring none;
+    return m_nCount == 0 ? none : m_keyPaths.GetAt(i >= 0 && i < m_nCount ? i : 0);
 }
 
 const std::wstring& CRegItemList::GetName(int i) const
 {
-    return m_names.GetAt(i >= 0 && i < m_nCount ? i : 0);
+    static const std::wstring none;
+    return m_nCount == 0 ? none : m_names.GetAt(i >= 0 && i < m_nCount ? i : 0);
 }
 
 DWORD CRegItemList::GetKind(int i) const
 {
-    return m_kinds.at(static_cast<size_t>(i >= 0 && i < m_nCount ? i : 0));
+    return m_nCount == 0 ? 0 : m_kinds[static_cast<size_t>(i >= 0 && i < m_nCount ? i : 0)];
 }
 
 const std::wstring& CRegItemList::GetItemPath(int i)

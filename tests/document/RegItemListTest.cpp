@@ -250,6 +250,9 @@ TEST(RegItemListTexts, ItemPathsAddKeyAndDescriptions)
                                         L"CURRENT_USER\\Environment"};
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(list.GetItemPath(i), itemPaths[i]);
+    EXPECT_EQ(list.GetItemPath(9), itemPaths[0]) << "past the end answers for item 0";
+    CRegItemList empty;
+    EXPECT_EQ(empty.GetItemPath(0), L"") << "an empty list is never indexed";
 
     struct Case {
         std::wstring keyPath, name;
