@@ -7,12 +7,15 @@
 #include <clocale>
 
 #include "app/MainFrame.h"
+#include "app/RegistryACList.h"
 #include "app/ShellRegistration.h"
 #include "core/Log.h"
 #include "core/Options.h"
+#include "document/ValueDlg.h"
 #include "document/VestuDoc.h"
 #include "framework/DocTemplate.h"
 #include "framework/Ids.h"
+#include "framework/OleDataSource.h"
 #include "framework/StrUtil.h"
 #include "framework/Wnd.h"
 #include "registry/RegPath.h"
@@ -111,10 +114,12 @@ CVestuApp::CVestuApp() : CWinApp(nullptr)
 
 CVestuApp::~CVestuApp()
 {
-    // OLE stays up until the end, so that data this program left on the clipboard is
-    // flushed there and outlives it.
-    if (m_bOleInitialized)
+    // OLE stays up until the end; data this program left on the clipboard is
+    // rendered there first, so that it outlives the program.
+    if (m_bOleInitialized) {
+        COleDataSource::FlushClipboard();
         OleUninitialize();
+    }
 }
 
 const CCommandMap& CVestuApp::GetCommandMap() const
@@ -146,6 +151,8 @@ BOOL CVestuApp::InitInstance()
 
     SetRegistryKey(L"Karsel");
     COptions::LoadNumberFormat();
+    // The value editor sits below the application, which lends it the value-data autocomplete.
+    CValueDlg::s_pfnEnableValueDataAutoComplete = EnableValueDataAutoComplete;
     LoadStdProfileSettings(10);
 
     AddDocTemplate(new CSingleDocTemplate(

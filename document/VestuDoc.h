@@ -17,6 +17,7 @@
 #include "framework/Document.h"
 
 class CArchive;
+class CRegItemList;
 class CView;
 
 class CVestuDoc : public CDocument {
@@ -82,6 +83,25 @@ public:
     const CRecentStrings& GetHistory() const { return m_history; }
     int GetHistoryIndex() const { return m_nHistoryIndex; }
     const std::wstring& GetTitleSuffix() const { return m_strTitleSuffix; }
+
+    // Item lists dropped or pasted on a key (VestuDocDrop.cpp): sets the list's move
+    // flag, checks the target (a refusal is shown with OK and no icon), asks "Move"
+    // or "Copy" with the list's description and the key, and pastes. TRUE when every
+    // item was pasted; a paste where some failed says how many, then reports the
+    // failed write.
+    BOOL DropItems(CRegItemList& list, const wchar_t* targetKey, BOOL move);
+
+    // Value editing (VestuDocEdit.cpp). Both show the value editor and write what
+    // it returns; a failed write is reported to the user.
+    // Edits the value of the key; TRUE when the registry was changed, with the
+    // name, display text and type that were written. A value that cannot be read
+    // opens as an empty REG_SZ; a type the editor cannot handle only offers to
+    // contact the author. A change of the name's letter case alone keeps the value.
+    BOOL EditValue(const wchar_t* keyPath, const wchar_t* valueName, std::wstring& outName,
+                   std::wstring& outText, DWORD& outType);
+    // Creates a value in the key (null: the current key; nothing at the computer
+    // level) under a proposed free name, and tells the views HINT_VALUE_ADDED.
+    void NewValue(const wchar_t* keyPath);
 
     // The text handed to the find dialog.
     std::wstring m_strSearchText;

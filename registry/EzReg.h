@@ -111,10 +111,13 @@ public:
     // Copies one value to the open key dest, under newName or (null) its own name.
     BOOL CopyValueTo(const wchar_t* valueName, HKEY dest, const wchar_t* newName);
     // Copies (or moves) the key at sourcePath into this key; a refusal goes to the
-    // status bar, a changed name is asked about.
-    BOOL PasteKey(const wchar_t* sourcePath, BOOL move);
-    // Copies (or moves) one value of the key at sourceKeyPath into this key.
-    BOOL PasteValue(const wchar_t* sourceKeyPath, const wchar_t* valueName, BOOL move);
+    // status bar, a changed name is asked about. writtenName (when given) receives
+    // the name the key got here, "" when nothing was written (the user said No).
+    BOOL PasteKey(const wchar_t* sourcePath, BOOL move, std::wstring* writtenName = nullptr);
+    // Copies (or moves) one value of the key at sourceKeyPath into this key;
+    // writtenName receives the name it got here (".copy" forms when taken).
+    BOOL PasteValue(const wchar_t* sourceKeyPath, const wchar_t* valueName, BOOL move,
+                    std::wstring* writtenName = nullptr);
     // Renames a direct subkey (a copy and a delete) or a value of this key.
     BOOL RenameSubKey(const wchar_t* oldName, const wchar_t* newName);
     BOOL RenameValue(const wchar_t* oldName, const wchar_t* newName);

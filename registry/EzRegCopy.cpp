@@ -289,8 +289,10 @@ BOOL CEzReg::CopyValueTo(const wchar_t* valueName, HKEY dest, const wchar_t* new
     return TRUE;
 }
 
-BOOL CEzReg::PasteKey(const wchar_t* sourcePath, BOOL move)
+BOOL CEzReg::PasteKey(const wchar_t* sourcePath, BOOL move, std::wstring* writtenName)
 {
+    if (writtenName != nullptr)
+        writtenName->clear();
     // The guard of the target test and the copy use one handle with both rights.
     const REGSAM access = KEY_CREATE_SUB_KEY | KEY_ENUMERATE_SUB_KEYS;
     EnsureOpen(access);
@@ -314,12 +316,17 @@ BOOL CEzReg::PasteKey(const wchar_t* sourcePath, BOOL move)
         m_lError = source.m_lError;
         return FALSE;
     }
+    if (writtenName != nullptr)
+        *writtenName = newName;
     // Only a whole copy lets a move delete its source.
     return move ? DeleteKeyPath(sourcePath) : TRUE;
 }
 
-BOOL CEzReg::PasteValue(const wchar_t* sourceKeyPath, const wchar_t* valueName, BOOL move)
+BOOL CEzReg::PasteValue(const wchar_t* sourceKeyPath, const wchar_t* valueName, BOOL move,
+                        std::wstring* writtenName)
 {
+    if (writtenName != nullptr)
+        writtenName->clear();
     if (IsTopLevel())
         return FALSE;
     // One handle both tells which names are taken and writes.
@@ -340,6 +347,8 @@ BOOL CEzReg::PasteValue(const wchar_t* sourceKeyPath, const wchar_t* valueName, 
         m_lError = source.m_lError;
         return FALSE;
     }
+    if (writtenName != nullptr)
+        *writtenName = target;
     return move ? source.DeleteValue(name) : TRUE;
 }
 

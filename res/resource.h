@@ -23,10 +23,30 @@
 #define IDR_ADDRESSBAR_LARGE 172
 
 // ---- Dialogs -------------------------------------------------------------
+#define IDD_VALUE 130
 #define IDD_OPTIONS 140
 
 // ---- Controls ------------------------------------------------------------
 #define IDC_STATIC (-1)
+// The value editor: the name, the type radios (in the order of g_editableTypes:
+// 1001 1002 1004 1003 1006 1011 1012), the text, the preview, the spin, the
+// multi-line text, the key, and the number base with its "always" check box.
+#define IDC_VALUE_NAME 1000
+#define IDC_TYPE_SZ 1001
+#define IDC_TYPE_DWORD 1002
+#define IDC_TYPE_BINARY 1003
+#define IDC_TYPE_QWORD 1004
+#define IDC_VALUE_TEXT 1005
+#define IDC_TYPE_MULTI_SZ 1006
+#define IDC_VALUE_SPIN 1009
+#define IDC_TYPE_EXPAND_SZ 1011
+#define IDC_TYPE_NONE 1012
+#define IDC_VALUE_PREVIEW 1013
+#define IDC_VALUE_MULTI_TEXT 1027
+#define IDC_VALUE_KEY 1041
+#define IDC_FORMAT_DECIMAL 1061
+#define IDC_FORMAT_HEX 1062
+#define IDC_ALWAYS_USE_FORMAT 1063
 #define IDC_NUMBER_FORMAT 1031
 #define IDC_SAVE_LAYOUT 1037
 #define IDC_RESTORE_LAST_KEY 1043
@@ -43,6 +63,7 @@
 #define IDS_IDLE_TEXT 57345     // the status bar's idle text, also AFX_IDS_IDLEMESSAGE
 #define IDS_CLOSE_PROMPT 61190  // the prompt of the system menu's Close command
 #define IDS_CONTACT_AUTHOR_UNSUPPORTED_TYPE 61205
+#define IDS_EXPANDS_TO 32811    // "Expands to: %s": the value editor's expansion preview
 // Column titles of the value list and the search pane.
 #define IDS_COLUMN_NAME 61206
 #define IDS_COLUMN_TYPE 61207

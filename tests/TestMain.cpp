@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/App.h"
+#include "framework/OleDataSource.h"
 #include "tests/TestSupport.h"
 
 namespace {
@@ -38,6 +39,14 @@ int wmain(int argc, wchar_t** argv)
     // Settings go to Software\TolvarenTests\<pid>\Tolvaren instead of the user's own.
     std::wstring company = testsupport::RunKeyPath().substr(wcslen(L"Software\\"));
     app.SetRegistryKey(company.c_str());
+
+    int childResult = 0;
+    if (testsupport::RunChildRoleIfAsked(argc, argv, childResult)) {
+        COleDataSource::FlushClipboard();  // what the child copied outlives it
+        RemoveRunKey();
+        OleUninitialize();
+        return childResult;
+    }
 
     testing::InitGoogleTest(&argc, argv);
     int result = RUN_ALL_TESTS();

@@ -307,5 +307,48 @@ std::vector<std::wstring> NamesWithLongOne(size_t length, NamePlace place)
     }
 }
 
+namespace {
+
+std::vector<std::pair<std::wstring, ChildRole>>& ChildRoles()
+{
+    static std::vector<std::pair<std::wstring, ChildRole>> roles;
+    return roles;
+}
+
+const wchar_t kChildRoleSwitch[] = L"--child-role=";
+
+}  // namespace
+
+RegisterChildRole::RegisterChildRole(const wchar_t* name, ChildRole role)
+{
+    ChildRoles().emplace_back(name, std::move(role));
+}
+
+HANDLE StartChildRole(const wchar_t* name, const std::wstring& argument)
+{
+    wchar_t self[MAX_PATH];
+    ::GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring command = Format(L"\"%s\" %s%s \"%s\"", self, kChildRoleSwitch, name, argument.c_str());
+    STARTUPINFOW startup = {sizeof(startup)};
+    PROCESS_INFORMATION process = {};
+    if (!::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                          &process))
+        return nullptr;
+    ::CloseHandle(process.hThread);
+    return process.hProcess;
+}
+
+bool RunChildRoleIfAsked(int argc, wchar_t** argv, int& exitCode)
+{
+    if (argc < 2 || wcsncmp(argv[1], kChildRoleSwitch, wcslen(kChildRoleSwitch)) != 0)
+        return false;
+    const std::wstring name = argv[1] + wcslen(kChildRoleSwitch);
+    exitCode = 127;  // no such role
+    for (const auto& [roleName, role] : ChildRoles()) {
+        if (roleName == name)
+            exitCode = role(argc > 2 ? argv[2] : L"");
+    }
+    return true;
+}
 
 }  // namespace testsupport

@@ -166,5 +166,19 @@ inline constexpr NamePlace kNamePlaces[] = {NamePlace::First, NamePlace::Middle,
 // order agree, so the order holds whichever the registry keeps.
 std::vector<std::wstring> NamesWithLongOne(size_t length, NamePlace place);
 
+// A second process of the same test program, for behaviour between two processes
+// (the clipboard). A test file registers a role by name with a static
+// RegisterChildRole; StartChildRole starts this program in that role with one
+// argument, and the child runs the role instead of the tests and exits with its
+// result.
+using ChildRole = std::function<int(const std::wstring& argument)>;
+struct RegisterChildRole {
+    RegisterChildRole(const wchar_t* name, ChildRole role);
+};
+// The child's process handle (the caller closes it); null when it did not start.
+HANDLE StartChildRole(const wchar_t* name, const std::wstring& argument);
+// In the test program's entry: TRUE, with the role's result, when this process was
+// started in a role.
+bool RunChildRoleIfAsked(int argc, wchar_t** argv, int& exitCode);
 
 }  // namespace testsupport

@@ -8,8 +8,8 @@
 #include "registry/CopySeams.h"
 #include "registry/RegistrySeams.h"
 #include "tests/TestSupport.h"
-#include "tests/registry/UnreadableValues.h"
 #include "tests/registry/RegistryDump.h"
+#include "tests/registry/UnreadableValues.h"
 
 #include <commctrl.h>
 #include <sddl.h>
@@ -382,7 +382,9 @@ TEST(PasteKey, AsksBeforeTakingAnotherNameAndMovesOnlyWhenAsked)
         const Dump source = testsupport::DumpKey(scratch.Key(), L"From\\Run");
         CapturedBoxes boxes(c.answer);
         CEzReg destination(scratch.Path() + L"\\To");
-        EXPECT_TRUE(destination.PasteKey((scratch.Path() + L"\\From\\Run").c_str(), c.move));
+        std::wstring written = L"stale";
+        EXPECT_TRUE(destination.PasteKey((scratch.Path() + L"\\From\\Run").c_str(), c.move, &written));
+        EXPECT_EQ(c.copied ? L"Run.3" : L"", written) << "the name written, none when the user said No";
         EXPECT_EQ((std::vector<std::wstring>{L"The destination key already has a subkey named Run. The copy key name "
                                              L"will be: Run.3. \n\nDo you want to continue?"}),
                   boxes.Texts());
@@ -407,7 +409,9 @@ TEST(PasteKey, KeepsTheNameWhenFreeWithoutAsking)
     CapturedBoxes boxes(IDNO);
     ASSERT_TRUE(scratch.CreateSubKey(L"To"));
     CEzReg other(scratch.Path() + L"\\To");
-    EXPECT_TRUE(other.PasteKey((scratch.Path() + L"\\From\\Run").c_str(), FALSE));
+    std::wstring written;
+    EXPECT_TRUE(other.PasteKey((scratch.Path() + L"\\From\\Run").c_str(), FALSE, &written));
+    EXPECT_EQ(L"Run", written);
     EXPECT_TRUE(boxes.Texts().empty());
     EXPECT_EQ(source, testsupport::DumpKey(scratch.Key(), L"To\\Run"));
     EXPECT_EQ((std::vector<std::wstring>{L"Run"}), SubKeyNames(scratch, L"To"));
@@ -439,7 +443,10 @@ TEST(PasteValue, WritesUnderTheFirstFreeCopyName)
             const testsupport::Bytes data = ValueBytes(scratch, L"From", c.name);
             CEzReg destination(scratch.Path() + L"\\To");
             CapturedBoxes boxes;
-            EXPECT_TRUE(destination.PasteValue((scratch.Path() + L"\\From").c_str(), c.name, move)) << c.written;
+            std::wstring written;
+            EXPECT_TRUE(destination.PasteValue((scratch.Path() + L"\\From").c_str(), c.name, move, &written))
+                << c.written;
+            EXPECT_EQ(c.written, written);
             EXPECT_TRUE(boxes.Texts().empty());
             DWORD type = 0;
             EXPECT_EQ(data, ValueBytes(scratch, L"To", c.written, &type)) << c.written;

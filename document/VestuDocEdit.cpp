@@ -1,0 +1,124 @@
+// CVestuDoc: editing and creating values through the value editor.
+#include "document/VestuDoc.h"
+
+#include "core/Log.h"
+#include "core/Utility.h"
+#include "document/Hints.h"
+#include "document/ValueDlg.h"
+#include "framework/App.h"
+#include "framework/Format.h"
+#include "framework/MsgBox.h"
+#include "registry/EzReg.h"
+#include "registry/ValueText.h"
+
+namespace {
+
+// TRUE when a value of this name can be read in the key.
+BOOL CanReadValue(const std::wstring& keyPath, const std::wstring& name)
+{
+    CEzReg reg(keyPath);
+    return reg.QueryValue(name.c_str());
+}
+
+void ShowValueExists(const std::wstring& name)
+{
+    AfxMessageBox(name + L"\n\nThis value already exists", MB_OK | MB_ICONINFORMATION);
+}
+
+// Stores the edited value. A different name gets the value first and the old name
+// loses it only afterwards; a change of letter case alone stores the new data under
+// the old spelling, then renames through the registry layer, which puts the value
+// back under the old name should the rename's write fail. Either way a failed
+// write leaves the value in the key.
+BOOL WriteEditedValue(const std::wstring& keyPath, const std::wstring& oldName, BOOL oldExisted,
+                      const std::wstring& newName, const std::wstring& text, DWORD type)
+{
+    CEzReg reg(keyPath);
+    BOOL written = FALSE;
+    if (newName == oldName) {
+        written = reg.SetValueFromText(newName.c_str(), text, type);
+    } else if (lstrcmpiW(newName.c_str(), oldName.c_str()) != 0) {
+        written = reg.SetValueFromText(newName.c_str(), text, type) &&
+                  (!oldExisted || reg.DeleteValue(oldName.c_str()));
+    } else {
+        written = reg.SetValueFromText(oldName.c_str(), text, type) &&
+                  reg.RenameValue(oldName.c_str(), newName.c_str());
+    }
+    return written ? TRUE : ReportRegistryWriteFailure();
+}
+
+}  // namespace
+
+BOOL CVestuDoc::EditValue(const wchar_t* keyPath, const wchar_t* valueName, std::wstring& outName,
+                          std::wstring& outText, DWORD& outType)
+{
+    const std::wstring key = keyPath != nullptr ? keyPath : L"";
+    const std::wstring oldName = valueName != nullptr ? valueName : L"";
+    std::wstring startText;
+    DWORD startType = REG_SZ;  // what an unreadable value opens as
+    BOOL existed = FALSE;
+    {
+        CEzReg reg(key);
+        if (reg.QueryValue(oldName.c_str())) {
+            if (!IsEditableValueType(reg.m_dwType)) {
+                OfferContactAuthor();
+                return FALSE;
+            }
+            startText = reg.GetValueText();
+            startType = reg.m_dwType;
+            existed = TRUE;
+        }
+    }
+
+    CValueDlg dlg(AfxGetMainWnd());
+    dlg.m_strKey = key;
+    dlg.m_strName = oldName;
+    dlg.m_strValue = startText;
+    dlg.SetType(startType);
+    for (;;) {
+        if (dlg.DoModal() != IDOK)
+            return FALSE;
+        outName = dlg.m_strName;
+        outText = dlg.m_strValue;
+        outType = dlg.GetValueType();
+        if (outName == oldName && outText == startText && outType == startType)
+            return FALSE;
+        if (lstrcmpiW(outName.c_str(), oldName.c_str()) == 0 || !CanReadValue(key, outName))
+            return WriteEditedValue(key, oldName, existed, outName, outText, outType);
+        ShowValueExists(outName);
+    }
+}
+
+void CVestuDoc::NewValue(const wchar_t* keyPath)
+{
+    const std::wstring key = keyPath != nullptr ? keyPath : m_strPath;
+    if (key.empty())
+        return;
+    std::wstring name;
+    {
+        CEzReg reg(key);
+        if (reg.QueryValue(L"")) {
+            name = L"New Value";
+            for (int n = 1; reg.QueryValue(name.c_str()); ++n)
+                name = Format(L"New Value %d", n);
+        }
+    }
+
+    CValueDlg dlg(AfxGetMainWnd());
+    dlg.m_strKey = key;
+    dlg.m_strName = name;
+    dlg.m_nType = 0;
+    for (;;) {
+        if (dlg.DoModal() != IDOK)
+            return;
+        if (!CanReadValue(key, dlg.m_strName)) {
+            CEzReg reg(key);
+            if (reg.SetValueFromText(dlg.m_strName.c_str(), dlg.m_strValue, dlg.GetValueType()))
+                UpdateAllViews(nullptr, HINT_VALUE_ADDED, nullptr);
+            else
+                ReportRegistryWriteFailure();
+            return;
+        }
+        ShowValueExists(dlg.m_strName);
+    }
+}

@@ -1,0 +1,498 @@
+// Item lists: the private clipboard format byte for byte, the reader on damaged
+// and hostile blocks (also thousands of generated ones through the real
+// clipboard), the texts that name a list, the target check, and the paste with
+// the list put back after a cut. Against real keys below a scratch key.
+#include "document/RegItemList.h"
+
+#include "framework/OleDataObject.h"
+#include "framework/OleDataSource.h"
+#include "registry/EzReg.h"
+#include "tests/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+using testsupport::Bytes;
+using testsupport::Le;
+using testsupport::Sz;
+
+namespace {
+
+Bytes Concat(std::initializer_list<Bytes> parts)
+{
+    Bytes all;
+    for (const Bytes& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+// A counted string as the format stores it: byte length with the NUL, then the text.
+Bytes Counted(const std::wstring& text)
+{
+    return Concat({Le(2 * text.size() + 2, 4), Sz(text)});
+}
+
+Bytes Item(DWORD kind, const std::wstring& keyPath, const std::wstring& name)
+{
+    return Concat({Le(kind, 4), Counted(keyPath), Counted(name)});
+}
+
+Bytes Written(const CRegItemList& list)
+{
+    HGLOBAL block = nullptr;
+    EXPECT_TRUE(list.WriteTo(&block));
+    Bytes bytes(GlobalSize(block));
+    std::memcpy(bytes.data(), GlobalLock(block), bytes.size());
+    GlobalUnlock(block);
+    GlobalFree(block);
+    return bytes;
+}
+
+// Puts exactly these bytes on the clipboard under the private format.
+BOOL PutBlockOnClipboard(const Bytes& bytes)
+{
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes.empty() ? 1 : bytes.size());
+    if (!bytes.empty()) {
+        std::memcpy(GlobalLock(block), bytes.data(), bytes.size());
+        GlobalUnlock(block);
+    }
+    // A block of no bytes cannot be allocated: one byte stands for "too short".
+    COleDataSource* source = new COleDataSource;
+    source->CacheGlobalData(g_cfRegItemList, block);
+    return source->SetClipboard();
+}
+
+std::wstring ClipboardText()
+{
+    COleDataObject data;
+    if (!data.AttachClipboard())
+        return L"<no clipboard>";
+    HGLOBAL block = data.GetGlobalData(CF_UNICODETEXT);
+    if (block == nullptr)
+        return L"<no text>";
+    std::wstring text(static_cast<const wchar_t*>(GlobalLock(block)));
+    GlobalUnlock(block);
+    GlobalFree(block);
+    return text;
+}
+
+struct ItemRow {
+    std::wstring keyPath;
+    std::wstring name;
+    DWORD kind;
+    bool operator==(const ItemRow&) const = default;
+};
+
+std::vector<ItemRow> Items(const CRegItemList& list)
+{
+    std::vector<ItemRow> rows;
+    for (int i = 0; i < list.GetCount(); ++i)
+        rows.push_back({list.GetKeyPath(i), list.GetName(i), list.GetKind(i)});
+    return rows;
+}
+
+std::wstring StringValue(HKEY key, const std::wstring& sub, const wchar_t* name)
+{
+    wchar_t data[256] = {};
+    DWORD size = sizeof(data) - sizeof(wchar_t);
+    if (RegGetValueW(key, sub.c_str(), name, RRF_RT_REG_SZ, nullptr, data, &size) != ERROR_SUCCESS)
+        return L"<missing>";
+    return data;
+}
+
+bool KeyExists(HKEY key, const std::wstring& sub)
+{
+    HKEY opened = nullptr;
+    if (RegOpenKeyExW(key, sub.c_str(), 0, KEY_READ, &opened) != ERROR_SUCCESS)
+        return false;
+    RegCloseKey(opened);
+    return true;
+}
+
+}  // namespace
+
+TEST(RegItemListFormat, WritesTheBlockByteForByte)
+{
+    CRegItemList one;
+    one.AddKey(L"CURRENT_USER", L"X");
+    one.SetMove(TRUE);
+    const Bytes oneKey = Concat({Le(1, 4), {1}, Le(0, 4), Le(26, 4), Sz(L"CURRENT_USER"), Le(4, 4), Sz(L"X")});
+    EXPECT_EQ(oneKey.size(), 47u);
+    EXPECT_EQ(one.GetDataSize(), 47u);
+    EXPECT_EQ(Written(one), oneKey);
+
+    CRegItemList mixed;
+    mixed.AddKey(L"LOCAL_MACHINE\\Software\\Run\\");
+    mixed.AddItem(L"CURRENT_USER\\Environment", L"", 1);
+    mixed.AddItem(L"CURRENT_USER\\Environment", L"Path", 7);
+    EXPECT_EQ(Written(mixed), Concat({Le(3, 4), {0}, Item(0, L"LOCAL_MACHINE\\Software", L"Run"),
+                                      Item(1, L"CURRENT_USER\\Environment", L""),
+                                      Item(7, L"CURRENT_USER\\Environment", L"Path")}));
+
+    // A given block is written from its start when it is large enough, refused when not.
+    HGLOBAL small = GlobalAlloc(GMEM_MOVEABLE, 46);
+    EXPECT_FALSE(one.WriteTo(&small));
+    GlobalFree(small);
+    EXPECT_FALSE(one.WriteTo(nullptr));
+}
+
+TEST(RegItemListFormat, ReadsBackWhatWasWrittenAndHonoursTheLimit)
+{
+    CRegItemList list;
+    list.AddKey(L"CURRENT_USER\\Software", L"A");
+    list.AddItem(L"USERS\\.DEFAULT", L"", 1);
+    list.AddItem(L"CURRENT_USER\\Environment", L"Path", 7);
+    list.AddKey(L"", L"CLASSES_ROOT");
+    list.SetMove(TRUE);
+    const Bytes bytes = Written(list);
+
+    CRegItemList all;
+    ASSERT_TRUE(all.ReadFromBytes(bytes.data(), bytes.size(), 0));
+    EXPECT_EQ(Items(all), Items(list));
+    EXPECT_TRUE(all.IsMove());
+
+    CRegItemList first;
+    ASSERT_TRUE(first.ReadFromBytes(bytes.data(), bytes.size(), 1));
+    EXPECT_EQ(Items(first), (std::vector<ItemRow>{{L"CURRENT_USER\\Software", L"A", 0}}));
+    EXPECT_TRUE(first.IsMove());
+
+    // A text is taken up to its NUL; the position moves on by the stored length.
+    const Bytes padded = Concat({Le(2, 4), {0}, Le(0, 4), Le(14, 4), Sz(L"USERS"), Sz(L""), Le(4, 4), Sz(L"K"),
+                                 Item(1, L"USERS", L"v")});
+    CRegItemList read;
+    ASSERT_TRUE(read.ReadFromBytes(padded.data(), padded.size(), 0));
+    EXPECT_EQ(Items(read), (std::vector<ItemRow>{{L"USERS", L"K", 0}, {L"USERS", L"v", 1}}));
+}
+
+TEST(RegItemListFormat, RefusesEveryDamagedOrInvalidBlockWhole)
+{
+    const Bytes good = Item(0, L"CURRENT_USER", L"X");
+    struct Case {
+        const char* what;
+        Bytes block;
+    };
+    const Case cases[] = {
+        {"shorter than the header", {1, 0, 0, 0}},
+        {"no items, even with the move flag", Concat({Le(0, 4), {1}})},
+        {"count larger than the block can hold", Concat({Le(0x7FFFFFFF, 4), {0}, good})},
+        {"count one more than given", Concat({Le(2, 4), {0}, good, Le(0, 4)})},
+        {"second item cut in its kind", Concat({Le(2, 4), {0}, good, Le(0, 2)})},
+        {"length past the end", Concat({Le(1, 4), {0}, Le(0, 4), Le(400, 4), Sz(L"CURRENT_USER"), Counted(L"X")})},
+        {"length of four billion", Concat({Le(1, 4), {0}, Le(0, 4), Le(0xFFFFFFFE, 4), Sz(L"USERS"),
+                                           Counted(L"X")})},
+        {"odd length", Concat({Le(1, 4), {0}, Le(0, 4), Le(13, 4), Sz(L"USERS"), Counted(L"X"), {0}})},
+        {"length zero", Concat({Le(1, 4), {0}, Le(0, 4), Le(0, 4), Counted(L"X"), Le(0, 4)})},
+        {"no NUL inside the length", Concat({Le(1, 4), {0}, Le(0, 4), Le(10, 4), Sz(L"USERS"), Counted(L"X")})},
+        {"key with an empty name", Concat({Le(1, 4), {0}, Item(0, L"USERS", L"")})},
+        {"key name with a backslash", Concat({Le(1, 4), {0}, Item(0, L"USERS", L"a\\b")})},
+        {"doubled backslash", Concat({Le(1, 4), {0}, Item(0, L"CURRENT_USER\\\\Software", L"X")})},
+        {"trailing backslash", Concat({Le(1, 4), {0}, Item(1, L"CURRENT_USER\\", L"X")})},
+        {"unknown root", Concat({Le(1, 4), {0}, Item(0, L"HKEY_CURRENT_USER\\Software", L"X")})},
+        {"value at the computer level", Concat({Le(1, 4), {0}, Item(1, L"", L"X")})},
+        {"a bad item after good ones", Concat({Le(3, 4), {0}, good, good, Item(1, L"NOWHERE", L"v")})},
+    };
+    for (const Case& c : cases) {
+        CRegItemList list;
+        EXPECT_FALSE(list.ReadFromBytes(c.block.data(), c.block.size(), 0)) << c.what;
+        EXPECT_EQ(list.GetCount(), 0) << c.what;
+        EXPECT_FALSE(list.IsMove()) << c.what;
+    }
+}
+
+TEST(RegItemListClipboard, CopiesBothFormatsAndReadsThemBack)
+{
+    testsupport::ScratchKey scratch(L"ClipCopy");
+    scratch.SetString(L"K", L"Name", L"one \"two\"");
+    CRegItemList list;
+    list.AddKey(scratch.Path().c_str(), L"K");
+    list.AddItem(scratch.Path() + L"\\K", L"Name", 1);
+    list.SetMove(TRUE);
+    ASSERT_TRUE(list.CopyToClipboard());
+
+    EXPECT_TRUE(CRegItemList::IsOnClipboard());
+    EXPECT_EQ(ClipboardText(), list.GetText());
+    CRegItemList read;
+    ASSERT_TRUE(read.GetFromClipboard(0));
+    EXPECT_TRUE(read.IsFromClipboard());
+    EXPECT_TRUE(read.IsMove());
+    EXPECT_EQ(Items(read), Items(list));
+
+    // Text alone is no item list: nothing is read and the list stays empty.
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    SetClipboardData(CF_UNICODETEXT, GlobalAllocString(L"[HKEY_CURRENT_USER]"));
+    CloseClipboard();
+    EXPECT_FALSE(CRegItemList::IsOnClipboard());
+    CRegItemList none;
+    EXPECT_FALSE(none.GetFromClipboard(0));
+    EXPECT_EQ(none.GetCount(), 0);
+    // And an empty list is never put there.
+    EXPECT_FALSE(CRegItemList().CopyToClipboard());
+    EXPECT_FALSE(CRegItemList::IsOnClipboard());
+}
+
+TEST(RegItemListTexts, ItemPathsAddKeyAndDescriptions)
+{
+    CRegItemList list;
+    list.AddKey(L"LOCAL_MACHINE\\Software\\Run\\\\");
+    list.AddKey(L"USERS");
+    list.AddItem(L"CURRENT_USER\\Environment", L"Path", 1);
+    list.AddItem(L"CURRENT_USER\\Environment", L"", 1);
+    EXPECT_EQ(Items(list), (std::vector<ItemRow>{{L"LOCAL_MACHINE\\Software", L"Run", 0},
+                                                 {L"", L"USERS", 0},
+                                                 {L"CURRENT_USER\\Environment", L"Path", 1},
+                                                 {L"CURRENT_USER\\Environment", L"", 1}}));
+    const wchar_t* const itemPaths[] = {L"LOCAL_MACHINE\\Software\\Run", L"USERS", L"CURRENT_USER\\Environment\tPath",
+                                        L"CURRENT_USER\\Environment"};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(list.GetItemPath(i), itemPaths[i]);
+    EXPECT_EQ(list.GetItemPath(9), itemPaths[0]) << "past the end answers for item 0";
+    CRegItemList empty;
+    EXPECT_EQ(empty.GetItemPath(0), L"") << "an empty list is never indexed";
+
+    struct Case {
+        std::wstring keyPath, name;
+        DWORD kind;
+        const wchar_t* description;
+    };
+    const Case cases[] = {
+        {L"LOCAL_MACHINE\\Software", L"Run", 0, L"\"Run\" from \"LOCAL_MACHINE\\Software\""},
+        {L"", L"USERS", 0, L"\"USERS\""},
+        {L"CURRENT_USER\\Environment", L"", 1, L"default value of \"CURRENT_USER\\Environment\""},
+    };
+    for (const Case& c : cases) {
+        CRegItemList one;
+        one.AddItem(c.keyPath, c.name, c.kind);
+        EXPECT_EQ(one.GetDescription(), c.description);
+    }
+    EXPECT_EQ(CRegItemList().GetDescription(), L"0 Item(s)");
+    CRegItemList three;
+    for (int i = 0; i < 3; ++i)
+        three.AddKey(L"USERS", L"x");
+    EXPECT_EQ(three.GetDescription(), L"3 Item(s)");
+}
+
+TEST(RegItemListTexts, ScriptTextHasHeadersAndValueLines)
+{
+    testsupport::ScratchKey scratch(L"ClipText");
+    scratch.SetString(L"V", L"a", L"1");
+    scratch.SetDword(L"V", L"b", 2);
+    CRegItemList list;
+    list.AddKey(scratch.Path().c_str(), L"K");
+    list.AddItem(scratch.Path() + L"\\V", L"a", 1);
+    list.AddItem(scratch.Path() + L"\\V", L"b", 1);
+    list.AddItem(scratch.Path() + L"\\V", L"gone", 1);
+    const std::wstring v = scratch.Path() + L"\\V";
+    EXPECT_EQ(list.GetText(), L"[HKEY_" + scratch.Path() + L"\\K]\r\n[HKEY_" + v + L"]\r\n\"a\"=\"1\"\r\n\"b\"=dword:00000002");
+
+    CRegItemList valueFirst;
+    valueFirst.AddItem(v, L"a", 1);
+    EXPECT_EQ(valueFirst.GetText(), L"\r\n[HKEY_" + v + L"]\r\n\"a\"=\"1\"");
+}
+
+TEST(RegItemListTarget, CanDropOnTable)
+{
+    testsupport::ScratchKey scratch(L"ClipTarget");
+    scratch.CreateSubKey(L"A\\Inner");
+    scratch.CreateSubKey(L"B");
+    const std::wstring a = scratch.Path() + L"\\A";
+    const std::wstring b = scratch.Path() + L"\\B";
+    struct Case {
+        const char* what;
+        ItemRow item;
+        BOOL move;
+        std::wstring target;
+        BOOL result;
+        std::wstring error;
+    };
+    const Case cases[] = {
+        {"move a value into its own key", {a, L"v", 1}, TRUE, a, FALSE,
+         L"The source and destination keys are the same."},
+        {"copy a value into its own key", {a, L"v", 1}, FALSE, a, TRUE, L""},
+        {"move a key onto itself", {scratch.Path(), L"A", 0}, TRUE, a, FALSE,
+         L"The source and destination keys are the same."},
+        {"copy a root", {L"", L"CURRENT_USER", 0}, FALSE, b, FALSE, L"CURRENT_USER can not be moved."},
+        {"copy a key into its own child", {scratch.Path(), L"A", 0}, FALSE, a + L"\\Inner", FALSE,
+         L"The destination key is a child of the source key"},
+        {"move a key to a sibling", {scratch.Path(), L"A", 0}, TRUE, b, TRUE, L""},
+    };
+    for (const Case& c : cases) {
+        CRegItemList list;
+        list.AddItem(c.item.keyPath, c.item.name, c.item.kind);
+        list.SetMove(c.move);
+        std::wstring error = L"stale";
+        EXPECT_EQ(list.CanDropOn(c.target.c_str(), error), c.result) << c.what;
+        EXPECT_EQ(error, c.error) << c.what;
+    }
+    std::wstring error = L"stale";
+    EXPECT_FALSE(CRegItemList().CanDropOn(b.c_str(), error));
+    EXPECT_EQ(error, L"");
+}
+
+TEST(RegItemListPaste, CutAndPasteLeavesTheNewPlacesOnTheClipboard)
+{
+    testsupport::ScratchKey scratch(L"ClipCut");
+    scratch.SetString(L"Src\\One", L"v", L"1");
+    scratch.SetString(L"Src\\Two", L"v", L"2");
+    scratch.SetString(L"Src", L"val", L"3");
+    scratch.CreateSubKey(L"Dst\\Two");  // taken: the pasted key becomes Two.2
+    scratch.CreateSubKey(L"Again");
+    const std::wstring src = scratch.Path() + L"\\Src";
+    const std::wstring dst = scratch.Path() + L"\\Dst";
+
+    CRegItemList cut;
+    cut.AddKey(src.c_str(), L"One");
+    cut.AddKey(src.c_str(), L"Two");
+    cut.AddItem(src, L"val", 1);
+    cut.AddKey(src.c_str(), L"Missing");
+    cut.SetMove(TRUE);
+    ASSERT_TRUE(cut.CopyToClipboard());
+
+    CRegItemList pasted;
+    ASSERT_TRUE(pasted.GetFromClipboard(0));
+    {
+        testsupport::CapturedBoxes yes(IDYES);
+        EXPECT_FALSE(pasted.Paste(dst.c_str()));  // Missing fails
+    }
+    EXPECT_EQ(pasted.GetPasteFailures(), 1);
+    EXPECT_EQ(StringValue(scratch.Key(), L"Dst\\One", L"v"), L"1");
+    EXPECT_EQ(StringValue(scratch.Key(), L"Dst\\Two.2", L"v"), L"2");
+    EXPECT_EQ(StringValue(scratch.Key(), L"Dst", L"val"), L"3");
+    EXPECT_FALSE(KeyExists(scratch.Key(), L"Src\\One"));
+    EXPECT_FALSE(KeyExists(scratch.Key(), L"Src\\Two"));
+
+    CRegItemList after;
+    ASSERT_TRUE(after.GetFromClipboard(0));
+    EXPECT_FALSE(after.IsMove());
+    EXPECT_EQ(Items(after), (std::vector<ItemRow>{
+                                {dst, L"One", 0}, {dst, L"Two.2", 0}, {dst, L"val", 1}, {src, L"Missing", 0}}));
+
+    // The list now copies: a second paste leaves the first copies where they are.
+    const std::wstring again = scratch.Path() + L"\\Again";
+    EXPECT_FALSE(after.Paste(again.c_str()));
+    EXPECT_EQ(StringValue(scratch.Key(), L"Again\\Two.2", L"v"), L"2");
+    EXPECT_EQ(StringValue(scratch.Key(), L"Dst\\Two.2", L"v"), L"2");
+}
+
+TEST(RegItemListPaste, AKeyTheUserKeptStaysListedAtItsOldPlace)
+{
+    testsupport::ScratchKey scratch(L"ClipKept");
+    scratch.SetString(L"Src\\K", L"v", L"src");
+    scratch.SetString(L"Src\\L", L"v", L"l");
+    scratch.SetString(L"Dst\\K", L"v", L"dst");
+    const std::wstring src = scratch.Path() + L"\\Src";
+    const std::wstring dst = scratch.Path() + L"\\Dst";
+    CRegItemList cut;
+    cut.AddKey(src.c_str(), L"K");
+    cut.AddKey(src.c_str(), L"L");
+    cut.SetMove(TRUE);
+    ASSERT_TRUE(cut.CopyToClipboard());
+    CRegItemList pasted;
+    ASSERT_TRUE(pasted.GetFromClipboard(0));
+    {
+        testsupport::CapturedBoxes no(IDNO);  // "The copy key name will be K.2" - No
+        EXPECT_TRUE(pasted.Paste(dst.c_str()));
+    }
+    EXPECT_EQ(StringValue(scratch.Key(), L"Src\\K", L"v"), L"src");
+    EXPECT_EQ(StringValue(scratch.Key(), L"Dst\\K", L"v"), L"dst");
+    CRegItemList after;
+    ASSERT_TRUE(after.GetFromClipboard(0));
+    EXPECT_EQ(Items(after), (std::vector<ItemRow>{{src, L"K", 0}, {dst, L"L", 0}}));
+}
+
+TEST(RegItemListPaste, ACopyOrADropNeverTouchesTheClipboard)
+{
+    testsupport::ScratchKey scratch(L"ClipKeep");
+    scratch.SetString(L"Src", L"v", L"1");
+    scratch.CreateSubKey(L"Dst");
+    CRegItemList onClipboard;
+    onClipboard.AddKey(L"USERS", L"Marker");
+    ASSERT_TRUE(onClipboard.CopyToClipboard());
+
+    CRegItemList dropped;  // not from the clipboard, though a move
+    dropped.AddItem(scratch.Path() + L"\\Src", L"v", 1);
+    dropped.SetMove(TRUE);
+    EXPECT_TRUE(dropped.Paste((scratch.Path() + L"\\Dst").c_str()));
+    EXPECT_EQ(StringValue(scratch.Key(), L"Dst", L"v"), L"1");
+    EXPECT_EQ(StringValue(scratch.Key(), L"Src", L"v"), L"<missing>");
+    CRegItemList still;
+    ASSERT_TRUE(still.GetFromClipboard(0));
+    EXPECT_EQ(Items(still), (std::vector<ItemRow>{{L"USERS", L"Marker", 0}}));
+}
+
+// Generated blocks, most of them damaged, go through the real clipboard to the
+// reader and the paste. Every list read must hold only well-formed items, and the
+// paste may reach nothing but the scratch key: all generated paths lie below it
+// or are malformed.
+TEST(RegItemListFormat, GeneratedBlocksFromTheClipboard)
+{
+    testsupport::ScratchKey scratch(L"ClipRandom");
+    scratch.SetString(L"S\\K", L"v", L"1");
+    scratch.SetString(L"S", L"w", L"2");
+    scratch.CreateSubKey(L"T");
+    const std::wstring base = scratch.Path();
+    const std::wstring paths[] = {base + L"\\S", base + L"\\S\\K", base + L"\\\\S", base + L"\\S\\", L"",
+                                  L"NOWHERE\\x", base + L"\\S\\Gone", L"hkcu\\" + scratch.SubPath()};
+    const std::wstring names[] = {L"K", L"v", L"w", L"", L"a\\b", L"Gone", std::wstring(300, L'n')};
+
+    std::mt19937 random(20261216);
+    auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    testsupport::CapturedBoxes boxes(IDNO);
+    int accepted = 0;
+    int pastes = 0;
+    for (int round = 0; round < 2000; ++round) {
+        const int count = pick(4);
+        Bytes block = Concat({Le(pick(20) == 0 ? 0xFFFFFFF0u : static_cast<unsigned>(count), 4),
+                              {static_cast<BYTE>(pick(3))}});
+        for (int i = 0; i < count; ++i) {
+            Bytes item = Item(static_cast<DWORD>(pick(3)), paths[pick(8)], names[pick(7)]);
+            switch (pick(8)) {
+            case 0:  // a length past the end or odd
+                std::memcpy(item.data() + 4, Le(pick(2) ? 0x10001 : 7, 4).data(), 4);
+                break;
+            case 1:  // the NUL of the name overwritten
+                item[item.size() - 1] = 'x';
+                item[item.size() - 2] = 'x';
+                break;
+            case 2:  // cut short
+                item.resize(static_cast<size_t>(pick(static_cast<int>(item.size()))));
+                break;
+            default:
+                break;
+            }
+            block.insert(block.end(), item.begin(), item.end());
+        }
+        ASSERT_TRUE(PutBlockOnClipboard(block));
+        CRegItemList limited;
+        limited.GetFromClipboard(1);
+        EXPECT_LE(limited.GetCount(), 1);
+        CRegItemList list;
+        if (!list.GetFromClipboard(0)) {
+            EXPECT_EQ(list.GetCount(), 0);
+            continue;
+        }
+        ++accepted;
+        ASSERT_GT(list.GetCount(), 0);
+        for (int i = 0; i < list.GetCount(); ++i) {
+            EXPECT_TRUE(CRegItemList::IsValidItem(list.GetKeyPath(i), list.GetName(i), list.GetKind(i)));
+            EXPECT_TRUE(list.GetKeyPath(i).empty() || list.GetKeyPath(i).starts_with(base) ||
+                        list.GetKeyPath(i).starts_with(L"hkcu"))
+                << "an item from outside the generated paths";
+        }
+        list.GetDescription();
+        list.GetText();
+        if (round % 10 == 0) {
+            std::wstring error;
+            if (list.CanDropOn((base + L"\\T").c_str(), error)) {
+                list.Paste((base + L"\\T").c_str());
+                ++pastes;
+            }
+        }
+    }
+    EXPECT_GT(accepted, 50);
+    EXPECT_GT(pastes, 0);
+}

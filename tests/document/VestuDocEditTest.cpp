@@ -1,0 +1,435 @@
+// Editing and creating values through the document: the value editor is driven
+// with messages each time it shows, and the bytes that reach the registry are read
+// back from a scratch key.
+#include "document/VestuDoc.h"
+
+#include "core/Options.h"
+#include "document/Hints.h"
+#include "document/ValueDlg.h"
+#include "framework/App.h"
+#include "framework/Document.h"
+#include "registry/CopySeams.h"
+#include "res/resource.h"
+#include "tests/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace testsupport;
+using namespace std::string_literals;
+
+namespace {
+
+// Runs one script for each showing of a dialog, in order; a showing beyond the
+// scripts is cancelled.
+class ScriptedShowings {
+public:
+    explicit ScriptedShowings(std::vector<std::function<void(CDialog&)>> scripts)
+        : m_scripts(std::move(scripts)), m_previous(SetDialogShownHandler([this](CDialog& d) {
+              if (m_shown < m_scripts.size())
+                  m_scripts[m_shown](d);
+              else
+                  d.EndDialog(IDCANCEL);
+              ++m_shown;
+          }))
+    {
+    }
+    ~ScriptedShowings() { SetDialogShownHandler(std::move(m_previous)); }
+    size_t Shown() const { return m_shown; }
+
+private:
+    std::vector<std::function<void(CDialog&)>> m_scripts;
+    size_t m_shown = 0;
+    DialogShownHandler m_previous;
+};
+
+void SetText(CDialog& d, int id, const std::wstring& text)
+{
+    SendToItem(d, id, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+struct StoredValue {
+    bool exists = false;
+    DWORD type = 0;
+    Bytes data;
+    bool operator==(const StoredValue&) const = default;
+};
+
+StoredValue Read(const ScratchKey& key, const wchar_t* name)
+{
+    StoredValue value;
+    DWORD size = 0;
+    if (RegQueryValueExW(key.Key(), name, nullptr, &value.type, nullptr, &size) != ERROR_SUCCESS)
+        return value;
+    value.exists = true;
+    value.data.resize(size);
+    RegQueryValueExW(key.Key(), name, nullptr, nullptr, value.data.data(), &size);
+    value.data.resize(size);
+    return value;
+}
+
+// The value names of the key exactly as the registry keeps them.
+std::vector<std::wstring> Names(const ScratchKey& key)
+{
+    std::vector<std::wstring> names;
+    for (DWORD i = 0;; ++i) {
+        wchar_t name[256];
+        DWORD length = 256;
+        if (RegEnumValueW(key.Key(), i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            break;
+        names.emplace_back(name, length);
+    }
+    return names;
+}
+
+class CHintView : public CView {
+public:
+    std::vector<LPARAM> m_hints;
+    void OnUpdate(CView*, LPARAM hint, void*) override { m_hints.push_back(hint); }
+};
+
+class VestuDocEditTest : public testing::Test {
+protected:
+    void SetUp() override { ClearSettings(); }
+    void TearDown() override { ClearSettings(); }
+    static void ClearSettings()
+    {
+        AfxGetApp()->WriteProfileString(L"RecentPath", nullptr, nullptr);
+        AfxGetApp()->WriteProfileString(L"Numbers", nullptr, nullptr);
+        COptions::LoadNumberFormat();
+    }
+    void Set(const wchar_t* name, DWORD type, const Bytes& data)
+    {
+        ASSERT_TRUE(m_key.SetValue(L"", name, type, data.data(), static_cast<DWORD>(data.size())));
+    }
+
+    ScratchKey m_key{L"VestuDocEdit"};
+    CVestuDoc m_doc{L""};
+};
+
+// A step of a script: a click on the control, or (with text) a new text for it.
+struct Step {
+    int id;
+    const wchar_t* text = nullptr;
+};
+
+void RunSteps(CDialog& d, const std::vector<Step>& steps)
+{
+    for (const Step& step : steps) {
+        if (step.text != nullptr)
+            SetText(d, step.id, step.text);
+        else
+            SendToItem(d, step.id, BM_CLICK);
+    }
+}
+
+}  // namespace
+
+// Each switch of type converts the text; what OK then stores is read back. Cancel
+// after the same switches stores nothing.
+TEST_F(VestuDocEditTest, TypeSwitchesStoreTheConvertedBytesAndCancelStoresNothing)
+{
+    struct Case {
+        const char* name;
+        int format;  // the program's number format
+        DWORD type;
+        Bytes data;
+        std::vector<Step> steps;
+        DWORD storedType;
+        Bytes stored;
+    };
+    const Case cases[] = {
+        {"string to binary", 0, REG_SZ, Sz(L"ab"), {{IDC_TYPE_BINARY}}, REG_BINARY, Utf16(L"ab")},
+        {"escaped zero to binary", 0, REG_SZ, Sz(L"ab"), {{IDC_VALUE_TEXT, L"a\\0b"}, {IDC_TYPE_BINARY}},
+         REG_BINARY, Utf16(L"a\0b"s)},
+        {"string through binary to expandable", 0, REG_SZ, Sz(L"ab"), {{IDC_TYPE_BINARY}, {IDC_TYPE_EXPAND_SZ}},
+         REG_EXPAND_SZ, Sz(L"ab")},
+        {"hexadecimal DWORD through binary back to DWORD", 0, REG_DWORD, Le(255, 4),
+         {{IDC_FORMAT_HEX}, {IDC_TYPE_BINARY}, {IDC_TYPE_DWORD}}, REG_DWORD, Le(255, 4)},
+        {"binary to DWORD drops the fifth byte", 0, REG_BINARY, Bytes{1, 2, 3, 4, 5}, {{IDC_TYPE_DWORD}},
+         REG_DWORD, Le(0x04030201, 4)},
+        {"binary to DWORD with hexadecimal numbers", 1, REG_BINARY, Bytes{1, 2, 3, 4, 5}, {{IDC_TYPE_DWORD}},
+         REG_DWORD, Le(0x04030201, 4)},
+        {"binary to QWORD", 0, REG_BINARY, Bytes{1, 2, 3, 4, 5, 6, 7, 8}, {{IDC_TYPE_QWORD}}, REG_QWORD,
+         Le(0x0807060504030201, 8)},
+        {"binary to QWORD with hexadecimal numbers", 2, REG_BINARY, Bytes{1, 2, 3, 4, 5, 6, 7, 8},
+         {{IDC_TYPE_QWORD}}, REG_QWORD, Le(0x0807060504030201, 8)},
+        {"hexadecimal text without prefix", 0, REG_DWORD, Le(1, 4), {{IDC_FORMAT_HEX}, {IDC_VALUE_TEXT, L"ff"}},
+         REG_DWORD, Le(255, 4)},
+        {"hexadecimal text with upper-case prefix", 1, REG_DWORD, Le(1, 4), {{IDC_VALUE_TEXT, L"0X1F"}}, REG_DWORD,
+         Le(31, 4)},
+        {"hexadecimal text without prefix to binary", 1, REG_DWORD, Le(1, 4),
+         {{IDC_VALUE_TEXT, L"ff"}, {IDC_TYPE_BINARY}}, REG_BINARY, Bytes{0xff, 0, 0, 0}},
+        {"DWORD to QWORD keeps the number", 0, REG_DWORD, Le(258, 4), {{IDC_TYPE_QWORD}}, REG_QWORD, Le(258, 8)},
+        {"QWORD to binary", 0, REG_QWORD, Le(0x0102030405060708, 8), {{IDC_TYPE_BINARY}}, REG_BINARY,
+         Le(0x0102030405060708, 8)},
+        {"string to multi-string", 0, REG_SZ, Sz(L"x"), {{IDC_TYPE_MULTI_SZ}}, REG_MULTI_SZ, Utf16(L"x\0\0"s)},
+        {"binary to multi-string", 0, REG_BINARY, Utf16(L"ab"), {{IDC_TYPE_MULTI_SZ}}, REG_MULTI_SZ,
+         Utf16(L"ab\0\0"s)},
+        {"text that is no hexadecimal stays a string", 0, REG_BINARY, Bytes{1},
+         {{IDC_VALUE_TEXT, L"zz"}, {IDC_TYPE_SZ}}, REG_SZ, Sz(L"zz")},
+        {"no data to binary", 0, REG_NONE, Bytes{1, 2}, {{IDC_TYPE_BINARY}}, REG_BINARY, Bytes{1, 2}},
+        {"number text to DWORD", 0, REG_SZ, Sz(L"0x10 tail"), {{IDC_TYPE_DWORD}}, REG_DWORD, Le(16, 4)},
+    };
+    for (const Case& c : cases) {
+        for (int button : {IDCANCEL, IDOK}) {
+            SCOPED_TRACE(std::string(c.name) + (button == IDOK ? " (OK)" : " (Cancel)"));
+            ClearSettings();
+            if (c.format != 0)
+                AfxGetApp()->WriteProfileInt(L"Numbers", L"Format", c.format);
+            COptions::LoadNumberFormat();
+            Set(L"v", c.type, c.data);
+            std::wstring name, text;
+            DWORD type = 0;
+            BOOL changed;
+            {
+                ScriptedShowings script({[&](CDialog& d) {
+                    RunSteps(d, c.steps);
+                    SendToItem(d, button, BM_CLICK);
+                }});
+                changed = m_doc.EditValue(m_key.Path().c_str(), L"v", name, text, type);
+                EXPECT_EQ(1u, script.Shown());
+            }
+            const StoredValue after = Read(m_key, L"v");
+            if (button == IDOK) {
+                EXPECT_TRUE(changed);
+                EXPECT_EQ(L"v", name);
+                EXPECT_EQ(c.storedType, type);
+                EXPECT_EQ((StoredValue{true, c.storedType, c.stored}), after);
+            } else {
+                EXPECT_FALSE(changed);
+                EXPECT_EQ((StoredValue{true, c.type, c.data}), after);
+            }
+        }
+    }
+}
+
+TEST_F(VestuDocEditTest, OkWithoutAChangeWritesNothing)
+{
+    Set(L"v", REG_DWORD, Le(7, 4));
+    FILETIME before = {};
+    RegQueryInfoKeyW(m_key.Key(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                     nullptr, &before);
+    std::wstring name, text;
+    DWORD type = 0;
+    ScriptedShowings script({[](CDialog& d) { SendToItem(d, IDOK, BM_CLICK); }});
+
+    EXPECT_FALSE(m_doc.EditValue(m_key.Path().c_str(), L"v", name, text, type));
+
+    FILETIME after = {};
+    RegQueryInfoKeyW(m_key.Key(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                     nullptr, &after);
+    EXPECT_EQ(0, CompareFileTime(&before, &after));
+    EXPECT_EQ((StoredValue{true, REG_DWORD, Le(7, 4)}), Read(m_key, L"v"));
+}
+
+TEST_F(VestuDocEditTest, RenamesKeepTheValueUnderTheNameAsTyped)
+{
+    struct Case {
+        const char* name;
+        const wchar_t* newName;
+        std::vector<std::wstring> names;  // the key's value names after OK
+    };
+    const Case cases[] = {
+        {"letter case only", L"Path", {L"Path"}},
+        {"another name", L"other", {L"other"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RegDeleteValueW(m_key.Key(), L"other");
+        Set(L"path", REG_SZ, Sz(L"old"));
+        std::wstring name, text;
+        DWORD type = 0;
+        CapturedBoxes boxes;
+        ScriptedShowings script({[&](CDialog& d) {
+            SetText(d, IDC_VALUE_NAME, c.newName);
+            SetText(d, IDC_VALUE_TEXT, L"new");
+            SendToItem(d, IDOK, BM_CLICK);
+        }});
+
+        EXPECT_TRUE(m_doc.EditValue(m_key.Path().c_str(), L"path", name, text, type));
+
+        EXPECT_EQ(c.names, Names(m_key));
+        EXPECT_EQ((StoredValue{true, REG_SZ, Sz(L"new")}), Read(m_key, c.newName));
+        EXPECT_EQ(c.newName, name);
+        EXPECT_EQ(L"new", text);
+        EXPECT_TRUE(boxes.Requests().empty());
+    }
+}
+
+// The registry cannot be made to refuse the rename's write under Wine, so the
+// write is made to fail through the registry layer's seam around that one call.
+TEST_F(VestuDocEditTest, ACaseOnlyRenameWhoseWriteFailsKeepsTheValueAndSaysSo)
+{
+    Set(L"path", REG_SZ, Sz(L"old"));
+    const auto original = seams::g_pfnCopySetValue;
+    seams::g_pfnCopySetValue = [](HKEY key, LPCWSTR name, DWORD reserved, DWORD type, const BYTE* data,
+                                  DWORD size) -> LONG {
+        if (wcscmp(name, L"Path") == 0)
+            return ERROR_ACCESS_DENIED;
+        return RegSetValueExW(key, name, reserved, type, data, size);
+    };
+    std::wstring name, text;
+    DWORD type = 0;
+    CapturedBoxes boxes;
+    BOOL changed;
+    {
+        ScriptedShowings script({[&](CDialog& d) {
+            SetText(d, IDC_VALUE_NAME, L"Path");
+            SetText(d, IDC_VALUE_TEXT, L"new");
+            SendToItem(d, IDOK, BM_CLICK);
+        }});
+        changed = m_doc.EditValue(m_key.Path().c_str(), L"path", name, text, type);
+    }
+    seams::g_pfnCopySetValue = original;
+
+    EXPECT_FALSE(changed);
+    EXPECT_EQ(std::vector<std::wstring>{L"path"}, Names(m_key));
+    EXPECT_EQ((StoredValue{true, REG_SZ, Sz(L"new")}), Read(m_key, L"path"));
+    ASSERT_EQ(1u, boxes.Requests().size());
+}
+
+TEST_F(VestuDocEditTest, ANameThatIsTakenIsSaidAndTheEditorReopensWithTheEntries)
+{
+    Set(L"a", REG_SZ, Sz(L"one"));
+    Set(L"b", REG_SZ, Sz(L"two"));
+    std::wstring name, text;
+    DWORD type = 0;
+    CapturedBoxes boxes;
+    std::wstring nameAgain, textAgain;
+    LRESULT dwordAgain = 0;
+    ScriptedShowings script({[&](CDialog& d) {
+                                 SetText(d, IDC_VALUE_NAME, L"B");
+                                 SetText(d, IDC_VALUE_TEXT, L"12");
+                                 SendToItem(d, IDC_TYPE_DWORD, BM_CLICK);
+                                 SendToItem(d, IDOK, BM_CLICK);
+                             },
+                             [&](CDialog& d) {
+                                 nameAgain = WindowText(d.GetDlgItem(IDC_VALUE_NAME));
+                                 textAgain = WindowText(d.GetDlgItem(IDC_VALUE_TEXT));
+                                 dwordAgain = SendToItem(d, IDC_TYPE_DWORD, BM_GETCHECK);
+                                 SendToItem(d, IDCANCEL, BM_CLICK);
+                             }});
+
+    EXPECT_FALSE(m_doc.EditValue(m_key.Path().c_str(), L"a", name, text, type));
+
+    EXPECT_EQ(2u, script.Shown());
+    EXPECT_EQ(std::vector<std::wstring>{L"B\n\nThis value already exists"}, boxes.Texts());
+    ASSERT_EQ(1u, boxes.Requests().size());
+    EXPECT_EQ(static_cast<UINT>(MB_ICONINFORMATION), boxes.Requests()[0].type & MB_ICONMASK);
+    EXPECT_EQ(L"B", nameAgain);
+    EXPECT_EQ(L"12", textAgain);
+    EXPECT_EQ(BST_CHECKED, dwordAgain);
+    EXPECT_EQ((StoredValue{true, REG_SZ, Sz(L"one")}), Read(m_key, L"a"));
+    EXPECT_EQ((StoredValue{true, REG_SZ, Sz(L"two")}), Read(m_key, L"b"));
+}
+
+TEST_F(VestuDocEditTest, AValueThatCannotBeReadOpensAsAnEmptyString)
+{
+    std::wstring name, text;
+    DWORD type = 0;
+    LRESULT stringChecked = 0;
+    std::wstring shownText = L"-";
+    ScriptedShowings script({[&](CDialog& d) {
+        stringChecked = SendToItem(d, IDC_TYPE_SZ, BM_GETCHECK);
+        shownText = WindowText(d.GetDlgItem(IDC_VALUE_TEXT));
+        SetText(d, IDC_VALUE_TEXT, L"made");
+        SendToItem(d, IDOK, BM_CLICK);
+    }});
+
+    EXPECT_TRUE(m_doc.EditValue(m_key.Path().c_str(), L"missing", name, text, type));
+
+    EXPECT_EQ(BST_CHECKED, stringChecked);
+    EXPECT_EQ(L"", shownText);
+    EXPECT_EQ(static_cast<DWORD>(REG_SZ), type);
+    EXPECT_EQ((StoredValue{true, REG_SZ, Sz(L"made")}), Read(m_key, L"missing"));
+}
+
+TEST_F(VestuDocEditTest, ATypeTheEditorCannotHandleOnlyOffersTheContact)
+{
+    Set(L"list", REG_RESOURCE_LIST, Bytes{1, 2, 3});
+    std::wstring name, text;
+    DWORD type = 0;
+    CapturedBoxes boxes(IDCANCEL);
+    ScriptedShowings script({});
+
+    EXPECT_FALSE(m_doc.EditValue(m_key.Path().c_str(), L"list", name, text, type));
+
+    EXPECT_EQ(0u, script.Shown());
+    ASSERT_EQ(1u, boxes.Requests().size());
+    wchar_t expected[512] = {};
+    LoadStringW(AfxGetResourceHandle(), IDS_CONTACT_AUTHOR_UNSUPPORTED_TYPE, expected, 512);
+    EXPECT_EQ(expected, boxes.Texts()[0]);
+}
+
+TEST_F(VestuDocEditTest, NewValueProposesAFreeNameAndStoresUnderTheChosenOne)
+{
+    struct Case {
+        const char* name;
+        std::vector<const wchar_t*> existing;  // names present before ("" the default value)
+        const wchar_t* proposed;
+    };
+    const Case cases[] = {
+        {"no default value", {L"New Value"}, L""},
+        {"default value", {L""}, L"New Value"},
+        {"default value and New Value", {L"", L"New Value"}, L"New Value 1"},
+        {"default value and New Value and New Value 1", {L"", L"New Value", L"New Value 1"}, L"New Value 2"},
+    };
+    CHintView view;
+    m_doc.AddView(&view);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::wstring& n : Names(m_key))
+            RegDeleteValueW(m_key.Key(), n.c_str());
+        for (const wchar_t* n : c.existing)
+            Set(n, REG_SZ, Sz(L"x"));
+        view.m_hints.clear();
+        std::wstring proposed = L"-";
+        std::wstring key;
+        ScriptedShowings script({[&](CDialog& d) {
+            proposed = WindowText(d.GetDlgItem(IDC_VALUE_NAME));
+            key = WindowText(d.GetDlgItem(IDC_VALUE_KEY));
+            SetText(d, IDC_VALUE_TEXT, L"5");
+            SendToItem(d, IDC_TYPE_DWORD, BM_CLICK);
+            SendToItem(d, IDOK, BM_CLICK);
+        }});
+
+        m_doc.NewValue(m_key.Path().c_str());
+
+        EXPECT_EQ(c.proposed, proposed);
+        EXPECT_EQ(m_key.Path(), key);
+        EXPECT_EQ((StoredValue{true, REG_DWORD, Le(5, 4)}), Read(m_key, c.proposed));
+        EXPECT_EQ(std::vector<LPARAM>{HINT_VALUE_ADDED}, view.m_hints);
+    }
+    m_doc.RemoveView(&view);
+}
+
+TEST_F(VestuDocEditTest, NewValueUnderATakenNameAsksAgainAndCancelWritesNothing)
+{
+    Set(L"", REG_SZ, Sz(L"default"));
+    Set(L"taken", REG_SZ, Sz(L"keep"));
+    CapturedBoxes boxes;
+    ScriptedShowings script({[&](CDialog& d) {
+                                 SetText(d, IDC_VALUE_NAME, L"TAKEN");
+                                 SetText(d, IDC_VALUE_TEXT, L"lost");
+                                 SendToItem(d, IDOK, BM_CLICK);
+                             },
+                             [&](CDialog& d) { SendToItem(d, IDCANCEL, BM_CLICK); }});
+
+    m_doc.NewValue(m_key.Path().c_str());
+
+    EXPECT_EQ(2u, script.Shown());
+    EXPECT_EQ(std::vector<std::wstring>{L"TAKEN\n\nThis value already exists"}, boxes.Texts());
+    EXPECT_EQ((StoredValue{true, REG_SZ, Sz(L"keep")}), Read(m_key, L"taken"));
+    EXPECT_EQ(2u, Names(m_key).size());
+}
+
+TEST_F(VestuDocEditTest, NewValueAtTheComputerLevelShowsNothing)
+{
+    ScriptedShowings script({});
+    m_doc.NewValue(nullptr);
+    EXPECT_EQ(0u, script.Shown());
+}
