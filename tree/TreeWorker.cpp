@@ -225,32 +225,15 @@ UINT __cdecl TreeWorkerProc(LPVOID param)
     if (job->m_item.hItem == nullptr || link.ShouldStop())
         return kTreeWorkerExitCode;
 
-    if (job->m_nMode == TREEJOB_ITEM) {
-        job->m_pfnCallback(link, job->m_item, job->m_strPath);
-        return kTreeWorkerExitCode;
-    }
     if (job->m_nMode == TREEJOB_CHILD_FLAGS) {
         UpdateChildFlags(link, job->m_strPath, job->m_children);
         return kTreeWorkerExitCode;
     }
-    if (job->m_nMode == TREEJOB_REFRESH) {
-        CTreeShared& shared = link.Shared();
-        do {
-            shared.CountPass(job->m_item.hItem);
-            RefreshItem(link, job->m_item, job->m_strPath);
-        } while (shared.TakeNextRefresh(job->m_item, link.ShouldStop()));
-        return kTreeWorkerExitCode;
-    }
-    CTreeItemQuery snapshot;
-    snapshot.item = job->m_item;
-    if (!link.Query(snapshot))
-        return kTreeWorkerExitCode;
-    const std::wstring prefix = ChildPrefix(job->m_strPath.empty() ? snapshot.strPath : job->m_strPath);
-    for (const CTreeChildInfo& child : snapshot.children) {
-        job->m_pfnCallback(link, child.ref, prefix + child.strText);
-        if (link.ShouldStop())
-            break;
-    }
+    CTreeShared& shared = link.Shared();
+    do {
+        shared.CountPass(job->m_item.hItem);
+        RefreshItem(link, job->m_item, job->m_strPath);
+    } while (shared.TakeNextRefresh(job->m_item, link.ShouldStop()));
     return kTreeWorkerExitCode;
 }
 
@@ -271,15 +254,10 @@ size_t CTreeWorkers::RunningCount()
     return m_threads.size();
 }
 
-BOOL CTreeWorkers::Start(HWND view, TreeJobCallback callback, CTreeItemRef item, const std::wstring& path, int mode)
-{
-    return Launch(std::make_unique<TreeJob>(CTreeWorkerLink(view, m_shared), callback, item, path, mode));
-}
-
 BOOL CTreeWorkers::StartChildFlags(HWND view, CTreeItemRef item, const std::wstring& path,
                                    std::vector<CTreeChildInfo> children)
 {
-    auto job = std::make_unique<TreeJob>(CTreeWorkerLink(view, m_shared), nullptr, item, path, TREEJOB_CHILD_FLAGS);
+    auto job = std::make_unique<TreeJob>(CTreeWorkerLink(view, m_shared), item, path, TREEJOB_CHILD_FLAGS);
     job->m_children = std::move(children);
     return Launch(std::move(job));
 }
@@ -290,7 +268,7 @@ BOOL CTreeWorkers::RequestRefresh(HWND view, CTreeItemRef root, const std::wstri
         return FALSE;
     if (!m_shared->RequestRefresh(root))
         return TRUE;  // folded into the refresh that runs
-    if (Launch(std::make_unique<TreeJob>(CTreeWorkerLink(view, m_shared), RefreshItem, root, path, TREEJOB_REFRESH)))
+    if (Launch(std::make_unique<TreeJob>(CTreeWorkerLink(view, m_shared), root, path, TREEJOB_REFRESH)))
         return TRUE;
     m_shared->EndRefresh(root);
     return FALSE;

@@ -125,15 +125,9 @@ private:
 
 // ---- Jobs -------------------------------------------------------------------------
 
-// TREEJOB_ITEM: the callback for the item. TREEJOB_CHILDREN: the callback for each
-// child the view lists when asked. TREEJOB_CHILD_FLAGS: the children flags of the
-// children the view handed over with the job (no callback).
-// TREEJOB_REFRESH: the refresh of a root, run again while changes fold into it.
-enum TreeJobMode { TREEJOB_ITEM = 0, TREEJOB_CHILDREN = 1, TREEJOB_CHILD_FLAGS = 2, TREEJOB_REFRESH = 3 };
-
-class CTreeWorkerLink;
-// The work done for one item: (link to the view, item, its key path).
-typedef void (*TreeJobCallback)(CTreeWorkerLink& link, const CTreeItemRef& item, const std::wstring& path);
+// TREEJOB_CHILD_FLAGS: the children flags of the children the view handed over with
+// the job. TREEJOB_REFRESH: the refresh of a root, run again while changes fold into it.
+enum TreeJobMode { TREEJOB_CHILD_FLAGS = 2, TREEJOB_REFRESH = 3 };
 
 // What a worker needs to reach its view: the window, and what the view's workers
 // share.
@@ -160,14 +154,13 @@ private:
 
 // The record a worker runs on; it owns its copies and is freed by the worker.
 struct TreeJob {
-    TreeJob(CTreeWorkerLink link, TreeJobCallback callback, CTreeItemRef item, std::wstring path, int mode)
-        : m_link(std::move(link)), m_pfnCallback(callback), m_item(item), m_strPath(std::move(path)), m_nMode(mode)
+    TreeJob(CTreeWorkerLink link, CTreeItemRef item, std::wstring path, int mode)
+        : m_link(std::move(link)), m_item(item), m_strPath(std::move(path)), m_nMode(mode)
     {
     }
     CTreeWorkerLink m_link;
-    TreeJobCallback m_pfnCallback;
     CTreeItemRef m_item;     // a job about the top level does nothing
-    std::wstring m_strPath;  // empty: the worker asks for the item path
+    std::wstring m_strPath;  // the item's key path
     int m_nMode;             // a TreeJobMode
     std::vector<CTreeChildInfo> m_children;  // TREEJOB_CHILD_FLAGS: the children to test
 };
@@ -193,9 +186,6 @@ public:
     CTreeWorkers(const CTreeWorkers&) = delete;
     CTreeWorkers& operator=(const CTreeWorkers&) = delete;
 
-    // Starts a worker of normal priority on a copy of the path. FALSE when stopping,
-    // when the application is closing, or when no thread could be started.
-    BOOL Start(HWND view, TreeJobCallback callback, CTreeItemRef item, const std::wstring& path, int mode);
     // Starts a worker that sets the children flags of the listed children of item.
     BOOL StartChildFlags(HWND view, CTreeItemRef item, const std::wstring& path,
                          std::vector<CTreeChildInfo> children);
