@@ -48,7 +48,10 @@ public:
     BOOL HasSubKeys();
     BOOL HasValues();
     std::wstring GetKeyClass();
+    // The key's last write time into *time, which a failure leaves as it was; returns time.
     FILETIME* GetLastWriteTime(FILETIME* time);
+    // The same, telling whether the time could be read.
+    BOOL ReadLastWriteTime(FILETIME& time);
     std::wstring GetKeyName() const;
     BOOL Create();
 
