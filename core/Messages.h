@@ -39,3 +39,9 @@ constexpr UINT TWM_SYNC_CHILDREN = WM_APP + 0x303;
 // Applies what changed in a filled branch since its last list. lParam: CTreeBranchChange*.
 constexpr UINT TWM_APPLY_BRANCH = WM_APP + 0x304;
 
+
+// ---- The subkey counter to the key properties page ----
+// Sent (never posted) by the counting worker: wParam the number of keys counted so
+// far (the total in the last one), lParam the UTF-16 name of the subkey just
+// counted, valid during the call only, or 0 in the last one. Result 0.
+constexpr UINT WM_SUBKEY_COUNT = WM_USER + 22;

@@ -261,13 +261,21 @@ std::wstring CEzReg::GetKeyClass()
 
 FILETIME* CEzReg::GetLastWriteTime(FILETIME* time)
 {
-    EnsureOpen(KEY_QUERY_VALUE);
+    if (time != nullptr)
+        ReadLastWriteTime(*time);
+    return time;
+}
+
+BOOL CEzReg::ReadLastWriteTime(FILETIME& time)
+{
+    if (!EnsureOpen(KEY_QUERY_VALUE) || m_hKey == nullptr)
+        return FALSE;
     FILETIME written;
     if (RegQueryInfoKeyW(m_hKey, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                         nullptr, &written) == ERROR_SUCCESS &&
-        time != nullptr)
-        *time = written;
-    return time;
+                         nullptr, &written) != ERROR_SUCCESS)
+        return FALSE;
+    time = written;
+    return TRUE;
 }
 
 std::wstring CEzReg::GetKeyName() const

@@ -10,7 +10,11 @@
 #include "framework/Handles.h"
 #include "registry/RegReader.h"
 
+#include <atomic>
+#include <memory>
 #include <string>
+
+class CSubKeyCount;
 
 class CEzReg : public CRegReader {
 public:
@@ -44,7 +48,10 @@ public:
     BOOL HasSubKeys();
     BOOL HasValues();
     std::wstring GetKeyClass();
+    // The key's last write time into *time, which a failure leaves as it was; returns time.
     FILETIME* GetLastWriteTime(FILETIME* time);
+    // The same, telling whether the time could be read.
+    BOOL ReadLastWriteTime(FILETIME& time);
     std::wstring GetKeyName() const;
     BOOL Create();
 
@@ -121,6 +128,20 @@ public:
     // Renames a direct subkey (a copy and a delete) or a value of this key.
     BOOL RenameSubKey(const wchar_t* oldName, const wchar_t* newName);
     BOOL RenameValue(const wchar_t* oldName, const wchar_t* newName);
+
+    // Subkey counter (EzRegCount.cpp, the messages in SubKeyCount.h).
+    // Starts the worker that counts every key below path for the window; the
+    // returned object owns the thread (null when it could not start).
+    static std::unique_ptr<CSubKeyCount> StartSubKeyCount(HWND window, UINT message, const wchar_t* path);
+    // Adds every key below this one, at every depth, to count, sending the progress
+    // messages to m_hNotifyWnd (when set and while it exists) and, with final, the
+    // total at the end. Each level's names are read and its key closed before the
+    // level below is opened, so the walk never holds a key that would keep a hive
+    // loaded. The object must be built from a path. Returns count (0 when this key
+    // cannot be listed: then nothing is sent).
+    int CountSubKeys(int& count, BOOL final);
+    // While set, the counter's walk ends at its next key (not owned; may be null).
+    const std::atomic<bool>* m_pCountStop = nullptr;
 
 private:
     BOOL OpenStepwise(REGSAM access);

@@ -4,6 +4,7 @@ namespace seams {
 
 RegDeleteKeyExFn g_pfnRegDeleteKeyEx = RegDeleteKeyExW;
 SetNamedSecurityInfoFn g_pfnSetNamedSecurityInfo = SetNamedSecurityInfoW;
+GetNamedSecurityInfoFn g_pfnGetNamedSecurityInfo = GetNamedSecurityInfoW;
 RegLoadKeyFn g_pfnRegLoadKey = RegLoadKeyW;
 RegUnLoadKeyFn g_pfnRegUnLoadKey = RegUnLoadKeyW;
 

@@ -11,6 +11,8 @@ namespace seams {
 
 using RegDeleteKeyExFn = LONG(WINAPI*)(HKEY, LPCWSTR, REGSAM, DWORD);
 using SetNamedSecurityInfoFn = DWORD(WINAPI*)(LPWSTR, SE_OBJECT_TYPE, SECURITY_INFORMATION, PSID, PSID, PACL, PACL);
+using GetNamedSecurityInfoFn = DWORD(WINAPI*)(LPCWSTR, SE_OBJECT_TYPE, SECURITY_INFORMATION, PSID*, PSID*, PACL*,
+                                              PACL*, PSECURITY_DESCRIPTOR*);
 using RegLoadKeyFn = LONG(WINAPI*)(HKEY, LPCWSTR, LPCWSTR);
 using RegUnLoadKeyFn = LONG(WINAPI*)(HKEY, LPCWSTR);
 
@@ -18,6 +20,8 @@ using RegUnLoadKeyFn = LONG(WINAPI*)(HKEY, LPCWSTR);
 extern RegDeleteKeyExFn g_pfnRegDeleteKeyEx;
 // The setting of a key's owner or access list (taking ownership and its undo).
 extern SetNamedSecurityInfoFn g_pfnSetNamedSecurityInfo;
+// The reading of a key's security for the permissions editor.
+extern GetNamedSecurityInfoFn g_pfnGetNamedSecurityInfo;
 // Loading and unloading a hive.
 extern RegLoadKeyFn g_pfnRegLoadKey;
 extern RegUnLoadKeyFn g_pfnRegUnLoadKey;

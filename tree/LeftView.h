@@ -122,6 +122,8 @@ private:
     void OnGetInfoTip(NMHDR* header, LRESULT* result);
     void OnDeleteItem(NMHDR* header, LRESULT* result);
     void OnBeginLabelEdit(NMHDR* header, LRESULT* result);
+    // The key properties sheet of the document's current key (LeftViewProperties.cpp).
+    void OnProperties();
 
     // Hint 2: select the document's path, walking from the selection when it lies below.
     void OnPathChanged();
