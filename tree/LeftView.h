@@ -178,6 +178,9 @@ private:
     void OnHideSiblings();
     void OnUnloadHive();
     void OnUpdateUnloadHive(CCmdUI* cmdUI);
+    // After the key at path (or one above the document's key) was removed: the
+    // document goes to the item now selected, or to the key's parent.
+    void LeaveRemovedKey(const std::wstring& path);
     // Brings a branch in line with the registry at once, after a paste into it.
     void RefreshItemNow(HTREEITEM item, const std::wstring& path);
     // Keeps the cut mark in line with the clipboard's list (the paste update).

@@ -222,6 +222,7 @@ void CLeftView::OnNewKey()
     } else {
         // The branch is filled whole first, so that the new key shows among all its siblings.
         SyncChildren(item, path.c_str());
+        SendMessage(TVM_SORTCHILDREN, FALSE, reinterpret_cast<LPARAM>(item));
         if (GetItemData(item) == 1)
             SetPartial(item, FALSE);
         child = FindChild(name.c_str(), item);
@@ -281,6 +282,19 @@ void CLeftView::OnDelete()
     }
     if (Resolve(ref, item) && item != nullptr)
         RemoveItem(item, TRUE);
+    LeaveRemovedKey(path);
+}
+
+void CLeftView::LeaveRemovedKey(const std::wstring& path)
+{
+    // The control may move its selection without a word: the document goes to what
+    // is selected now, or to the removed key's parent.
+    CVestuDoc* document = GetDocument();
+    if (document == nullptr || !IsSameOrSubPath(document->GetPath(), path.c_str()))
+        return;
+    HTREEITEM selected = GetSelectedItem();
+    const std::wstring next = selected != nullptr ? GetItemPath(selected) : path.substr(0, path.rfind(L'\\'));
+    document->NavigateToKeyPath(nullptr, next.c_str(), TRUE);
 }
 
 void CLeftView::OnUpdateDelete(CCmdUI* cmdUI)
@@ -441,8 +455,11 @@ void CLeftView::OnUnloadHive()
     CEzReg key(path);
     if (!key.IsLoadedHive() || !key.UnloadHive())
         return;
-    if (!CEzReg::KeyExists(path.c_str()) && Resolve(ref, item) && item != nullptr)
+    if (CEzReg::KeyExists(path.c_str()))
+        return;
+    if (Resolve(ref, item) && item != nullptr)
         RemoveItem(item, TRUE);
+    LeaveRemovedKey(path);
 }
 
 void CLeftView::OnUpdateUnloadHive(CCmdUI* cmdUI)
