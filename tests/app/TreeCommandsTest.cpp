@@ -101,8 +101,9 @@ TEST_F(TreeCommandsTest, BadNamesTypedInPlaceAreRefusedAndNothingChanges)
         CommitLabel(c.name);
         EXPECT_EQ(nullptr, LabelEdit());
         ASSERT_EQ(c.boxSays != nullptr ? 1u : 0u, boxes.Texts().size());
-        if (c.boxSays != nullptr)
+        if (c.boxSays != nullptr) {
             EXPECT_NE(std::wstring::npos, boxes.Texts()[0].find(c.boxSays)) << boxes.Texts()[0];
+        }
         EXPECT_EQ(L"data", StringValue(PathOf(L"Child"), L"v"));
         EXPECT_TRUE(m_key.HasSubKey(L"Sibling"));
         EXPECT_EQ(L"Child", m_tree->GetItemText(m_tree->GetSelectedItem()));
