@@ -406,6 +406,9 @@ TEST_F(FrameCommandsTest, EditFieldsKeepTheirEditingKeysWhilePanesPassThemToTheC
 {
     CMainFrame* frame = OpenAt(PathOf(L"A"));
     ASSERT_NE(nullptr, frame);
+    // The keys passed to the tree run its commands (a paste of the key into itself
+    // is refused with a box): any box is answered, never left waiting.
+    testsupport::CapturedBoxes boxes(IDNO);
     CVestuView* list = frame->GetListView();
     // An edit field over the value list, where an in-place editor sits.
     HWND cellEditor = CreateWindowExW(0, L"Edit", L"text", WS_CHILD | WS_VISIBLE, 0, 0, 100, 20, list->m_hWnd,
