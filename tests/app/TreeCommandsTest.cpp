@@ -369,5 +369,39 @@ TEST_F(TreeCommandsTest, RightClickSelectsTheItemAndOpensOneMenuWithItsRunTimeIt
     EXPECT_FALSE(m_tree->IsExpanded(a));
 }
 
+TEST_F(TreeCommandsTest, CollapseExpandAndHideSiblingsActOnTheSelectedItem)
+{
+    ASSERT_TRUE(m_key.CreateSubKey(L"A\\Inner"));
+    ASSERT_TRUE(m_key.CreateSubKey(L"B"));
+    const std::wstring longName(255, L'n');
+    ASSERT_TRUE(m_key.CreateSubKey(longName));
+    ASSERT_NE(nullptr, Open());
+    HTREEITEM scratch = m_tree->GetSelectedItem();
+    m_tree->SendMessage(TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(scratch));
+    HTREEITEM a = Item(L"A");
+    m_tree->SendMessage(TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(a));
+    PumpLikeLoop();
+
+    m_frame->SendMessage(WM_COMMAND, ID_EXPAND, 0);
+    EXPECT_TRUE(m_tree->IsExpanded(a));
+    EXPECT_EQ((std::vector<std::wstring>{L"Inner"}), ChildTexts(a));
+    m_frame->SendMessage(WM_COMMAND, ID_COLLAPSE, 0);
+    EXPECT_FALSE(m_tree->IsExpanded(a));
+    Key('H', testsupport::kCtrl);
+    EXPECT_EQ((std::vector<std::wstring>{L"A"}), ChildTexts(scratch));
+    EXPECT_EQ(a, m_tree->GetSelectedItem());
+    EXPECT_TRUE(m_key.HasSubKey(L"B"));
+
+    // A very long name is shortened in the menu text only.
+    CapturedMenus menus;
+    Select(longName);
+    m_tree->SendMessage(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(m_tree->m_hWnd), MAKELPARAM(-1, -1));
+    ASSERT_EQ(1u, menus.Menus().size());
+    const std::wstring text = menus.Menus()[0][0].text;
+    const std::wstring prefix = LoadStr(ID_HIDE_SIBLINGS) + L" " + std::wstring(77, L'n');
+    EXPECT_EQ(prefix + L"...", text);
+    EXPECT_EQ(PathOf(longName), Document()->GetPath());
+}
+
 }  // namespace
 }  // namespace treecommandstest
