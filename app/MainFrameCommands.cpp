@@ -215,15 +215,9 @@ void CMainFrame::OnFeedback()
 
 // ---- Hives ---------------------------------------------------------------------------
 
-namespace {
-
-// The unload item's text as the menu holds it: a template whose %s takes the hive's path.
-std::wstring g_strUnloadHiveMenuText;
-
-}  // namespace
-
-// No key is recognised as a loaded hive yet, so the item names no hive and stays
-// disabled; its template is filled all the same, so that no raw %s shows.
+// While another pane is active the item names no hive and stays disabled (the tree
+// decides it while the tree is active); its template, shared with the tree
+// (g_strUnloadHiveMenuText), is filled all the same, so that no raw %s shows.
 void CMainFrame::OnUpdateUnloadHive(CCmdUI* cmdUI)
 {
     if (cmdUI->m_hMenu != nullptr && g_strUnloadHiveMenuText.empty()) {

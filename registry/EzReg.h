@@ -75,6 +75,10 @@ public:
     // When the registry denies access, offers to take the subtree over for the
     // Administrators group and tries once more; shows its own messages.
     static BOOL DeleteKeyPath(const wchar_t* path);
+    // TRUE when the key at path may be deleted or renamed: not the computer level, no
+    // root, no direct child of LOCAL_MACHINE (IsProtectedKeyPath) and no root of a
+    // loaded hive. Every command that deletes or renames a key asks this one test.
+    static BOOL CanModifyKeyPath(const wchar_t* path);
     // Deletes one value of the key; nothing is shown.
     BOOL DeleteValue(const wchar_t* valueName);
     // Makes BUILTIN\Administrators the owner of the key (and of its subtree when
@@ -125,7 +129,8 @@ public:
     // writtenName receives the name it got here (".copy" forms when taken).
     BOOL PasteValue(const wchar_t* sourceKeyPath, const wchar_t* valueName, BOOL move,
                     std::wstring* writtenName = nullptr);
-    // Renames a direct subkey (a copy and a delete) or a value of this key.
+    // Renames a direct subkey (a copy and a delete) or a value of this key. A subkey
+    // rename to a name another subkey has is FALSE with m_lError ERROR_ALREADY_EXISTS.
     BOOL RenameSubKey(const wchar_t* oldName, const wchar_t* newName);
     BOOL RenameValue(const wchar_t* oldName, const wchar_t* newName);
 

@@ -440,8 +440,10 @@ BOOL CEzReg::RenameSubKey(const wchar_t* oldName, const wchar_t* newName)
     }
     if (_wcsicmp(from, to) == 0)
         return RenameSubKeyCase(*this, from, to);
-    if (IsSubKeyNameTaken(*this, to))
+    if (IsSubKeyNameTaken(*this, to)) {
+        m_lError = ERROR_ALREADY_EXISTS;  // the caller tells the user
         return FALSE;
+    }
     return MoveSubKey(*this, from, to);
 }
 

@@ -79,6 +79,16 @@ BOOL CEzReg::DeleteValue(const wchar_t* valueName)
     return RegDeleteValueW(m_hKey, valueName) == ERROR_SUCCESS;
 }
 
+BOOL CEzReg::CanModifyKeyPath(const wchar_t* path)
+{
+    const std::wstring keyPath = path != nullptr ? path : L"";
+    if (IsProtectedKeyPath(keyPath))
+        return FALSE;
+    // Only a direct child of LOCAL_MACHINE or USERS asks the hive list.
+    CEzReg key(keyPath);
+    return !key.IsLoadedHive();
+}
+
 BOOL CEzReg::DeleteKeyPath(const wchar_t* path)
 {
     const std::wstring keyPath = path != nullptr ? path : L"";

@@ -25,7 +25,12 @@
 #include "tree/TreeWorker.h"
 
 class CChngMntr;
+class CCmdUI;
 class CVestuDoc;
+
+// The unload-hive item's text as the main menu holds it (a template whose %s takes
+// the hive's path), read from the menu the first time its state is updated.
+extern std::wstring g_strUnloadHiveMenuText;
 
 class CLeftView : public CTreeView {
 public:
@@ -89,6 +94,29 @@ public:
     void HideSiblings(HTREEITEM item);
     BOOL EndLabelEditNow();
 
+    // ---- Commands (LeftViewCommands.cpp) ----
+    // A selected item that is no root, whose key may be deleted or renamed
+    // (CEzReg::CanModifyKeyPath: no protected key, no loaded hive's root).
+    BOOL CanModifySelection();
+    // The key the commands act on: the selected item's path when it names the
+    // document's current key (case ignored); else "" and no item, and the commands
+    // do nothing, since what is selected is not where the document is.
+    HTREEITEM GetCommandItem(std::wstring& path) const;
+    // With bNotify the other panes first get HINT_CLEAR_CUT. TRUE when an item lost
+    // its cut mark.
+    BOOL ClearCutMark(BOOL bNotify);
+    // Removes the cut item when its key no longer exists.
+    void RemoveCutItemIfGone();
+    HTREEITEM GetCutItem() const { return m_hCutItem; }
+    BOOL ConfirmDelete(const wchar_t* path);
+    // Fills the popup (the context menu's first submenu) with the items added at run
+    // time for the selected item; the context menu handler shows it afterwards.
+    void AddRunTimeItems(HMENU popup, HTREEITEM item);
+    // The context menu at a point in screen coordinates; (-1, -1) places it at the
+    // selected item.
+    void OnContextMenu(POINT at);
+    BOOL IsEditingLabel() const;
+
     // Stops the tree workers and waits for them (serving their messages). TRUE when
     // none is left.
     BOOL StopWorkers(DWORD timeout);
@@ -124,6 +152,41 @@ private:
     void OnBeginLabelEdit(NMHDR* header, LRESULT* result);
     // The key properties sheet of the document's current key (LeftViewProperties.cpp).
     void OnProperties();
+    void OnEndLabelEdit(NMHDR* header, LRESULT* result);
+    void OnRClick(NMHDR* header, LRESULT* result);
+    // The Delete key; FALSE leaves the key to the control.
+    BOOL OnDeleteKey(WPARAM key, LPARAM flags);
+
+    // ---- Command handlers (LeftViewCommands.cpp) ----
+    void OnEditCopy();
+    void OnUpdateEditCopy(CCmdUI* cmdUI);
+    void OnEditCut();
+    void OnUpdateEditCut(CCmdUI* cmdUI);
+    void OnEditPaste();
+    void OnUpdateEditPaste(CCmdUI* cmdUI);
+    void OnNewKey();
+    void OnUpdateNewKey(CCmdUI* cmdUI);
+    void OnNewValue();
+    void OnUpdateNewValue(CCmdUI* cmdUI);
+    void OnDelete();
+    void OnUpdateDelete(CCmdUI* cmdUI);
+    void OnRename();
+    void OnUpdateRename(CCmdUI* cmdUI);
+    void OnEndEdit();
+    void OnCopyValues();
+    void OnExport();
+    void OnCollapse();
+    void OnExpand();
+    void OnHideSiblings();
+    void OnUnloadHive();
+    void OnUpdateUnloadHive(CCmdUI* cmdUI);
+    // After the key at path (or one above the document's key) was removed: the
+    // document goes to the item now selected, or to the key's parent.
+    void LeaveRemovedKey(const std::wstring& path);
+    // Brings a branch in line with the registry at once, after a paste into it.
+    void RefreshItemNow(HTREEITEM item, const std::wstring& path);
+    // Keeps the cut mark in line with the clipboard's list (the paste update).
+    void FollowClipboardCut(BOOL isList, BOOL isMove, const std::wstring& firstPath);
 
     // Hint 2: select the document's path, walking from the selection when it lies below.
     void OnPathChanged();
@@ -178,6 +241,16 @@ private:
     // Items expanded at least once (the branches a refresh walks).
     std::unordered_set<HTREEITEM> m_expandedItems;
     int m_nWorkerMessages = 0;
+    // The item shown with TVIS_CUT, or null; cleared when the item is deleted.
+    HTREEITEM m_hCutItem = nullptr;
+    // What a label edit renames, taken when it starts: the item (with its serial
+    // number), its parent's path and its name then.
+    struct CLabelEdit {
+        CTreeItemRef item;
+        std::wstring strParentPath;
+        std::wstring strOldName;
+    };
+    CLabelEdit m_labelEdit;
     UINT m_nNextSerial = 1;
     int m_nRedrawDepth = 0;
 };

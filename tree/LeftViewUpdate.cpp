@@ -62,6 +62,14 @@ LRESULT CLeftView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         // No worker may outlive the window it reaches the tree through.
         m_workers.StopAndWait(kWorkerStopTimeout);
         break;
+    case WM_CONTEXTMENU:
+        // Signed coordinates: (-1, -1) comes from the keyboard.
+        OnContextMenu(POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))});
+        return 0;
+    case WM_KEYDOWN:
+        if (OnDeleteKey(wParam, lParam))
+            return 0;
+        break;
     case TWM_QUERY_ITEM:
     case TWM_SET_CHILD_FLAGS:
     case TWM_APPLY_PARTIAL:
@@ -82,7 +90,31 @@ const CCommandMap& CLeftView::GetCommandMap() const
                                        .OnNotifyReflect(TVN_GETINFOTIPW, &CLeftView::OnGetInfoTip)
                                        .OnNotifyReflect(TVN_DELETEITEMW, &CLeftView::OnDeleteItem)
                                        .OnNotifyReflect(TVN_BEGINLABELEDITW, &CLeftView::OnBeginLabelEdit)
-                                       .On(ID_PROPERTIES, &CLeftView::OnProperties);
+                                       .On(ID_PROPERTIES, &CLeftView::OnProperties)
+                                       .OnNotifyReflect(TVN_ENDLABELEDITW, &CLeftView::OnEndLabelEdit)
+                                       .OnNotifyReflect(NM_RCLICK, &CLeftView::OnRClick)
+                                       .On(ID_EXPORT, &CLeftView::OnExport)
+                                       .On(ID_EDIT_COPY, &CLeftView::OnEditCopy)
+                                       .OnUpdate(ID_EDIT_COPY, &CLeftView::OnUpdateEditCopy)
+                                       .On(ID_COLLAPSE, &CLeftView::OnCollapse)
+                                       .On(ID_EXPAND, &CLeftView::OnExpand)
+                                       .On(ID_HIDE_SIBLINGS, &CLeftView::OnHideSiblings)
+                                       .On(ID_UNLOAD_HIVE, &CLeftView::OnUnloadHive)
+                                       .OnUpdate(ID_UNLOAD_HIVE, &CLeftView::OnUpdateUnloadHive)
+                                       .On(ID_EDIT_CUT, &CLeftView::OnEditCut)
+                                       .OnUpdate(ID_EDIT_CUT, &CLeftView::OnUpdateEditCut)
+                                       .On(ID_EDIT_PASTE, &CLeftView::OnEditPaste)
+                                       .OnUpdate(ID_EDIT_PASTE, &CLeftView::OnUpdateEditPaste)
+                                       .On(ID_NEW_KEY, &CLeftView::OnNewKey)
+                                       .OnUpdate(ID_NEW_KEY, &CLeftView::OnUpdateNewKey)
+                                       .On(ID_NEW_VALUE, &CLeftView::OnNewValue)
+                                       .OnUpdate(ID_NEW_VALUE, &CLeftView::OnUpdateNewValue)
+                                       .On(ID_DELETE, &CLeftView::OnDelete)
+                                       .OnUpdate(ID_DELETE, &CLeftView::OnUpdateDelete)
+                                       .On(ID_RENAME, &CLeftView::OnRename)
+                                       .OnUpdate(ID_RENAME, &CLeftView::OnUpdateRename)
+                                       .On(ID_END_EDIT, &CLeftView::OnEndEdit)
+                                       .On(ID_COPY_VALUES, &CLeftView::OnCopyValues);
     return map;
 }
 
@@ -162,13 +194,6 @@ void CLeftView::OnGetInfoTip(NMHDR* header, LRESULT* result)
     lstrcpynW(info->pszText, text.c_str(), info->cchTextMax);
 }
 
-void CLeftView::OnBeginLabelEdit(NMHDR*, LRESULT* result)
-{
-    // A name typed in place has nowhere to go until keys can be renamed: no edit box
-    // opens (a click on the selected item or F2 would otherwise offer one whose
-    // text is silently dropped).
-    *result = TRUE;
-}
 
 void CLeftView::OnDeleteItem(NMHDR* header, LRESULT*)
 {
@@ -178,6 +203,8 @@ void CLeftView::OnDeleteItem(NMHDR* header, LRESULT*)
     m_childIndex.erase(item);
     m_expandedItems.erase(item);
     m_workers.Shared().DropList(item);
+    if (item == m_hCutItem)
+        m_hCutItem = nullptr;
 }
 
 // ---- The document's hints -------------------------------------------------------------
@@ -197,13 +224,18 @@ void CLeftView::OnUpdate(CView*, LPARAM hint, void* argument)
         return;
     switch (hint) {
     case HINT_KEY_CHANGED:
+        RemoveCutItemIfGone();
         OnKeysChanged(HintArgument<HINT_KEY_CHANGED>(argument));
         break;
     case HINT_PATH_CHANGED:
         OnPathChanged();
         break;
     case HINT_REFRESH:
+        RemoveCutItemIfGone();
         OnRefresh();
+        break;
+    case HINT_CLEAR_CUT:
+        ClearCutMark(FALSE);
         break;
     default:
         break;

@@ -406,6 +406,9 @@ TEST_F(FrameCommandsTest, EditFieldsKeepTheirEditingKeysWhilePanesPassThemToTheC
 {
     CMainFrame* frame = OpenAt(PathOf(L"A"));
     ASSERT_NE(nullptr, frame);
+    // The keys passed to the tree run its commands (a paste of the key into itself
+    // is refused with a box): any box is answered, never left waiting.
+    testsupport::CapturedBoxes boxes(IDNO);
     CVestuView* list = frame->GetListView();
     // An edit field over the value list, where an in-place editor sits.
     HWND cellEditor = CreateWindowExW(0, L"Edit", L"text", WS_CHILD | WS_VISIBLE, 0, 0, 100, 20, list->m_hWnd,
@@ -787,12 +790,15 @@ TEST_F(FrameCommandsTest, CommandsWithoutAHandlerAreDisabledInTheMenuAndOnTheToo
 {
     CMainFrame* frame = OpenAt(PathOf(L"A"));
     ASSERT_NE(nullptr, frame);
+    // The tree's key commands (copy, cut, rename, new key...) have their handlers and
+    // are tested with the tree; the unload item is disabled on a key that is no hive.
     const UINT unhandled[] = {ID_FIND,         ID_LIST_INVALID_CLSIDS, ID_CANCEL_SEARCH, ID_GOTO_KEY,
                               ID_NEW_BOOKMARK, ID_ORGANIZE_BOOKMARKS,  ID_LOAD_HIVE,     ID_SAVE_AS_HIVE,
-                              ID_UNLOAD_HIVE,  ID_EDIT_COPY,           ID_EDIT_CUT,      ID_EDIT_PASTE,
-                              ID_TAKE_OWNERSHIP, ID_RENAME,            ID_NEW_KEY,       ID_NEW_VALUE};
+                              ID_UNLOAD_HIVE,  ID_TAKE_OWNERSHIP};
     const UINT handled[] = {ID_OPEN_IN_REGEDIT, ID_OPTIONS,       ID_REFRESH,         ID_VISIT_WEB_SITE,
-                            ID_FEEDBACK,        ID_VIEW_ADDRESS_BAR, ID_FOCUS_NEXT_PANE, ID_FOCUS_PREV_PANE};
+                            ID_FEEDBACK,        ID_VIEW_ADDRESS_BAR, ID_FOCUS_NEXT_PANE, ID_FOCUS_PREV_PANE,
+                            ID_NEW_KEY,         ID_NEW_VALUE,        ID_RENAME,          ID_EDIT_COPY,
+                            ID_EDIT_CUT};
     for (UINT id : unhandled) {
         SCOPED_TRACE(id);
         const MenuItemState state = MenuState(frame, id);
@@ -807,9 +813,8 @@ TEST_F(FrameCommandsTest, CommandsWithoutAHandlerAreDisabledInTheMenuAndOnTheToo
     }
 
     PumpLikeLoop();  // its idle pass refreshes the buttons
-    for (UINT id : {ID_GOTO_KEY, ID_NEW_BOOKMARK, ID_NEW_KEY, ID_NEW_VALUE, ID_EDIT_CUT, ID_EDIT_COPY,
-                    ID_EDIT_PASTE, ID_FIND, ID_LIST_INVALID_CLSIDS, ID_CANCEL_SEARCH, ID_SAVE_AS_HIVE,
-                    ID_LOAD_HIVE}) {
+    for (UINT id : {ID_GOTO_KEY, ID_NEW_BOOKMARK, ID_FIND, ID_LIST_INVALID_CLSIDS, ID_CANCEL_SEARCH,
+                    ID_SAVE_AS_HIVE, ID_LOAD_HIVE}) {
         SCOPED_TRACE(id);
         EXPECT_FALSE(ButtonEnabled(frame, id));
     }

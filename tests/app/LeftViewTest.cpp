@@ -606,9 +606,9 @@ private:
 
 }  // namespace
 
-// Keys cannot be renamed yet: a click on the selected item, which the control takes
-// as the start of a rename, opens no edit box, and neither does a rename asked for.
-TEST_F(LeftViewTest, NoEditBoxOpensOnTheSelectedItemWhileKeysCannotBeRenamed)
+// A click on the selected item, which the control takes as the start of a rename,
+// opens the edit box on a key that may be renamed, and never on a root.
+TEST_F(LeftViewTest, AClickOnTheSelectedKeyOpensItsEditBoxButNoEditBoxOpensOnARoot)
 {
     ASSERT_TRUE(m_key.CreateSubKey(L"Child"));
     ASSERT_NE(Open(), nullptr);
@@ -627,10 +627,12 @@ TEST_F(LeftViewTest, NoEditBoxOpensOnTheSelectedItemWhileKeysCannotBeRenamed)
     PostMessageW(m_tree->m_hWnd, WM_LBUTTONUP, 0, at);
     // The control asks once its double-click time has passed without a second click.
     ASSERT_TRUE(testsupport::PumpUntil([&spy] { return spy.Asked() > 0; }, 10000));
-    EXPECT_EQ(nullptr, reinterpret_cast<HWND>(m_tree->SendMessage(TVM_GETEDITCONTROL)));
+    EXPECT_NE(nullptr, reinterpret_cast<HWND>(m_tree->SendMessage(TVM_GETEDITCONTROL)));
+    m_tree->SendMessage(TVM_ENDEDITLABELNOW, TRUE);
+    EXPECT_TRUE(m_key.HasSubKey(L"Child"));
     EXPECT_EQ(child, m_tree->GetSelectedItem());
 
-    for (HTREEITEM item : {child, m_tree->FindChild(L"CURRENT_USER", nullptr)}) {
+    for (HTREEITEM item : {m_tree->FindChild(L"CURRENT_USER", nullptr)}) {
         SCOPED_TRACE(m_tree->GetItemText(item));
         EXPECT_EQ(nullptr, reinterpret_cast<HWND>(m_tree->SendMessage(TVM_EDITLABELW, 0, reinterpret_cast<LPARAM>(item))));
         EXPECT_EQ(nullptr, reinterpret_cast<HWND>(m_tree->SendMessage(TVM_GETEDITCONTROL)));

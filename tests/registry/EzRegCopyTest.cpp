@@ -600,6 +600,9 @@ TEST(RenameSubKey, RenamesByCopyAndDeleteAndRefusesBadNames)
         CapturedBoxes boxes;
         CEzReg parent(scratch.Path());
         EXPECT_EQ(c.result, parent.RenameSubKey(c.from, c.to.c_str())) << c.to;
+        // A taken name, and only that, is told to the caller by its own code.
+        const bool taken = !c.siblings.empty() && !c.result;
+        EXPECT_EQ(taken, parent.m_lError == ERROR_ALREADY_EXISTS) << c.to;
         EXPECT_EQ(c.namesAfter, SubKeyNames(scratch, L"")) << c.to;
         EXPECT_EQ(content, testsupport::DumpKey(scratch.Key(), c.result ? c.to : c.from)) << c.to;
         if (*c.box == L'\0') {

@@ -271,6 +271,33 @@ TEST(Hive, IsLoadedHiveReadsTheSystemsListOnlyForDirectChildren)
     RegCloseKey(list);
 }
 
+TEST(Hive, OnlyKeysBelowRootsThatAreNeitherMachineChildrenNorHiveRootsMayBeModified)
+{
+    const std::wstring name = Format(L"TolvarenModifiable%lu", GetCurrentProcessId());
+    testsupport::EnsuredKey listKey(HKEY_LOCAL_MACHINE, kHiveList);
+    const std::wstring listed = L"\\REGISTRY\\USER\\" + name;
+    ASSERT_EQ(ERROR_SUCCESS, RegSetKeyValueW(HKEY_LOCAL_MACHINE, kHiveList, listed.c_str(), REG_SZ, L"", 2));
+    const struct {
+        std::wstring path;
+        BOOL expected;
+    } cases[] = {
+        {L"", FALSE},
+        {L"CURRENT_USER", FALSE},
+        {L"USERS", FALSE},
+        {L"LOCAL_MACHINE\\SOFTWARE", FALSE},
+        {L"local_machine\\Software\\", FALSE},
+        {L"USERS\\" + name, FALSE},
+        {L"users\\" + name, FALSE},
+        {L"USERS\\" + name + L"\\Sub", TRUE},
+        {L"LOCAL_MACHINE\\SOFTWARE\\Classes", TRUE},
+        {L"CURRENT_USER\\Software", TRUE},
+        {L"USERS\\" + name + L"x", TRUE},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.expected, CEzReg::CanModifyKeyPath(c.path.c_str())) << c.path;
+    RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, kHiveList, listed.c_str());
+}
+
 TEST(Hive, RefusedLoadsAndUnloadsOfferTheElevatedTool)
 {
     const std::wstring cmd = CmdPath();
