@@ -328,7 +328,7 @@ TEST_F(TreeCommandsTest, RightClickSelectsTheItemAndOpensOneMenuWithItsRunTimeIt
     EXPECT_EQ(LoadStr(ID_HIDE_SIBLINGS) + L" A", items[1].text);
     EXPECT_EQ(0u, items[2].id);
     EXPECT_EQ(static_cast<UINT>(ID_WEB_SEARCH), items[3].id);
-    // States from the tree's update handlers; later work's items stay disabled.
+    // States from the tree's update handlers.
     auto stateOf = [&items](UINT id) {
         for (const MenuItem& item : items) {
             if (item.id == id)
@@ -337,9 +337,9 @@ TEST_F(TreeCommandsTest, RightClickSelectsTheItemAndOpensOneMenuWithItsRunTimeIt
         ADD_FAILURE() << "no item " << id;
         return false;
     };
-    for (UINT id : {ID_NEW_KEY, ID_NEW_VALUE, ID_EDIT_COPY, ID_EDIT_CUT, ID_DELETE, ID_EXPORT, ID_COLLAPSE})
+    for (UINT id : {ID_NEW_KEY, ID_NEW_VALUE, ID_EDIT_COPY, ID_EDIT_CUT, ID_DELETE, ID_EXPORT, ID_COLLAPSE,
+                    ID_PROPERTIES})
         EXPECT_TRUE(stateOf(id)) << id;
-    EXPECT_FALSE(stateOf(ID_PROPERTIES));
 
     // A name with an ampersand shows it as it is; a collapsed root has no added items.
     HTREEITEM bc = Item(L"B&C");
