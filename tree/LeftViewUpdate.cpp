@@ -81,7 +81,8 @@ const CCommandMap& CLeftView::GetCommandMap() const
                                        .OnNotifyReflect(TVN_SELCHANGEDW, &CLeftView::OnSelChanged)
                                        .OnNotifyReflect(TVN_GETINFOTIPW, &CLeftView::OnGetInfoTip)
                                        .OnNotifyReflect(TVN_DELETEITEMW, &CLeftView::OnDeleteItem)
-                                       .OnNotifyReflect(TVN_BEGINLABELEDITW, &CLeftView::OnBeginLabelEdit);
+                                       .OnNotifyReflect(TVN_BEGINLABELEDITW, &CLeftView::OnBeginLabelEdit)
+                                       .On(ID_NEW_BOOKMARK, &CLeftView::OnNewBookmark);
     return map;
 }
 
