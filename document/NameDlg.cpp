@@ -20,6 +20,7 @@ const CCommandMap& CNameDlg::GetCommandMap() const
 {
     static const CCommandMap map = CCommandMap(&CDialog::GetCommandMap())
                                        .OnControl(IDC_NEW_FOLDER, BN_CLICKED, &CNameDlg::OnNewFolder)
+                                       .OnNotify(IDC_BOOKMARK_FOLDERS, TVN_BEGINLABELEDITW, &CNameDlg::OnBeginLabelEdit)
                                        .OnNotify(IDC_BOOKMARK_FOLDERS, TVN_ENDLABELEDITW, &CNameDlg::OnEndLabelEdit);
     return map;
 }
@@ -87,9 +88,20 @@ void CNameDlg::OnNewFolder()
     m_tree.SendMessage(TVM_EDITLABELW, 0, reinterpret_cast<LPARAM>(item));
 }
 
+void CNameDlg::OnBeginLabelEdit(NMHDR*, LRESULT* result)
+{
+    *result = FALSE;  // every label may be edited; the end decides
+    m_bEditingLabel = TRUE;
+}
+
 void CNameDlg::OnEndLabelEdit(NMHDR* header, LRESULT* result)
 {
     *result = FALSE;
+    // One answer per edit: the tree may report the end again while its edit box goes
+    // away (Wine does, even after a cancel, with the typed text).
+    if (!m_bEditingLabel)
+        return;
+    m_bEditingLabel = FALSE;
     const auto* info = reinterpret_cast<const NMTVDISPINFOW*>(header);
     HTREEITEM item = info->item.hItem;
     // Cancelled, emptied or unchanged labels, and the root's, stay as they were.

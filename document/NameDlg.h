@@ -46,6 +46,7 @@ private:
     void FillFolderTree(HTREEITEM parent, const std::wstring& path);
     // Creates a new top-level folder and starts the edit of its label.
     void OnNewFolder();
+    void OnBeginLabelEdit(NMHDR* header, LRESULT* result);
     // A folder's label was edited: the folder's key is renamed, and the label kept
     // exactly when that worked.
     void OnEndLabelEdit(NMHDR* header, LRESULT* result);
@@ -53,4 +54,6 @@ private:
     HTREEITEM InsertFolderItem(HTREEITEM parent, const std::wstring& text);
     std::wstring GetItemText(HTREEITEM item) const;
     HTREEITEM GetParentItem(HTREEITEM item) const;
+
+    BOOL m_bEditingLabel = FALSE;  // a label edit began and has not been answered yet
 };
