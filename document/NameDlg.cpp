@@ -123,6 +123,12 @@ void CNameDlg::OnEndLabelEdit(NMHDR* header, LRESULT* result)
 
 void CNameDlg::OnOK()
 {
+    // Enter while a folder's label is being edited names the folder; it does not
+    // file the bookmark yet.
+    if (m_tree.SendMessage(TVM_GETEDITCONTROL) != 0) {
+        m_tree.SendMessage(TVM_ENDEDITLABELNOW, FALSE);
+        return;
+    }
     if (!UpdateData(TRUE))
         return;
     const HTREEITEM selected = reinterpret_cast<HTREEITEM>(m_tree.SendMessage(TVM_GETNEXTITEM, TVGN_CARET, 0));

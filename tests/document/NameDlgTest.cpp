@@ -308,6 +308,7 @@ TEST(NameDlgTest, NewFoldersGoToTheTopLevelUnderAFreeNameWithTheirLabelInEdit)
     Texts items;
     std::wstring selectedText;
     bool editing = false;
+    bool stillOpen = false;
     RunScripted(dialog, [&](CDialog& d) {
         TreeView_SelectItem(Tree(d), FindFolder(d, L"Alpha\\Sub"));  // a nested selection changes nothing
         SendToItem(d, IDC_NEW_FOLDER, BM_CLICK);
@@ -316,14 +317,18 @@ TEST(NameDlgTest, NewFoldersGoToTheTopLevelUnderAFreeNameWithTheirLabelInEdit)
         TreeView_SelectItem(Tree(d), FindFolder(d, L"Alpha\\Sub"));
         SendToItem(d, IDC_NEW_FOLDER, BM_CLICK);
         selectedText = ItemText(Tree(d), TreeView_GetSelection(Tree(d)));
-        // The user names the new folder at once.
+        // The user names the new folder at once and confirms it with Enter, which
+        // the dialog manager turns into OK, the focus left where it is: that ends
+        // the edit, not the dialog.
         HWND edit = TreeView_GetEditControl(Tree(d));
         ::SetWindowTextW(edit, L"Work");
-        TreeView_EndEditLabelNow(Tree(d), FALSE);
+        d.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(d.GetDlgItem(IDOK)));
+        stillOpen = ::IsWindowVisible(d.m_hWnd) != FALSE;
         items = TreeItems(d);
         SendToItem(d, IDCANCEL, BM_CLICK);
     });
     EXPECT_TRUE(editing);
+    EXPECT_TRUE(stillOpen);
     EXPECT_EQ(selectedText, L"More Bookmarks 01");
     EXPECT_EQ(items, (Texts{L"Bookmarks", L"Bookmarks\\Alpha", L"Bookmarks\\Alpha\\Sub", L"Bookmarks\\More Bookmarks",
                             L"Bookmarks\\Work"}));
