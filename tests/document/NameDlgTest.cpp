@@ -174,12 +174,20 @@ TEST(NameDlgTest, ProposesTheValueNameElseTheKeyNameAndShowsEveryFolder)
         CNameDlg dialog;
         dialog.m_strKey = c.key;
         dialog.m_strName = c.preset;
-        std::wstring shownName, shownKey;
+        std::wstring shownName, shownKey, caption;
+        Texts labels;  // the captions of the buttons and of the controls without an id
         Texts items;
         HTREEITEM selected = nullptr;
         HTREEITEM root = nullptr;
         UINT rootState = 0;
         const INT_PTR result = RunScripted(dialog, [&](CDialog& d) {
+            caption = WindowText(d.m_hWnd);
+            for (HWND child = ::GetWindow(d.m_hWnd, GW_CHILD); child != nullptr;
+                 child = ::GetWindow(child, GW_HWNDNEXT)) {
+                const int id = ::GetDlgCtrlID(child);
+                if (id == IDC_STATIC || id == IDC_NEW_FOLDER || id == IDOK || id == IDCANCEL)
+                    labels.push_back(WindowText(child));
+            }
             shownName = WindowText(d.GetDlgItem(IDC_BOOKMARK_NAME));
             shownKey = WindowText(d.GetDlgItem(IDC_BOOKMARK_TARGET));
             items = TreeItems(d);
@@ -189,6 +197,9 @@ TEST(NameDlgTest, ProposesTheValueNameElseTheKeyNameAndShowsEveryFolder)
             SendToItem(d, IDCANCEL, BM_CLICK);
         });
         EXPECT_EQ(result, IDCANCEL);
+        EXPECT_EQ(caption, L"Nouveau favori");
+        EXPECT_EQ(labels, (Texts{L"&Clé:", L"Le favoris permettent un accès rapide aux clés", L"Entrer un nom de menu:",
+                                 L"Créer dans", L"Créer &dossier", L"OK", L"Annuler"}));
         EXPECT_EQ(shownName, c.expected);
         EXPECT_EQ(dialog.m_strName, c.expected);
         EXPECT_EQ(shownKey, c.key);
