@@ -122,7 +122,7 @@ private:
     void OnGetInfoTip(NMHDR* header, LRESULT* result);
     void OnDeleteItem(NMHDR* header, LRESULT* result);
     void OnBeginLabelEdit(NMHDR* header, LRESULT* result);
-    // The selected key through the new-bookmark dialog (LeftViewBookmarks.cpp).
+    // The current key through the new-bookmark dialog (LeftViewBookmarks.cpp).
     void OnNewBookmark();
 
     // Hint 2: select the document's path, walking from the selection when it lies below.

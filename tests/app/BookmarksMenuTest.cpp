@@ -235,5 +235,16 @@ TEST_F(BookmarksMenuTest, NewBookmarkFilesTheTreeKeyOrEachSelectedValue)
     targets.clear();
     frame->SendMessage(WM_COMMAND, ID_NEW_BOOKMARK);
     EXPECT_EQ(targets, Texts{data});
+
+    // The computer level names no key: no dialog from either pane.
+    m_template->Document()->NavigateToKeyPath(nullptr, L"", FALSE);
+    PumpLikeLoop();
+    ASSERT_EQ(std::wstring(m_template->Document()->GetPath()), L"");
+    targets.clear();
+    for (CView* view : {static_cast<CView*>(frame->GetLeftView()), static_cast<CView*>(list)}) {
+        frame->SetActiveView(view, TRUE);
+        frame->SendMessage(WM_COMMAND, ID_NEW_BOOKMARK);
+    }
+    EXPECT_EQ(targets, Texts{});
     SetDialogShownHandler(std::move(previous));
 }
