@@ -166,6 +166,23 @@ private:
     void OnUpdateUnloadHive(CCmdUI* cmdUI);
     void OnBookmark(UINT id);
 
+    // Go-to dialog and the bookmarks menu (MainFrameBookmarks.cpp).
+    void OnGoToKey();
+    void OnOrganizeBookmarks();
+    // Enables Organize when the bookmarks key exists and rebuilds the menu after it.
+    void OnUpdateOrganizeBookmarks(CCmdUI* cmdUI);
+    // Replaces every item after the menu's Organize item by the registry editor's
+    // favourites and the program's bookmarks, with ids from ID_BOOKMARK_FIRST.
+    void RebuildBookmarksMenu(CCmdUI* cmdUI);
+    // Fills the menu from the folder at path (subfolders first, then bookmarks, each
+    // numbered) and, with addOrganize, ends a non-empty folder with its Organize item.
+    // With a string id the folder becomes a submenu under that text instead.
+    // The number of entries appended.
+    int AddBookmarksToMenu(HMENU menu, const std::wstring& path, UINT& nextId, BOOL addOrganize, UINT stringId);
+    // Appends one item and records its target; beyond the last id the item is
+    // dropped with a note in the status bar. Non-zero when appended.
+    BOOL AddBookmarkItem(HMENU menu, UINT& nextId, const std::wstring& text, const std::wstring& target);
+
     // Address bar (MainFrameAddress.cpp).
     void OnAddressDropDown();
     void OnAddressSelEndOk();

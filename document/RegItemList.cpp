@@ -1,5 +1,7 @@
 #include "document/RegItemList.h"
 
+#include "document/NameDlg.h"
+#include "framework/App.h"
 #include "framework/Format.h"
 #include "framework/WaitCursor.h"
 #include "registry/EzReg.h"
@@ -369,4 +371,14 @@ BOOL CRegItemList::Paste(const wchar_t* target)
     if (reclipboard && pasted > 0)
         fresh.CopyToClipboard();
     return m_nCount > 0 && m_nPasteFailures == 0;
+}
+
+void CRegItemList::CreateBookmarks()
+{
+    CNameDlg dialog(AfxGetMainWnd());
+    for (int i = 0; i < m_nCount; ++i) {
+        dialog.m_strKey = GetItemPath(i);
+        if (dialog.DoModal() != IDOK)
+            break;
+    }
 }

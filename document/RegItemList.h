@@ -81,6 +81,10 @@ public:
     // left for the caller's report (GetFailureCount).
     BOOL Paste(const wchar_t* target);
     int GetPasteFailures() const { return m_nPasteFailures; }
+    // Offers the new-bookmark dialog for each item in order, one dialog object for
+    // all (the name accepted for one is proposed for the next); anything but OK
+    // stops the run.
+    void CreateBookmarks();
 
     // Clipboard and drag (RegItemListClipboard.cpp).
     BOOL CopyToClipboard() const;

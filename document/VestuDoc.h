@@ -103,6 +103,10 @@ public:
     // level) under a proposed free name, and tells the views HINT_VALUE_ADDED.
     void NewValue(const wchar_t* keyPath);
 
+    // Offers the new-bookmark dialog for the current key (VestuDocBookmarks.cpp);
+    // nothing at the computer level.
+    void NewBookmark();
+
     // The text handed to the find dialog.
     std::wstring m_strSearchText;
 

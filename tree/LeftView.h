@@ -187,6 +187,8 @@ private:
     void RefreshItemNow(HTREEITEM item, const std::wstring& path);
     // Keeps the cut mark in line with the clipboard's list (the paste update).
     void FollowClipboardCut(BOOL isList, BOOL isMove, const std::wstring& firstPath);
+    // The current key through the new-bookmark dialog (LeftViewBookmarks.cpp).
+    void OnNewBookmark();
 
     // Hint 2: select the document's path, walking from the selection when it lies below.
     void OnPathChanged();

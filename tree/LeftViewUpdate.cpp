@@ -114,7 +114,8 @@ const CCommandMap& CLeftView::GetCommandMap() const
                                        .On(ID_RENAME, &CLeftView::OnRename)
                                        .OnUpdate(ID_RENAME, &CLeftView::OnUpdateRename)
                                        .On(ID_END_EDIT, &CLeftView::OnEndEdit)
-                                       .On(ID_COPY_VALUES, &CLeftView::OnCopyValues);
+                                       .On(ID_COPY_VALUES, &CLeftView::OnCopyValues)
+                                       .On(ID_NEW_BOOKMARK, &CLeftView::OnNewBookmark);
     return map;
 }
 

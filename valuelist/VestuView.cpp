@@ -105,7 +105,8 @@ const CCommandMap& CVestuView::GetCommandMap() const
             .OnNotifyReflect(LVN_COLUMNCLICK, &CVestuView::OnColumnClick)
             .OnNotifyReflect(LVN_GETDISPINFOW, &CVestuView::OnGetDispInfo)
             .OnNotifyReflect(LVN_DELETEITEM, &CVestuView::OnDeleteItem)
-            .OnNotifyReflect(LVN_DELETEALLITEMS, &CVestuView::OnDeleteAllItems);
+            .OnNotifyReflect(LVN_DELETEALLITEMS, &CVestuView::OnDeleteAllItems)
+            .On(ID_NEW_BOOKMARK, &CVestuView::OnNewBookmark);
     return map;
 }
 

@@ -101,6 +101,9 @@ protected:
     void OnGetDispInfo(NMHDR* header, LRESULT* result);
     void OnDeleteItem(NMHDR* header, LRESULT* result);
     void OnDeleteAllItems(NMHDR* header, LRESULT* result);
+    // The selected rows (else the current key) through the new-bookmark dialog
+    // (VestuViewBookmarks.cpp).
+    void OnNewBookmark();
     CRowColumns Columns() const { return {m_nTypeColumn, m_nDataColumn, m_nInfoColumn}; }
     // The model row shown in a row of the list, null for any other row.
     CModelRow* ModelRowAt(int row);

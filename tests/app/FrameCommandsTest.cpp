@@ -456,6 +456,8 @@ TEST_F(FrameCommandsTest, EditFieldsKeepTheirEditingKeysWhilePanesPassThemToTheC
         {L"Alt+D", 'D', kAlt, kTranslated, kTranslated},
         {L"Alt+Left", VK_LEFT, kAlt, kTranslated, kTranslated},
     };
+    // Keys whose command opens a dialog (Ctrl+G) find it closed at once.
+    DialogScript cancelDialogs([](CDialog& dialog) { dialog.EndDialog(IDCANCEL); });
     for (const Field& field : fields) {
         KeySpy spy(field.hwnd);
         for (const Case& c : cases) {
@@ -792,13 +794,12 @@ TEST_F(FrameCommandsTest, CommandsWithoutAHandlerAreDisabledInTheMenuAndOnTheToo
     ASSERT_NE(nullptr, frame);
     // The tree's key commands (copy, cut, rename, new key...) have their handlers and
     // are tested with the tree; the unload item is disabled on a key that is no hive.
-    const UINT unhandled[] = {ID_FIND,         ID_LIST_INVALID_CLSIDS, ID_CANCEL_SEARCH, ID_GOTO_KEY,
-                              ID_NEW_BOOKMARK, ID_ORGANIZE_BOOKMARKS,  ID_LOAD_HIVE,     ID_SAVE_AS_HIVE,
-                              ID_UNLOAD_HIVE,  ID_TAKE_OWNERSHIP};
-    const UINT handled[] = {ID_OPEN_IN_REGEDIT, ID_OPTIONS,       ID_REFRESH,         ID_VISIT_WEB_SITE,
+    const UINT unhandled[] = {ID_FIND,        ID_LIST_INVALID_CLSIDS, ID_CANCEL_SEARCH, ID_LOAD_HIVE,
+                              ID_SAVE_AS_HIVE, ID_UNLOAD_HIVE,        ID_TAKE_OWNERSHIP};
+    const UINT handled[] = {ID_OPEN_IN_REGEDIT, ID_OPTIONS,          ID_REFRESH,         ID_VISIT_WEB_SITE,
                             ID_FEEDBACK,        ID_VIEW_ADDRESS_BAR, ID_FOCUS_NEXT_PANE, ID_FOCUS_PREV_PANE,
                             ID_NEW_KEY,         ID_NEW_VALUE,        ID_RENAME,          ID_EDIT_COPY,
-                            ID_EDIT_CUT};
+                            ID_EDIT_CUT,        ID_GOTO_KEY,         ID_NEW_BOOKMARK};
     for (UINT id : unhandled) {
         SCOPED_TRACE(id);
         const MenuItemState state = MenuState(frame, id);
@@ -813,12 +814,14 @@ TEST_F(FrameCommandsTest, CommandsWithoutAHandlerAreDisabledInTheMenuAndOnTheToo
     }
 
     PumpLikeLoop();  // its idle pass refreshes the buttons
-    for (UINT id : {ID_GOTO_KEY, ID_NEW_BOOKMARK, ID_FIND, ID_LIST_INVALID_CLSIDS, ID_CANCEL_SEARCH,
-                    ID_SAVE_AS_HIVE, ID_LOAD_HIVE}) {
+    for (UINT id : {ID_FIND, ID_LIST_INVALID_CLSIDS, ID_CANCEL_SEARCH, ID_SAVE_AS_HIVE, ID_LOAD_HIVE}) {
         SCOPED_TRACE(id);
         EXPECT_FALSE(ButtonEnabled(frame, id));
     }
-    EXPECT_TRUE(ButtonEnabled(frame, ID_OPEN_IN_REGEDIT));
+    for (UINT id : {ID_OPEN_IN_REGEDIT, ID_GOTO_KEY, ID_NEW_BOOKMARK}) {
+        SCOPED_TRACE(id);
+        EXPECT_TRUE(ButtonEnabled(frame, id));
+    }
 }
 
 // ---- Toolbar pictures ---------------------------------------------------------------------
