@@ -118,7 +118,7 @@ UINT __cdecl ChangeMonitorThreadProc(LPVOID param)
 {
     CChngMntr* monitor = static_cast<CChngMntr*>(param);
     const HANDLE handles[2] = {g_evAppExit.Get(), monitor->m_event.Get()};
-    BOOL armed = monitor->Arm();
+    BOOL armed = monitor->m_bArmed || monitor->Arm();
     // A failed wait, like the exit event, ends the monitor instead of spinning.
     while (armed && WaitForExitOrChange(handles, INFINITE) == WaitResult::Change) {
         if (!Settle(monitor, handles))
@@ -132,6 +132,11 @@ UINT __cdecl ChangeMonitorThreadProc(LPVOID param)
 
 BOOL StartMonitorThread(CChngMntr* monitor)
 {
+    // Armed here, before the caller goes on: a change made right after the start
+    // (the window opening at a key that another program then writes) must not fall
+    // in the moment before a freshly started thread gets to arm it. The caller's
+    // thread outlives the first notification (the windows' thread, or a test's).
+    monitor->m_bArmed = monitor->Arm();
     // Suspended only until its handle is copied: a running thread could end and
     // free its thread object before that.
     CWinThread* thread =

@@ -393,6 +393,21 @@ TEST_F(ChngMntrTest, OneChangeGivesOneMessageFromItsRootOnly)
     EXPECT_EQ(2, deleted);
 }
 
+TEST_F(ChngMntrTest, AChangeMadeAsSoonAsTheMonitorStartsIsReported)
+{
+    // No warm-up: the change follows the start at once, before the monitor's own
+    // thread has had any chance to run.
+    CChngMntr* user = nullptr;
+    ULONGLONG changed = 0;
+    RepeatIfDisturbed([&] {
+        user = Start(L"CURRENT_USER", m_wnd);
+        changed = Change(1);
+        CollectNotices();
+        return bool(OneNoticeAfter(changed, user, L"CURRENT_USER"));
+    });
+    EXPECT_TRUE(OneNoticeAfter(changed, user, L"CURRENT_USER"));
+}
+
 TEST_F(ChngMntrTest, ChangesInQuickSuccessionGiveOneMessageAfterTheLast)
 {
     CChngMntr* user = nullptr;
