@@ -14,6 +14,7 @@
 #include <string>
 
 #include "document/RecentStrings.h"
+#include "document/ValueLinks.h"
 #include "framework/Document.h"
 
 class CArchive;
@@ -103,6 +104,12 @@ public:
     // level) under a proposed free name, and tells the views HINT_VALUE_ADDED.
     void NewValue(const wchar_t* keyPath);
 
+    // The document's commands (VestuDocCommands.cpp).
+    // Goes to the first existing definition key of the braced GUID that text begins
+    // with (FindGuidDefinition); when there is none, offers a search for it, which
+    // the main window starts (IRegistrySearch). Nothing for any other text.
+    void GoToDefinition(const wchar_t* text);
+
     // The text handed to the find dialog.
     std::wstring m_strSearchText;
 
@@ -124,7 +131,3 @@ protected:
     // Scratch of the corresponding-key commands.
     std::wstring m_strSubPath;
 };
-
-// TRUE when text begins with a braced GUID: '{', hexadecimal digits in groups of
-// 8, 4, 4, 4 and 12 joined by '-', then '}'. What follows the brace is not looked at.
-BOOL IsBracedGuid(const wchar_t* text);

@@ -92,6 +92,12 @@ LRESULT CVestuView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_DESTROY:
         OnDestroy();
         break;
+    case WM_MOUSEMOVE: {
+        // The control's own handling first: the hand then stays over link icons.
+        const LRESULT result = CListView::WindowProc(message, wParam, lParam);
+        OnLinkMouseMove(lParam);
+        return result;
+    }
     default:
         break;
     }
@@ -105,7 +111,11 @@ const CCommandMap& CVestuView::GetCommandMap() const
             .OnNotifyReflect(LVN_COLUMNCLICK, &CVestuView::OnColumnClick)
             .OnNotifyReflect(LVN_GETDISPINFOW, &CVestuView::OnGetDispInfo)
             .OnNotifyReflect(LVN_DELETEITEM, &CVestuView::OnDeleteItem)
-            .OnNotifyReflect(LVN_DELETEALLITEMS, &CVestuView::OnDeleteAllItems);
+            .OnNotifyReflect(LVN_DELETEALLITEMS, &CVestuView::OnDeleteAllItems)
+            .OnNotifyReflect(NM_CLICK, &CVestuView::OnClick)
+            .On(ID_EXPLORE, &CVestuView::OnExplore)
+            .On(ID_GOTO_DEFINITION, &CVestuView::OnGoToDefinition)
+            .On(ID_GOTO_DATA_DEFINITION, &CVestuView::OnGoToDataDefinition);
     return map;
 }
 
@@ -407,7 +417,8 @@ void CVestuView::OnGetDispInfo(NMHDR* header, LRESULT*)
         }
     }
     if ((item.mask & LVIF_IMAGE) != 0)
-        item.iImage = CRowModel::CellImage(*row, Columns(), item.iSubItem);
+        item.iImage = CRowModel::CellImage(*row, Columns(), item.iSubItem,
+                                           [this](const wchar_t* text) { return GetLinkImage(text); });
 }
 
 void CVestuView::OnDeleteItem(NMHDR* header, LRESULT*)

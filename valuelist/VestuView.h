@@ -80,6 +80,32 @@ public:
     int GetInfoColumn() const { return m_nInfoColumn; }
     BOOL IsSortAscending() const { return m_bSortAscending; }
 
+    // ---- Links in value data (VestuViewLinks.cpp) ----
+    // The text names a registry key: a full registry path, or (in the value list
+    // only, not in the search pane) a key relative to the current one.
+    BOOL IsRegistryPathText(const wchar_t* text);
+    // The Data cell's link icon of a text (ListRows.h), -1 for none.
+    int GetLinkImage(const wchar_t* text);
+    // FindGuid on a cell of the row; FALSE for a row outside the list.
+    BOOL GetItemGuid(int row, int column, std::wstring* guid);
+    // FindFilePath (resolution) on the row's data; FALSE for a row outside the list.
+    BOOL GetItemFilePath(int row, std::wstring* path);
+    // Goes to the definition of the GUID in that column of the focused row.
+    void GoToItemDefinition(int column);
+    // Puts the focused row's link items at the top of a context menu's popup: from
+    // the top, "Go to definition" with the Data cell's GUID (unless the name holds
+    // the same one), "Go to definition" with the name's GUID, then "Explore" with
+    // the data and a separator when the data is a registry or file-system path.
+    // Each text is the command's text, a blank and the argument, shortened for the
+    // menu only. Nothing without a focused row.
+    void InsertLinkMenuItems(HMENU popup);
+    // The row and cell under a client point; onIcon tells whether the point is on
+    // the cell's icon. FALSE when no row is there.
+    BOOL SubItemHitTest(LVHITTESTINFO& info, POINT point, BOOL& onIcon);
+    // The cell shows an icon.
+    BOOL HasSubItemImage(int row, int column);
+    void OnExplore();
+
     void OnInitialUpdate() override;
     void OnUpdate(CView* sender, LPARAM hint, void* argument) override;
     void OnActivateView(BOOL activate, CView* activated, CView* deactivated) override;
@@ -104,6 +130,15 @@ protected:
     CRowColumns Columns() const { return {m_nTypeColumn, m_nDataColumn, m_nInfoColumn}; }
     // The model row shown in a row of the list, null for any other row.
     CModelRow* ModelRowAt(int row);
+
+    // Links (VestuViewLinks.cpp): the hand over link icons, a click on one, the
+    // menu's go-to-definition commands.
+    void OnLinkMouseMove(LPARAM point);
+    void OnClick(NMHDR* header, LRESULT* result);
+    void OnGoToDefinition();
+    void OnGoToDataDefinition();
+    // The row's data as the value holds it (a multi-string's cell joins its lines).
+    std::wstring GetItemDataText(int row);
 
     HWND m_hListWnd = nullptr;
     int m_nDataColumn = 2;

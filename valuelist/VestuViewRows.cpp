@@ -210,7 +210,7 @@ void CVestuView::UpdateRow(int row, CEzReg& reg)
     const std::wstring& text = reg.GetValueText();
     const BOOL stringData = IsStringType(reg.m_dwType);
     SetCell(m_hWnd, row, m_nDataColumn, GetDataCellText(text, reg.m_dwType).c_str(),
-            stringData ? GetLinkImage(text.c_str()) : kNoCellImage);
+            stringData ? CVestuView::GetLinkImage(text.c_str()) : kNoCellImage);
     wchar_t info[260];
     if (!stringData || !LoadIndirectString(text.c_str(), info, 260))
         info[0] = L'\0';
