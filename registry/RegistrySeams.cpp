@@ -6,5 +6,6 @@ RegDeleteKeyExFn g_pfnRegDeleteKeyEx = RegDeleteKeyExW;
 SetNamedSecurityInfoFn g_pfnSetNamedSecurityInfo = SetNamedSecurityInfoW;
 RegLoadKeyFn g_pfnRegLoadKey = RegLoadKeyW;
 RegUnLoadKeyFn g_pfnRegUnLoadKey = RegUnLoadKeyW;
+RegDeleteValueFn g_pfnRegDeleteValue = RegDeleteValueW;
 
 }  // namespace seams

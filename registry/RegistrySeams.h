@@ -13,6 +13,7 @@ using RegDeleteKeyExFn = LONG(WINAPI*)(HKEY, LPCWSTR, REGSAM, DWORD);
 using SetNamedSecurityInfoFn = DWORD(WINAPI*)(LPWSTR, SE_OBJECT_TYPE, SECURITY_INFORMATION, PSID, PSID, PACL, PACL);
 using RegLoadKeyFn = LONG(WINAPI*)(HKEY, LPCWSTR, LPCWSTR);
 using RegUnLoadKeyFn = LONG(WINAPI*)(HKEY, LPCWSTR);
+using RegDeleteValueFn = LONG(WINAPI*)(HKEY, LPCWSTR);
 
 // The deletion of one key by its parent and name (DeleteKeyTree).
 extern RegDeleteKeyExFn g_pfnRegDeleteKeyEx;
@@ -21,5 +22,7 @@ extern SetNamedSecurityInfoFn g_pfnSetNamedSecurityInfo;
 // Loading and unloading a hive.
 extern RegLoadKeyFn g_pfnRegLoadKey;
 extern RegUnLoadKeyFn g_pfnRegUnLoadKey;
+// The deletion of one value (DeleteValue).
+extern RegDeleteValueFn g_pfnRegDeleteValue;
 
 }  // namespace seams

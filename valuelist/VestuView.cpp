@@ -14,6 +14,7 @@
 #include "registry/ChngMntr.h"
 #include "registry/RegKeyPath.h"
 #include "res/resource.h"
+#include "valuelist/CellEdit.h"
 
 namespace {
 
@@ -98,15 +99,19 @@ LRESULT CVestuView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         OnLinkMouseMove(lParam);
         return result;
     }
-    default:
+    default: {
+        LRESULT result = 0;
+        if (OnListMessage(message, wParam, lParam, result))
+            return result;
         break;
+    }
     }
     return CListView::WindowProc(message, wParam, lParam);
 }
 
 const CCommandMap& CVestuView::GetCommandMap() const
 {
-    static const CCommandMap map =
+    static const CCommandMap map = WithListCommands(
         CCommandMap(&CListView::GetCommandMap())
             .OnNotifyReflect(LVN_COLUMNCLICK, &CVestuView::OnColumnClick)
             .OnNotifyReflect(LVN_GETDISPINFOW, &CVestuView::OnGetDispInfo)
@@ -115,7 +120,7 @@ const CCommandMap& CVestuView::GetCommandMap() const
             .OnNotifyReflect(NM_CLICK, &CVestuView::OnClick)
             .On(ID_EXPLORE, &CVestuView::OnExplore)
             .On(ID_GOTO_DEFINITION, &CVestuView::OnGoToDefinition)
-            .On(ID_GOTO_DATA_DEFINITION, &CVestuView::OnGoToDataDefinition);
+            .On(ID_GOTO_DATA_DEFINITION, &CVestuView::OnGoToDataDefinition));
     return map;
 }
 
@@ -132,6 +137,8 @@ int CVestuView::OnCreate()
 
 void CVestuView::OnDestroy()
 {
+    // An edit in progress is committed while its list is still whole.
+    EndCellEdit();
     if (m_bColumnsInitialized)
         SaveColumns();
 }

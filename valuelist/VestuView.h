@@ -11,6 +11,7 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <string>
 
 #include "framework/CtrlView.h"
@@ -18,8 +19,21 @@
 #include "valuelist/ListRows.h"
 #include "valuelist/RowModel.h"
 
+class CCellEdit;
+class CCmdUI;
 class CEzReg;
+class CRegItemList;
 class CVestuDoc;
+
+// What an in-place edit changes, captured when it begins: the row's key, its name
+// and kind, and the edited column. The commit acts on these, never on a row
+// index, which a sort, a refresh or a reload may have given to another row.
+struct CCellEditTarget {
+    std::wstring strKeyPath;
+    std::wstring strName;
+    int nKind = ROW_NONE;
+    BOOL bDataColumn = FALSE;
+};
 
 class CVestuView : public CListView {
 public:
@@ -79,6 +93,29 @@ public:
     int GetDataColumn() const { return m_nDataColumn; }
     int GetInfoColumn() const { return m_nInfoColumn; }
     BOOL IsSortAscending() const { return m_bSortAscending; }
+
+    // ---- Commands, in-place editing and deletion (VestuViewCommands.cpp,
+    // VestuViewEdit.cpp) ----
+    // Opens an editor over the cell (column 0 the name, or the Data column); a
+    // command row runs its command instead. The editor, or null.
+    CCellEdit* BeginCellEdit(int row, int column);
+    // Closes a live editor, committing a modified text; TRUE when one was open.
+    BOOL EndCellEdit();
+    // An editor window is alive: not merely an object left from a finished edit.
+    BOOL IsCellEditOpen() const;
+    // The live editor, or null.
+    CCellEdit* GetCellEdit() const;
+    const CCellEditTarget& GetCellEditTarget() const { return m_cellTarget; }
+    // Opens the focused row in the value editor; -1 without a focused row.
+    virtual int OpenFocusedItem();
+    int OnProperties();
+    // Deletes the selected rows' values and keys after the question.
+    virtual void DeleteSelectedItems();
+    // The selected rows (command rows left out) as items; with cut the rows get the
+    // cut state. TRUE when the list holds an item.
+    BOOL GetSelectedItems(CRegItemList& list, BOOL cut);
+    void SelectAllRows();
+    void InvertSelection();
 
     // ---- Links in value data (VestuViewLinks.cpp) ----
     // The text names a registry key: a full registry path, or (in the value list
@@ -140,6 +177,37 @@ protected:
     // The row's data as the value holds it (a multi-string's cell joins its lines).
     std::wstring GetItemDataText(int row);
 
+    // The message map entries of the commands (VestuViewCommands.cpp).
+    static CCommandMap WithListCommands(CCommandMap map);
+    // The messages of the commands, editing and the menu: TRUE when handled.
+    BOOL OnListMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
+    void OnKeyDown(UINT key, LPARAM flags);
+    void OnContextMenu(LPARAM point);
+    void CommitCellEdit();
+    BOOL ConfirmDelete(const std::wstring& text);
+    // A failed deletion: TRUE when the user chose Cancel.
+    BOOL ReportDeleteFailure(const wchar_t* what, const std::wstring& item, BOOL more);
+    void GetCellEditRect(int row, int column, RECT& rect);
+    // The row that shows the target now (same kind, key and name), -1 when none does.
+    int FindTargetRow(const CCellEditTarget& target);
+
+    void OnEditCopy();
+    void OnEditCut();
+    void OnEditPaste();
+    void OnUpdateEditCopy(CCmdUI* cmdUI);
+    void OnUpdateEditPaste(CCmdUI* cmdUI);
+    void OnUpdateHasItems(CCmdUI* cmdUI);
+    void OnUpdateDisabled(CCmdUI* cmdUI);
+    void OnNewValue();
+    void OnUpdateDelete(CCmdUI* cmdUI);
+    void OnRename();
+    void OnUpdateRename(CCmdUI* cmdUI);
+    void OnEditData();
+    void OnUpdateValueRow(CCmdUI* cmdUI);
+    void OnPropertiesCommand();
+    void OnEndEdit();
+    void OnNothing();
+
     HWND m_hListWnd = nullptr;
     int m_nDataColumn = 2;
     int m_nInfoColumn = 3;
@@ -151,4 +219,7 @@ protected:
     BYTE m_bSortAscending = FALSE;
     CImageListHandle m_imageList;
     CRowModel m_rows;  // the value rows whose cells the pane keeps (RowModel.h)
+    std::unique_ptr<CCellEdit> m_pCellEdit;  // the in-place editor, live or finished; null when none
+    CCellEditTarget m_cellTarget;            // what the editor's commit changes
+    BOOL m_bCommittingCellEdit = FALSE;      // the commit runs: the editor must not go now
 };
