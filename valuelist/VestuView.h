@@ -12,6 +12,7 @@
 #include <windows.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "framework/CtrlView.h"
@@ -176,6 +177,13 @@ protected:
     void OnGoToDataDefinition();
     // The row's data as the value holds it (a multi-string's cell joins its lines).
     std::wstring GetItemDataText(int row);
+    // Follows the data: a registry key, else a file or folder, else says not found.
+    void ExploreData(const std::wstring& data);
+    // What a click on a link icon follows, taken from the clicked row at the click
+    // and used by the command it posted: the first of the two commands may move the
+    // list to another key before the second runs.
+    std::optional<std::wstring> m_clickedExploreData;
+    std::optional<std::wstring> m_clickedGuid;
 
     // The message map entries of the commands (VestuViewCommands.cpp).
     static CCommandMap WithListCommands(CCommandMap map);

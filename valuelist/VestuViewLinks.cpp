@@ -105,17 +105,25 @@ BOOL CVestuView::GetItemFilePath(int row, std::wstring* path)
     return FindFilePath(GetItemDataText(row).c_str(), path);
 }
 
-void CVestuView::GoToItemDefinition(int column)
+namespace {
+
+void GoToGuidDefinition(CVestuDoc* document, std::wstring guid)
 {
-    std::wstring guid;
-    if (!GetItemGuid(GetFocusedItem(), column, &guid))
-        return;
     // A GUID found without braces at the start of a text would otherwise lead
     // nowhere: the definition keys name GUIDs with their braces.
     if (guid[0] != L'{')
         guid = L'{' + guid + L'}';
-    if (CVestuDoc* document = GetDocument())
+    if (document != nullptr)
         document->GoToDefinition(guid.c_str());
+}
+
+}  // namespace
+
+void CVestuView::GoToItemDefinition(int column)
+{
+    std::wstring guid;
+    if (GetItemGuid(GetFocusedItem(), column, &guid))
+        GoToGuidDefinition(GetDocument(), guid);
 }
 
 void CVestuView::OnGoToDefinition()
@@ -125,22 +133,37 @@ void CVestuView::OnGoToDefinition()
 
 void CVestuView::OnGoToDataDefinition()
 {
+    if (m_clickedGuid) {
+        const std::wstring guid = *m_clickedGuid;
+        m_clickedGuid.reset();
+        GoToGuidDefinition(GetDocument(), guid);
+        return;
+    }
     GoToItemDefinition(m_nDataColumn);
 }
 
 void CVestuView::OnExplore()
 {
-    const int row = GetFocusedItem();
-    if (row < 0)
+    if (m_clickedExploreData) {
+        const std::wstring data = *m_clickedExploreData;
+        m_clickedExploreData.reset();
+        ExploreData(data);
         return;
-    const std::wstring data = GetItemDataText(row);
+    }
+    const int row = GetFocusedItem();
+    if (row >= 0)
+        ExploreData(GetItemDataText(row));
+}
+
+void CVestuView::ExploreData(const std::wstring& data)
+{
     if (IsRegistryPathText(data.c_str())) {
         if (CVestuDoc* document = GetDocument())
             document->NavigateTo(nullptr, data.c_str(), TRUE);
         return;
     }
     std::wstring path;
-    if (GetItemFilePath(row, &path)) {
+    if (FindFilePath(data.c_str(), &path)) {
         if (::PathIsDirectoryW(path.c_str())) {
             AfxShellExecute(m_hWnd, L"open", path.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
         } else {
@@ -219,13 +242,19 @@ void CVestuView::OnClick(NMHDR* header, LRESULT* result)
     BOOL onIcon = FALSE;
     if (!SubItemHitTest(info, click->ptAction, onIcon) || !onIcon)
         return;
-    // The posted commands act on the focused row, which the click has made this one.
+    // The posted commands follow the clicked row's data as it is now: Explore may
+    // move the list to another key before the definition is looked for.
     if (info.iSubItem == m_nDataColumn) {
         const std::wstring data = GetItemDataText(info.iItem);
-        if (IsRegistryPathText(data.c_str()) || FindFilePath(data.c_str(), nullptr))
+        if (IsRegistryPathText(data.c_str()) || FindFilePath(data.c_str(), nullptr)) {
+            m_clickedExploreData = data;
             ::PostMessageW(m_hWnd, WM_COMMAND, ID_EXPLORE, 0);
-        if (FindGuid(data.c_str(), nullptr))
+        }
+        std::wstring guid;
+        if (FindGuid(data.c_str(), &guid)) {
+            m_clickedGuid = guid;
             ::PostMessageW(m_hWnd, WM_COMMAND, ID_GOTO_DATA_DEFINITION, 0);
+        }
     } else if (info.iSubItem == 0 && GetItemKind(info.iItem) == ROW_COMMAND) {
         if (HWND mainWnd = AfxGetMainHwnd())
             ::PostMessageW(mainWnd, WM_COMMAND, static_cast<WPARAM>(GetItemCommand(info.iItem)), 0);
