@@ -241,6 +241,8 @@ TEST_F(LinksTest, ClickingAnIconFollowsTheLink)
         {L"Key", target, target, L"", L"", L""},
         {L"Relative", L"Target", target, L"", L"", L""},
         {L"Guid", kGuid, clsid, L"", L"", L""},
+        // A GUID without braces at the start leads to the definition of the braced one.
+        {L"BareGuid", std::wstring(kGuid).substr(1, 36) + L" text", clsid, L"", L"", L""},
         // Explore runs first, then the definition of the GUID that was clicked.
         {L"KeyAndGuid", target + L"\\" + kGuid, clsid, L"", L"", L""},
         {L"Program", L"%SystemRoot%\\notepad.exe /x", L"", L"Open", windows + L"\\explorer.exe",
