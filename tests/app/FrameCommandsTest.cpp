@@ -790,9 +790,11 @@ TEST_F(FrameCommandsTest, CommandsWithoutAHandlerAreDisabledInTheMenuAndOnTheToo
     const UINT unhandled[] = {ID_FIND,         ID_LIST_INVALID_CLSIDS, ID_CANCEL_SEARCH, ID_GOTO_KEY,
                               ID_NEW_BOOKMARK, ID_ORGANIZE_BOOKMARKS,  ID_LOAD_HIVE,     ID_SAVE_AS_HIVE,
                               ID_UNLOAD_HIVE,  ID_EDIT_COPY,           ID_EDIT_CUT,      ID_EDIT_PASTE,
-                              ID_TAKE_OWNERSHIP, ID_RENAME,            ID_NEW_KEY,       ID_NEW_VALUE};
-    const UINT handled[] = {ID_OPEN_IN_REGEDIT, ID_OPTIONS,       ID_REFRESH,         ID_VISIT_WEB_SITE,
-                            ID_FEEDBACK,        ID_VIEW_ADDRESS_BAR, ID_FOCUS_NEXT_PANE, ID_FOCUS_PREV_PANE};
+                              ID_RENAME,       ID_NEW_KEY,             ID_NEW_VALUE};
+    // Take ownership is the document's command, for whatever pane is active.
+    const UINT handled[] = {ID_OPEN_IN_REGEDIT, ID_OPTIONS,          ID_REFRESH,         ID_VISIT_WEB_SITE,
+                            ID_FEEDBACK,        ID_VIEW_ADDRESS_BAR, ID_FOCUS_NEXT_PANE, ID_FOCUS_PREV_PANE,
+                            ID_TAKE_OWNERSHIP};
     for (UINT id : unhandled) {
         SCOPED_TRACE(id);
         const MenuItemState state = MenuState(frame, id);

@@ -8,6 +8,7 @@
 #include <atomic>
 
 #include "document/ValueLinks.h"
+#include "search/RegFindView.h"
 #include "framework/Format.h"
 #include "framework/StrUtil.h"
 
@@ -362,4 +363,32 @@ TEST_F(LinksTest, GoToDefinitionOffersASearchForAnUnknownGuid)
     ASSERT_EQ(1u, boxes.Texts().size());
     EXPECT_EQ(L"Search for " + unknown, boxes.Texts()[0]);
     EXPECT_EQ(m_key.Path(), m_doc->GetPath());
+}
+
+// The search pane's rows belong to no current key: there only full registry paths
+// are registry links, while the value list also takes a key relative to its own.
+TEST_F(LinksTest, OnlyTheValueListTakesRelativeKeysForLinks)
+{
+    ASSERT_TRUE(m_key.CreateSubKey(L"Child"));
+    ASSERT_NE(nullptr, Open());
+    CVestuView* search = m_frame->GetSearchView();
+    ASSERT_NE(nullptr, search);
+    struct Case {
+        const wchar_t* text;
+        BOOL inList;
+        BOOL inSearch;
+    };
+    const Case cases[] = {
+        {L"Child", TRUE, FALSE},
+        {L"HKCU\\Software", TRUE, TRUE},
+        {L"NoSuchChild", FALSE, FALSE},
+        {L"", FALSE, FALSE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(c.inList, m_list->IsRegistryPathText(c.text));
+        EXPECT_EQ(c.inSearch, search->IsRegistryPathText(c.text));
+    }
+    EXPECT_EQ(IMAGE_KEY, m_list->GetLinkImage(L"Child"));
+    EXPECT_EQ(-1, search->GetLinkImage(L"Child"));
 }
