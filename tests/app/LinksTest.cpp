@@ -392,3 +392,25 @@ TEST_F(LinksTest, OnlyTheValueListTakesRelativeKeysForLinks)
     EXPECT_EQ(IMAGE_KEY, m_list->GetLinkImage(L"Child"));
     EXPECT_EQ(-1, search->GetLinkImage(L"Child"));
 }
+
+// A row's link test (which asks the registry for a key relative to the current one)
+// runs only when the control asks for the row's Data cell, never for every row while
+// a key is listed: a key that appears after the listing is seen by the rows asked
+// for later, and not by a row asked for before it appeared.
+TEST_F(LinksTest, LinkTestsRunOnlyForTheRowsAskedFor)
+{
+    constexpr int kRows = 2000;
+    for (int i = 0; i < kRows; ++i)
+        ASSERT_TRUE(m_key.SetString(L"", Format(L"v%04d", i).c_str(), L"Late"));
+    ASSERT_NE(nullptr, Open());
+    ASSERT_EQ(kRows, Count());
+    ASSERT_LT(ListView_GetCountPerPage(List()), kRows);
+    const int first = 0;
+    const int last = kRows - 1;
+    EXPECT_EQ(kNoCellImage, Image(first, DataColumn()));
+
+    ASSERT_TRUE(m_key.CreateSubKey(L"Late"));
+    EXPECT_EQ(IMAGE_KEY, Image(last, DataColumn()));
+    // Worked out once: the row asked for first keeps what it found.
+    EXPECT_EQ(kNoCellImage, Image(first, DataColumn()));
+}
