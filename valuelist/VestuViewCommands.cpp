@@ -6,6 +6,7 @@
 #include <windowsx.h>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "core/Messages.h"
@@ -206,12 +207,14 @@ void CVestuView::OnEndEdit()
 void CVestuView::SelectAllRows()
 {
     // One message for every row: the same states as row by row, from the last to
-    // the first, without a notification round per row from here.
+    // the first. Repainted once, at the end.
+    CListRedrawOff redrawOff(m_hWnd);
     ListView_SetItemState(m_hWnd, -1, LVIS_SELECTED, LVIS_SELECTED);
 }
 
 void CVestuView::InvertSelection()
 {
+    CListRedrawOff redrawOff(m_hWnd);
     const int focused = GetFocusedItem();
     if (focused >= 0)
         ListView_SetItemState(m_hWnd, focused, 0, LVIS_FOCUSED);
@@ -249,6 +252,11 @@ BOOL CVestuView::GetSelectedItems(CRegItemList& list, BOOL cut)
         return FALSE;
     list.SetMove(cut);
     std::wstring keyPath;
+    // Marking thousands of rows cut one by one would repaint each: they are shown
+    // once, at the end.
+    std::optional<CListRedrawOff> redrawOff;
+    if (cut)
+        redrawOff.emplace(m_hWnd);
     for (; row >= 0; row = ListView_GetNextItem(m_hWnd, row, LVNI_SELECTED)) {
         const int kind = GetItemKind(row);
         if (kind == ROW_COMMAND)

@@ -3,9 +3,6 @@
 
 #include <commctrl.h>
 
-#include <cwchar>
-#include <cwctype>
-
 #include "core/Utility.h"
 #include "document/ValueDlg.h"
 #include "document/VestuDoc.h"
@@ -155,67 +152,12 @@ int CVestuView::FindTargetRow(const CCellEditTarget& target)
 
 namespace {
 
-// TRUE when the text reads whole as a number of at most maxValue (a leading minus
-// allowed, as the conversion takes it): "0x" and hexadecimal digits, a leading 0
-// and octal digits, or decimal digits, with blanks around.
-BOOL IsNumberText(std::wstring text, ULONGLONG maxValue)
-{
-    Trim(text);
-    size_t at = 0;
-    if (at < text.size() && text[at] == L'-')
-        ++at;
-    int base = 10;
-    if (text.size() - at > 2 && text[at] == L'0' && (text[at + 1] == L'x' || text[at + 1] == L'X')) {
-        base = 16;
-        at += 2;
-    } else if (text.size() - at > 1 && text[at] == L'0') {
-        base = 8;
-    }
-    if (at >= text.size())
-        return FALSE;
-    ULONGLONG value = 0;
-    for (; at < text.size(); ++at) {
-        const wchar_t c = text[at];
-        int digit = -1;
-        if (c >= L'0' && c <= L'9')
-            digit = c - L'0';
-        else if (c >= L'a' && c <= L'f')
-            digit = c - L'a' + 10;
-        else if (c >= L'A' && c <= L'F')
-            digit = c - L'A' + 10;
-        if (digit < 0 || digit >= base)
-            return FALSE;
-        if (value > (maxValue - static_cast<ULONGLONG>(digit)) / static_cast<ULONGLONG>(base))
-            return FALSE;
-        value = value * static_cast<ULONGLONG>(base) + static_cast<ULONGLONG>(digit);
-    }
-    return TRUE;
-}
-
-// TRUE for hexadecimal digits separated by blanks only, as the Data cell shows bytes.
-BOOL IsHexBytesText(const std::wstring& text)
-{
-    for (wchar_t c : text) {
-        if (!std::iswxdigit(c) && c != L' ' && c != L'\t')
-            return FALSE;
-    }
-    return TRUE;
-}
-
 // The message for data text that would not be stored as typed, 0 when it would.
 UINT CheckDataText(const std::wstring& text, DWORD type)
 {
-    switch (type) {
-    case REG_DWORD:
-        return IsNumberText(text, 0xFFFFFFFFull) ? 0 : IDS_NOT_A_NUMBER;
-    case REG_QWORD:
-        return IsNumberText(text, ~0ull) ? 0 : IDS_NOT_A_NUMBER;
-    case REG_BINARY:
-    case REG_NONE:
-        return IsHexBytesText(text) ? 0 : IDS_NOT_HEX_BYTES;
-    default:
+    if (IsValueTextConvertible(text, type))
         return 0;
-    }
+    return type == REG_DWORD || type == REG_QWORD ? IDS_NOT_A_NUMBER : IDS_NOT_HEX_BYTES;
 }
 
 }  // namespace

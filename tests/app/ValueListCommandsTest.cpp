@@ -433,3 +433,46 @@ TEST_F(ListCommandsTest, PropertiesAndNewValueOpenTheValueEditorForTheKey)
     EXPECT_EQ((std::vector<std::wstring>{m_key.Path(), m_key.Path()}), keys);
     EXPECT_EQ(L"new", Cell(FindRow(L"v"), m_list->GetDataColumn()));
 }
+
+TEST_F(ListCommandsTest, NewValuesWhoseTextDoesNotConvertAreRefusedWithTheDialogKept)
+{
+    struct Case {
+        int typeButton;
+        const wchar_t* text;
+        UINT message;
+    };
+    const Case cases[] = {
+        {IDC_TYPE_DWORD, L"twelve", IDS_NOT_A_NUMBER},
+        {IDC_TYPE_DWORD, L"4294967296", IDS_NOT_A_NUMBER},
+        {IDC_TYPE_QWORD, L"12 monkeys", IDS_NOT_A_NUMBER},
+        {IDC_TYPE_BINARY, L"not bytes", IDS_NOT_HEX_BYTES},
+        {IDC_TYPE_NONE, L"xyz", IDS_NOT_HEX_BYTES},
+    };
+    ASSERT_TRUE(m_key.SetString(L"", L"", L"default"));
+    OpenShown();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(c.text)));
+        int showings = 0;
+        std::wstring textAfterRefusal;
+        bool stillOpen = false;
+        DialogShownHandler previous = SetDialogShownHandler([&](CDialog& dialog) {
+            ++showings;
+            testsupport::SendToItem(dialog, c.typeButton, BM_CLICK);
+            testsupport::SendToItem(dialog, IDC_VALUE_TEXT, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(c.text));
+            testsupport::SendToItem(dialog, IDOK, BM_CLICK);
+            // Refused: the dialog is still up with the typed text.
+            stillOpen = IsWindow(dialog.m_hWnd) && IsWindowVisible(dialog.m_hWnd);
+            textAfterRefusal = testsupport::WindowText(dialog.GetDlgItem(IDC_VALUE_TEXT));
+            testsupport::SendToItem(dialog, IDCANCEL, BM_CLICK);
+        });
+        CapturedBoxes boxes;
+        PressKey(List(), 'U', kCtrl);
+        SetDialogShownHandler(std::move(previous));
+
+        EXPECT_EQ(1, showings);
+        EXPECT_TRUE(stillOpen);
+        EXPECT_EQ(c.text, textAfterRefusal);
+        EXPECT_EQ(std::vector<std::wstring>{LoadStr(c.message) + c.text}, boxes.Texts());
+        EXPECT_FALSE(HasValue(L"New Value"));
+    }
+}
