@@ -380,3 +380,16 @@ TEST_F(ListEditTest, ScrollingCommitsAndCloses)
     EXPECT_FALSE(m_list->IsCellEditOpen());
     EXPECT_EQ((Stored{true, REG_SZ, Sz(L"scrolled")}), ReadValue(L"v00"));
 }
+
+TEST_F(ListEditTest, AMultiStringOpenedInPlaceAndLeftUnchangedKeepsItsLines)
+{
+    const Bytes lines = testsupport::Utf16(std::wstring(L"one\0two\0\0", 9));
+    ASSERT_TRUE(m_key.SetValue(L"", L"lines", REG_MULTI_SZ, lines.data(), static_cast<DWORD>(lines.size())));
+    OpenShown();
+    CapturedBoxes boxes;
+    CCellEdit* edit = EditByKey(L"lines", kShift);
+    ASSERT_NE(nullptr, edit);
+    PressKey(edit->m_hWnd, VK_RETURN);
+    EXPECT_EQ((Stored{true, REG_MULTI_SZ, lines}), ReadValue(L"lines"));
+    EXPECT_TRUE(boxes.Texts().empty());
+}
