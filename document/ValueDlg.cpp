@@ -10,8 +10,10 @@
 #include "document/Hints.h"
 #include "framework/Document.h"
 #include "framework/Format.h"
+#include "framework/MsgBox.h"
 #include "framework/StrUtil.h"
 #include "registry/ValueText.h"
+#include "res/resource.h"
 
 const DWORD g_editableTypes[7] = {REG_SZ,       REG_DWORD,     REG_QWORD, REG_BINARY,
                                   REG_MULTI_SZ, REG_EXPAND_SZ, REG_NONE};
@@ -118,6 +120,14 @@ void CValueDlg::OnOK()
         return;
     if (IsNumberType(GetValueType()) && m_nFormat == 1)
         m_strValue = NumberTextInBase(m_strValue);
+    // A text the type would read only in part would store something else than was
+    // typed: the dialog stays open with the entries as they are.
+    if (m_bRefusePartialText && !IsValueTextConvertible(m_strValue, GetValueType())) {
+        const UINT problem = IsNumberType(GetValueType()) ? IDS_NOT_A_NUMBER : IDS_NOT_HEX_BYTES;
+        AfxMessageBox(LoadStr(problem) + m_strValue, MB_OK | MB_ICONEXCLAMATION);
+        ::SetFocus(GetDlgItem(IDC_VALUE_TEXT));
+        return;
+    }
     if (m_bAlwaysUseFormat) {
         COptions::SetNumberFormat(static_cast<short>(m_nFormat));
         if (CDocument* document = AfxGetActiveDocument())

@@ -37,6 +37,9 @@ public:
     std::wstring m_strKey;        // shown read-only
     int m_nFormat;                // number base of the text: 0 decimal, 1 hexadecimal
     BOOL m_bAlwaysUseFormat;      // make m_nFormat the program's number format on OK
+    // OK refuses a text the chosen type would read only in part (a new value, which
+    // has nothing to fall back on); otherwise the conversion's lenient reading holds.
+    BOOL m_bRefusePartialText = FALSE;
 
     void SetType(DWORD type);
     // The type at m_nType; REG_SZ when m_nType is not a position of the table.

@@ -69,17 +69,6 @@ BOOL ExistingKey(const std::wstring& path, std::wstring* out)
     return TRUE;
 }
 
-// A run of exactly count hexadecimal digits at text, ended by a character that is
-// not one.
-BOOL IsHexRun(const wchar_t*& text, int count)
-{
-    for (int i = 0; i < count; ++i, ++text) {
-        if (!std::iswxdigit(*text))
-            return FALSE;
-    }
-    return !std::iswxdigit(*text);
-}
-
 // A name Windows cannot keep as a file name: only dots (it would name a folder).
 bool IsDotsOnly(const std::wstring& name)
 {
@@ -87,21 +76,6 @@ bool IsDotsOnly(const std::wstring& name)
 }
 
 }  // namespace
-
-BOOL IsBracedGuid(const wchar_t* text)
-{
-    if (text == nullptr || *text != L'{')
-        return FALSE;
-    const wchar_t* p = text + 1;
-    static const int kGroups[] = {8, 4, 4, 4, 12};
-    for (int group = 0; group < 5; ++group) {
-        if (group > 0 && *p++ != L'-')
-            return FALSE;
-        if (!IsHexRun(p, kGroups[group]))
-            return FALSE;
-    }
-    return *p == L'}';
-}
 
 // ---- Construction and the history's lifetime ------------------------------------
 

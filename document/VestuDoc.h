@@ -14,9 +14,11 @@
 #include <string>
 
 #include "document/RecentStrings.h"
+#include "document/ValueLinks.h"
 #include "framework/Document.h"
 
 class CArchive;
+class CCmdUI;
 class CRegItemList;
 class CView;
 
@@ -106,11 +108,59 @@ public:
     // Offers the new-bookmark dialog for the current key (VestuDocBookmarks.cpp);
     // nothing at the computer level.
     void NewBookmark();
+    // The document's commands (VestuDocCommands.cpp).
+    // Goes to the first existing definition key of the braced GUID that text begins
+    // with (FindGuidDefinition); when there is none, offers a search for it, which
+    // the main window starts (IRegistrySearch). Nothing for any other text.
+    void GoToDefinition(const wchar_t* text);
+    // The corresponding key under another root (0 CLASSES_ROOT, 1 CURRENT_CONFIG,
+    // 2 CURRENT_USER, 3 LOCAL_MACHINE), or its closest existing parent.
+    void GoToCorrespondingKey(int root);
+    BOOL CanGoToClassesKey();
+    BOOL CanGoToConfigKey();
+    BOOL CanGoToMachineKey();
+    BOOL CanGoToUserKey();
+    // Keeps text for the find dialog and asks the main window to open it (ID_FIND).
+    void SearchFor(const wchar_t* text);
+    std::wstring GetSearchText() const { return m_strSearchText; }
+    // Opens a web search for the query (trimmed; "" searches for the current path).
+    // Runs of two blanks become one; " -", blanks and tabs become '+'; the rest is
+    // percent-encoded as UTF-8, so a '+' of the text is sent as %2B.
+    void WebSearch(const wchar_t* query);
+    // A web search for "HKEY_" and the key path, and '+' and the value name when
+    // there is one.
+    void WebSearchItem(const wchar_t* keyPath, const wchar_t* valueName);
+    // The query part of the web-search address for a text (see WebSearch).
+    static std::wstring MakeWebQuery(const std::wstring& text);
+    // Makes the Administrators group the owner of the key (path; "" the current key)
+    // and its subtree, in a worker of its own; a failure is shown in a box with the
+    // failed call's reason. Returns at once.
+    void TakeOwnership(const wchar_t* path);
 
     // The text handed to the find dialog.
     std::wstring m_strSearchText;
 
+protected:
+    const CCommandMap& GetCommandMap() const override;
+
 private:
+    void RefreshSubPath();
+    void LaunchWebSearch(const std::wstring& encodedQuery);
+    void OnWebSearch();
+    void OnSearchForName();
+    void OnSearchForData();
+    void OnUpdateGoToParent(CCmdUI* cmdUI);
+    void OnGoToMachineKey();
+    void OnUpdateGoToMachineKey(CCmdUI* cmdUI);
+    void OnGoToUserKey();
+    void OnUpdateGoToUserKey(CCmdUI* cmdUI);
+    void OnGoToClassesKey();
+    void OnUpdateGoToClassesKey(CCmdUI* cmdUI);
+    void OnGoToConfigKey();
+    void OnUpdateGoToConfigKey(CCmdUI* cmdUI);
+    void OnUpdatePermissions(CCmdUI* cmdUI);
+    void OnTakeOwnership();
+
     // Loads the history and chooses the start text.
     void Start(const wchar_t* firstArgument);
     void MoveTo(CView* sender, const std::wstring& path, BOOL addToHistory);
@@ -128,7 +178,3 @@ protected:
     // Scratch of the corresponding-key commands.
     std::wstring m_strSubPath;
 };
-
-// TRUE when text begins with a braced GUID: '{', hexadecimal digits in groups of
-// 8, 4, 4, 4 and 12 joined by '-', then '}'. What follows the brace is not looked at.
-BOOL IsBracedGuid(const wchar_t* text);

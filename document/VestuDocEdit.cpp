@@ -108,6 +108,7 @@ void CVestuDoc::NewValue(const wchar_t* keyPath)
     dlg.m_strKey = key;
     dlg.m_strName = name;
     dlg.m_nType = 0;
+    dlg.m_bRefusePartialText = TRUE;
     for (;;) {
         if (dlg.DoModal() != IDOK)
             return;

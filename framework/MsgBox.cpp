@@ -68,6 +68,13 @@ int AfxMessageBox(UINT textId, UINT type, UINT helpId)
     return AfxMessageBox(LoadStr(textId).c_str(), type, helpId);
 }
 
+int AfxMessageBox(HWND owner, const wchar_t* text, const wchar_t* caption, UINT type)
+{
+    MessageBoxRequest request{owner, text != nullptr ? text : L"", caption != nullptr ? caption : L"", type};
+    MessageBoxHandler handler = g_messageBoxHandler.Get();
+    return handler ? handler(request) : SystemMessageBox(request);
+}
+
 HINSTANCE AfxShellExecute(HWND owner, const wchar_t* verb, const wchar_t* file,
                           const wchar_t* parameters, const wchar_t* directory, int show)
 {

@@ -13,6 +13,8 @@ int AfxMessageBox(const wchar_t* text, UINT type = MB_OK, UINT helpId = 0);
 int AfxMessageBox(const std::wstring& text, UINT type = MB_OK, UINT helpId = 0);
 // The text is the string-table entry with that number.
 int AfxMessageBox(UINT textId, UINT type = MB_OK, UINT helpId = static_cast<UINT>(-1));
+// A box of a window of its own (the window's MessageBox): that owner and caption.
+int AfxMessageBox(HWND owner, const wchar_t* text, const wchar_t* caption, UINT type);
 
 // What a message box handler receives.
 struct MessageBoxRequest {

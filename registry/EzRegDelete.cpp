@@ -76,7 +76,7 @@ BOOL CEzReg::DeleteValue(const wchar_t* valueName)
 {
     if (!EnsureOpen(KEY_SET_VALUE))
         return FALSE;
-    return RegDeleteValueW(m_hKey, valueName) == ERROR_SUCCESS;
+    return seams::g_pfnRegDeleteValue(m_hKey, valueName) == ERROR_SUCCESS;
 }
 
 BOOL CEzReg::CanModifyKeyPath(const wchar_t* path)

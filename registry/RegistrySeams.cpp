@@ -7,5 +7,6 @@ SetNamedSecurityInfoFn g_pfnSetNamedSecurityInfo = SetNamedSecurityInfoW;
 GetNamedSecurityInfoFn g_pfnGetNamedSecurityInfo = GetNamedSecurityInfoW;
 RegLoadKeyFn g_pfnRegLoadKey = RegLoadKeyW;
 RegUnLoadKeyFn g_pfnRegUnLoadKey = RegUnLoadKeyW;
+RegDeleteValueFn g_pfnRegDeleteValue = RegDeleteValueW;
 
 }  // namespace seams

@@ -15,6 +15,7 @@ using GetNamedSecurityInfoFn = DWORD(WINAPI*)(LPCWSTR, SE_OBJECT_TYPE, SECURITY_
                                               PACL*, PSECURITY_DESCRIPTOR*);
 using RegLoadKeyFn = LONG(WINAPI*)(HKEY, LPCWSTR, LPCWSTR);
 using RegUnLoadKeyFn = LONG(WINAPI*)(HKEY, LPCWSTR);
+using RegDeleteValueFn = LONG(WINAPI*)(HKEY, LPCWSTR);
 
 // The deletion of one key by its parent and name (DeleteKeyTree).
 extern RegDeleteKeyExFn g_pfnRegDeleteKeyEx;
@@ -25,5 +26,7 @@ extern GetNamedSecurityInfoFn g_pfnGetNamedSecurityInfo;
 // Loading and unloading a hive.
 extern RegLoadKeyFn g_pfnRegLoadKey;
 extern RegUnLoadKeyFn g_pfnRegUnLoadKey;
+// The deletion of one value (DeleteValue).
+extern RegDeleteValueFn g_pfnRegDeleteValue;
 
 }  // namespace seams

@@ -13,6 +13,12 @@
 // REG_EXPAND_SZ, REG_BINARY, REG_DWORD, REG_MULTI_SZ and REG_QWORD.
 BOOL IsEditableValueType(DWORD type);
 
+// TRUE when SetValueFromText stores the text as written for the type: a number
+// type needs the whole text to be one number of the type's range ("0x" hex, a
+// leading 0 octal, else decimal, an optional minus, blanks around), a byte type
+// hexadecimal digits and blanks only (no text is no bytes); every string converts.
+BOOL IsValueTextConvertible(const std::wstring& text, DWORD type);
+
 // Replaces out by the bytes as two lower-case hexadecimal digits each, with the
 // separator between bytes (not before the first): 01 ab ff. No bytes give "".
 void BytesToHexText(std::wstring& out, const BYTE* data, DWORD count, wchar_t separator);

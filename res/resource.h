@@ -140,3 +140,6 @@
 #include "props.h"
 #include "treecmds.h"
 #include "bookmarks.h"
+#include "listcmds.h"
+#include "links.h"
+#include "doccommands.h"

@@ -4,7 +4,7 @@
 // The tree's context menu: its first submenu is the popup.
 #define IDR_TREE_CONTEXT 108
 
-#define IDS_DELETE_KEY_QUESTION 61204  // "Delete %s?" (%s: the key's path)
+#define IDS_DELETE_QUESTION 61204  // "Delete %s?" (%s: the key path or the value names; the tree and the value list)
 // Refusals and failures of the tree's commands (62400-62415).
 #define IDS_ROOT_NOT_DELETED 62400
 #define IDS_KEY_NOT_DELETED 62401

@@ -134,7 +134,7 @@ void CLeftView::FollowClipboardCut(BOOL isList, BOOL isMove, const std::wstring&
 
 BOOL CLeftView::ConfirmDelete(const wchar_t* path)
 {
-    return AskYesNo(Format(LoadStr(IDS_DELETE_KEY_QUESTION).c_str(), path != nullptr ? path : L""));
+    return AskYesNo(Format(LoadStr(IDS_DELETE_QUESTION).c_str(), path != nullptr ? path : L""));
 }
 
 // ---- Rename in place -------------------------------------------------------------------

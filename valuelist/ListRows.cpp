@@ -7,6 +7,7 @@
 #include <cwchar>
 #include <vector>
 
+#include "document/ValueLinks.h"
 #include "document/VestuDoc.h"
 #include "framework/Format.h"
 #include "framework/Handles.h"
@@ -38,15 +39,6 @@ constexpr int kTypeTextCapacity = 100;
 // Indirect strings resolve into a buffer of this size.
 constexpr UINT kInfoCapacity = 260;
 
-BOOL HoldsBracedGuid(const wchar_t* text)
-{
-    for (const wchar_t* brace = wcschr(text, L'{'); brace != nullptr; brace = wcschr(brace + 1, L'{')) {
-        if (IsBracedGuid(brace))
-            return TRUE;
-    }
-    return FALSE;
-}
-
 // A memory device context, deleted when it goes.
 struct MemoryDCTraits {
     using Handle = HDC;
@@ -56,22 +48,26 @@ struct MemoryDCTraits {
 };
 using CMemoryDC = CUniqueHandle<MemoryDCTraits>;
 
-using LoadIndirectStringFn = HRESULT(WINAPI*)(const wchar_t*, wchar_t*, UINT, void**);
-
-LoadIndirectStringFn GetIndirectStringResolver()
+seams::LoadIndirectStringFn GetIndirectStringResolver()
 {
     // Loaded once and kept for the process's life: the library is a system one
     // that the process uses anyway, and any thread may resolve strings.
-    static const LoadIndirectStringFn resolver = [] {
+    static const seams::LoadIndirectStringFn resolver = [] {
         HMODULE module = LoadLibraryW(L"shlwapi.dll");
         return module != nullptr
-                   ? reinterpret_cast<LoadIndirectStringFn>(GetProcAddress(module, MAKEINTRESOURCEA(487)))
+                   ? reinterpret_cast<seams::LoadIndirectStringFn>(GetProcAddress(module, MAKEINTRESOURCEA(487)))
                    : nullptr;
     }();
     return resolver;
 }
 
 }  // namespace
+
+namespace seams {
+
+LoadIndirectStringFn g_pfnLoadIndirectString = nullptr;
+
+}  // namespace seams
 
 LPARAM MakeRowData(int kind)
 {
@@ -130,15 +126,22 @@ BOOL IsStringType(DWORD type)
     return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ;
 }
 
-int GetLinkImage(const wchar_t* text)
+int GetLinkImage(const wchar_t* text, BOOL registryPath)
 {
     if (text == nullptr || *text == L'\0')
         return -1;
-    if (LooksLikeRegistryPath(text))
+    if (registryPath)
         return IMAGE_KEY;
-    if (HoldsBracedGuid(text))
+    if (FindGuid(text, nullptr))
         return IMAGE_GUID_LINK;
+    if (FindFilePath(text, nullptr))
+        return IMAGE_FILE_LINK;
     return -1;
+}
+
+int GetLinkImage(const wchar_t* text)
+{
+    return GetLinkImage(text, text != nullptr && LooksLikeRegistryPath(text));
 }
 
 BOOL LoadIndirectString(const wchar_t* source, wchar_t* buffer, UINT size)
@@ -147,7 +150,12 @@ BOOL LoadIndirectString(const wchar_t* source, wchar_t* buffer, UINT size)
     // other text back unchanged, which counts as no result.
     if (source == nullptr || source[0] != L'@' || buffer == nullptr || size == 0)
         return FALSE;
-    LoadIndirectStringFn resolve = GetIndirectStringResolver();
+    // A module on a share or a device would be opened just because a value is
+    // shown: such a string is left as it is.
+    if (IsRemoteOrDevicePath(source + 1))
+        return FALSE;
+    seams::LoadIndirectStringFn resolve =
+        seams::g_pfnLoadIndirectString != nullptr ? seams::g_pfnLoadIndirectString : GetIndirectStringResolver();
     if (resolve == nullptr)
         return FALSE;
     buffer[0] = L'\0';

@@ -77,15 +77,29 @@ BOOL IsStringType(DWORD type);
 // it is. Only what the cell shows changes: the value's text stays as it was.
 std::wstring GetDataCellText(const std::wstring& text, DWORD type);
 
-// The link icon of a Data text, -1 for none: IMAGE_KEY when the text looks like a
-// registry path, else IMAGE_GUID_LINK when it holds a braced GUID. File-system
-// paths are not recognised yet.
+// The link icon of a Data text, -1 for none (and for an empty text): IMAGE_KEY when
+// registryPath says the text is a registry path, else IMAGE_GUID_LINK when it holds
+// a GUID, else IMAGE_FILE_LINK when it names a file-system path (the detection
+// tests of document/ValueLinks.h: no registry or file-system call).
+int GetLinkImage(const wchar_t* text, BOOL registryPath);
+// The same where only full registry paths count (LooksLikeRegistryPath): the search
+// pane's rows, which belong to no current key.
 int GetLinkImage(const wchar_t* text);
 
 // Resolves an indirect string ("@module,-id") through the shell's resolution
 // (ordinal 487 of shlwapi) into buffer of size characters. TRUE when it succeeded
-// and the result differs from source.
+// and the result differs from source. A module named by a network share or device
+// path is not resolved (FALSE): showing a value never reaches out to them.
 BOOL LoadIndirectString(const wchar_t* source, wchar_t* buffer, UINT size);
+
+namespace seams {
+
+// The shell's indirect-string resolution; null (as the program leaves it) means
+// the system's. A test may count the calls through it.
+using LoadIndirectStringFn = HRESULT(WINAPI*)(const wchar_t*, wchar_t*, UINT, void**);
+extern LoadIndirectStringFn g_pfnLoadIndirectString;
+
+}  // namespace seams
 
 // The image of a cell that shows no icon. With subitem images on, the list control
 // leaves room for an icon in every cell whose image is anything else (I_IMAGENONE

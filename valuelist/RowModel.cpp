@@ -38,28 +38,29 @@ void CRowModel::Reset(CModelRow& row, std::wstring name, std::wstring data, DWOR
     row.strName = std::move(name);
     row.strData = std::move(data);
     row.dwType = type;
-    row.bDerivedKnown = false;
+    row.bLinkKnown = false;
     row.nLinkImage = -1;
+    row.bInfoKnown = false;
     row.strInfo.clear();
 }
 
 void CRowModel::SetType(CModelRow& row, DWORD type)
 {
     row.dwType = type;
-    row.bDerivedKnown = false;
+    row.bLinkKnown = false;
     row.nLinkImage = -1;
+    row.bInfoKnown = false;
     row.strInfo.clear();
 }
 
-void CRowModel::WorkOutDerived(CModelRow& row)
+void CRowModel::WorkOutInfo(CModelRow& row)
 {
-    if (row.bDerivedKnown)
+    if (row.bInfoKnown)
         return;
-    row.bDerivedKnown = true;
-    // Values of other types get neither a link icon nor an Info text.
+    row.bInfoKnown = true;
+    // Values of other types get no Info text.
     if (!IsStringType(row.dwType) || row.strData.empty())
         return;
-    row.nLinkImage = GetLinkImage(row.strData.c_str());
     wchar_t info[kInfoCapacity];
     if (LoadIndirectString(row.strData.c_str(), info, kInfoCapacity))
         row.strInfo = info;
@@ -75,18 +76,24 @@ const wchar_t* CRowModel::CellText(CModelRow& row, const CRowColumns& columns, i
     if (column == columns.nData)
         return row.strData.c_str();
     if (column == columns.nInfo) {
-        WorkOutDerived(row);
+        WorkOutInfo(row);
         return row.strInfo.c_str();
     }
     return nullptr;
 }
 
-int CRowModel::CellImage(CModelRow& row, const CRowColumns& columns, int column)
+int CRowModel::CellImage(CModelRow& row, const CRowColumns& columns, int column,
+                         const std::function<int(const wchar_t*)>& linkImage)
 {
     if (column == 0)
         return GetTypeImage(row.dwType);
     if (column == columns.nData) {
-        WorkOutDerived(row);
+        if (!row.bLinkKnown) {
+            row.bLinkKnown = true;
+            // Values of other types get no link icon.
+            if (IsStringType(row.dwType) && !row.strData.empty() && linkImage)
+                row.nLinkImage = linkImage(row.strData.c_str());
+        }
         if (row.nLinkImage >= 0)
             return row.nLinkImage;
     }

@@ -15,6 +15,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <unordered_map>
 
@@ -25,9 +26,10 @@ struct CModelRow {
     std::wstring strData;  // the display text of the value's data
     DWORD dwType = REG_NONE;
 
-    // The Data cell's link icon (-1 for none) and the Info text, once worked out.
-    bool bDerivedKnown = false;
+    // The Data cell's link icon (-1 for none) and the Info text, each worked out once.
+    bool bLinkKnown = false;
     int nLinkImage = -1;
+    bool bInfoKnown = false;
     std::wstring strInfo;
 };
 
@@ -51,11 +53,13 @@ public:
     static const wchar_t* CellText(CModelRow& row, const CRowColumns& columns, int column,
                                    wchar_t (&typeBuffer)[16]);
     // A cell's icon: the type icon for column 0, the link icon (or kNoCellImage) for
-    // the Data cell, kNoCellImage elsewhere.
-    static int CellImage(CModelRow& row, const CRowColumns& columns, int column);
+    // the Data cell, kNoCellImage elsewhere. The link icon of a string is worked out
+    // once, by the pane's linkImage (its GetLinkImage), when the cell is first asked for.
+    static int CellImage(CModelRow& row, const CRowColumns& columns, int column,
+                         const std::function<int(const wchar_t*)>& linkImage);
 
 private:
-    static void WorkOutDerived(CModelRow& row);
+    static void WorkOutInfo(CModelRow& row);
 
     std::unordered_map<DWORD, CModelRow> m_rows;  // by serial
 };

@@ -14,6 +14,7 @@
 #include "registry/ChngMntr.h"
 #include "registry/RegKeyPath.h"
 #include "res/resource.h"
+#include "valuelist/CellEdit.h"
 
 namespace {
 
@@ -92,21 +93,35 @@ LRESULT CVestuView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_DESTROY:
         OnDestroy();
         break;
-    default:
+    case WM_MOUSEMOVE: {
+        // The control's own handling first: the hand then stays over link icons.
+        const LRESULT result = CListView::WindowProc(message, wParam, lParam);
+        OnLinkMouseMove(lParam);
+        return result;
+    }
+    default: {
+        LRESULT result = 0;
+        if (OnListMessage(message, wParam, lParam, result))
+            return result;
         break;
+    }
     }
     return CListView::WindowProc(message, wParam, lParam);
 }
 
 const CCommandMap& CVestuView::GetCommandMap() const
 {
-    static const CCommandMap map =
+    static const CCommandMap map = WithListCommands(
         CCommandMap(&CListView::GetCommandMap())
             .OnNotifyReflect(LVN_COLUMNCLICK, &CVestuView::OnColumnClick)
             .OnNotifyReflect(LVN_GETDISPINFOW, &CVestuView::OnGetDispInfo)
             .OnNotifyReflect(LVN_DELETEITEM, &CVestuView::OnDeleteItem)
             .OnNotifyReflect(LVN_DELETEALLITEMS, &CVestuView::OnDeleteAllItems)
-            .On(ID_NEW_BOOKMARK, &CVestuView::OnNewBookmark);
+            .On(ID_NEW_BOOKMARK, &CVestuView::OnNewBookmark)
+            .OnNotifyReflect(NM_CLICK, &CVestuView::OnClick)
+            .On(ID_EXPLORE, &CVestuView::OnExplore)
+            .On(ID_GOTO_DEFINITION, &CVestuView::OnGoToDefinition)
+            .On(ID_GOTO_DATA_DEFINITION, &CVestuView::OnGoToDataDefinition));
     return map;
 }
 
@@ -123,6 +138,8 @@ int CVestuView::OnCreate()
 
 void CVestuView::OnDestroy()
 {
+    // An edit in progress is committed while its list is still whole.
+    EndCellEdit();
     if (m_bColumnsInitialized)
         SaveColumns();
 }
@@ -408,7 +425,8 @@ void CVestuView::OnGetDispInfo(NMHDR* header, LRESULT*)
         }
     }
     if ((item.mask & LVIF_IMAGE) != 0)
-        item.iImage = CRowModel::CellImage(*row, Columns(), item.iSubItem);
+        item.iImage = CRowModel::CellImage(*row, Columns(), item.iSubItem,
+                                           [this](const wchar_t* text) { return GetLinkImage(text); });
 }
 
 void CVestuView::OnDeleteItem(NMHDR* header, LRESULT*)

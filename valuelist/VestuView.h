@@ -11,6 +11,8 @@
 
 #include <windows.h>
 
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "framework/CtrlView.h"
@@ -18,8 +20,21 @@
 #include "valuelist/ListRows.h"
 #include "valuelist/RowModel.h"
 
+class CCellEdit;
+class CCmdUI;
 class CEzReg;
+class CRegItemList;
 class CVestuDoc;
+
+// What an in-place edit changes, captured when it begins: the row's key, its name
+// and kind, and the edited column. The commit acts on these, never on a row
+// index, which a sort, a refresh or a reload may have given to another row.
+struct CCellEditTarget {
+    std::wstring strKeyPath;
+    std::wstring strName;
+    int nKind = ROW_NONE;
+    BOOL bDataColumn = FALSE;
+};
 
 class CVestuView : public CListView {
 public:
@@ -80,6 +95,55 @@ public:
     int GetInfoColumn() const { return m_nInfoColumn; }
     BOOL IsSortAscending() const { return m_bSortAscending; }
 
+    // ---- Commands, in-place editing and deletion (VestuViewCommands.cpp,
+    // VestuViewEdit.cpp) ----
+    // Opens an editor over the cell (column 0 the name, or the Data column); a
+    // command row runs its command instead. The editor, or null.
+    CCellEdit* BeginCellEdit(int row, int column);
+    // Closes a live editor, committing a modified text; TRUE when one was open.
+    BOOL EndCellEdit();
+    // An editor window is alive: not merely an object left from a finished edit.
+    BOOL IsCellEditOpen() const;
+    // The live editor, or null.
+    CCellEdit* GetCellEdit() const;
+    const CCellEditTarget& GetCellEditTarget() const { return m_cellTarget; }
+    // Opens the focused row in the value editor; -1 without a focused row.
+    virtual int OpenFocusedItem();
+    int OnProperties();
+    // Deletes the selected rows' values and keys after the question.
+    virtual void DeleteSelectedItems();
+    // The selected rows (command rows left out) as items; with cut the rows get the
+    // cut state. TRUE when the list holds an item.
+    BOOL GetSelectedItems(CRegItemList& list, BOOL cut);
+    void SelectAllRows();
+    void InvertSelection();
+
+    // ---- Links in value data (VestuViewLinks.cpp) ----
+    // The text names a registry key: a full registry path, or (in the value list
+    // only, not in the search pane) a key relative to the current one.
+    BOOL IsRegistryPathText(const wchar_t* text);
+    // The Data cell's link icon of a text (ListRows.h), -1 for none.
+    int GetLinkImage(const wchar_t* text);
+    // FindGuid on a cell of the row; FALSE for a row outside the list.
+    BOOL GetItemGuid(int row, int column, std::wstring* guid);
+    // FindFilePath (resolution) on the row's data; FALSE for a row outside the list.
+    BOOL GetItemFilePath(int row, std::wstring* path);
+    // Goes to the definition of the GUID in that column of the focused row.
+    void GoToItemDefinition(int column);
+    // Puts the focused row's link items at the top of a context menu's popup: from
+    // the top, "Go to definition" with the Data cell's GUID (unless the name holds
+    // the same one), "Go to definition" with the name's GUID, then "Explore" with
+    // the data and a separator when the data is a registry or file-system path.
+    // Each text is the command's text, a blank and the argument, shortened for the
+    // menu only. Nothing without a focused row.
+    void InsertLinkMenuItems(HMENU popup);
+    // The row and cell under a client point; onIcon tells whether the point is on
+    // the cell's icon. FALSE when no row is there.
+    BOOL SubItemHitTest(LVHITTESTINFO& info, POINT point, BOOL& onIcon);
+    // The cell shows an icon.
+    BOOL HasSubItemImage(int row, int column);
+    void OnExplore();
+
     void OnInitialUpdate() override;
     void OnUpdate(CView* sender, LPARAM hint, void* argument) override;
     void OnActivateView(BOOL activate, CView* activated, CView* deactivated) override;
@@ -108,6 +172,53 @@ protected:
     // The model row shown in a row of the list, null for any other row.
     CModelRow* ModelRowAt(int row);
 
+    // Links (VestuViewLinks.cpp): the hand over link icons, a click on one, the
+    // menu's go-to-definition commands.
+    void OnLinkMouseMove(LPARAM point);
+    void OnClick(NMHDR* header, LRESULT* result);
+    void OnGoToDefinition();
+    void OnGoToDataDefinition();
+    // The row's data as the value holds it (a multi-string's cell joins its lines).
+    std::wstring GetItemDataText(int row);
+    // Follows the data: a registry key, else a file or folder, else says not found.
+    void ExploreData(const std::wstring& data);
+    // What a click on a link icon follows, taken from the clicked row at the click
+    // and used by the command it posted: the first of the two commands may move the
+    // list to another key before the second runs.
+    std::optional<std::wstring> m_clickedExploreData;
+    std::optional<std::wstring> m_clickedGuid;
+
+    // The message map entries of the commands (VestuViewCommands.cpp).
+    static CCommandMap WithListCommands(CCommandMap map);
+    // The messages of the commands, editing and the menu: TRUE when handled.
+    BOOL OnListMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
+    void OnKeyDown(UINT key, LPARAM flags);
+    void OnContextMenu(LPARAM point);
+    void CommitCellEdit();
+    BOOL ConfirmDelete(const std::wstring& text);
+    // A failed deletion: TRUE when the user chose Cancel.
+    BOOL ReportDeleteFailure(const wchar_t* what, const std::wstring& item, BOOL more);
+    void GetCellEditRect(int row, int column, RECT& rect);
+    // The row that shows the target now (same kind, key and name), -1 when none does.
+    int FindTargetRow(const CCellEditTarget& target);
+
+    void OnEditCopy();
+    void OnEditCut();
+    void OnEditPaste();
+    void OnUpdateEditCopy(CCmdUI* cmdUI);
+    void OnUpdateEditPaste(CCmdUI* cmdUI);
+    void OnUpdateHasItems(CCmdUI* cmdUI);
+    void OnUpdateDisabled(CCmdUI* cmdUI);
+    void OnNewValue();
+    void OnUpdateDelete(CCmdUI* cmdUI);
+    void OnRename();
+    void OnUpdateRename(CCmdUI* cmdUI);
+    void OnEditData();
+    void OnUpdateValueRow(CCmdUI* cmdUI);
+    void OnPropertiesCommand();
+    void OnEndEdit();
+    void OnNothing();
+
     HWND m_hListWnd = nullptr;
     int m_nDataColumn = 2;
     int m_nInfoColumn = 3;
@@ -119,4 +230,7 @@ protected:
     BYTE m_bSortAscending = FALSE;
     CImageListHandle m_imageList;
     CRowModel m_rows;  // the value rows whose cells the pane keeps (RowModel.h)
+    std::unique_ptr<CCellEdit> m_pCellEdit;  // the in-place editor, live or finished; null when none
+    CCellEditTarget m_cellTarget;            // what the editor's commit changes
+    BOOL m_bCommittingCellEdit = FALSE;      // the commit runs: the editor must not go now
 };

@@ -13,6 +13,7 @@
 #include "framework/WaitCursor.h"
 #include "registry/EzReg.h"
 #include "registry/RegKeyPath.h"
+#include "valuelist/CellEdit.h"
 #include "valuelist/ValueReader.h"
 
 namespace {
@@ -75,6 +76,9 @@ void CVestuView::Reload()
     InitColumns();
     CWaitCursor wait;
     const int focused = GetFocusedItem();
+    // A modified edit is committed before its rows go (it writes to the key and name
+    // it began on in any case).
+    EndCellEdit();
     const std::wstring focusedName = focused >= 0 ? GetCellText(m_hWnd, focused, 0) : std::wstring();
 
     CVestuDoc* document = GetDocument();
@@ -122,7 +126,12 @@ void CVestuView::Reload()
 void CVestuView::Refresh()
 {
     if (ListView_GetItemCount(m_hWnd) > kRefreshInPlaceLimit) {
+        // The reload commits an open edit; the user goes on editing the same column
+        // of the focused row.
+        const int editColumn = IsCellEditOpen() ? m_pCellEdit->GetSubItem() : -1;
         Reload();
+        if (editColumn >= 0 && GetFocusedItem() >= 0)
+            BeginCellEdit(GetFocusedItem(), editColumn);
         return;
     }
     CVestuDoc* document = GetDocument();
@@ -210,7 +219,7 @@ void CVestuView::UpdateRow(int row, CEzReg& reg)
     const std::wstring& text = reg.GetValueText();
     const BOOL stringData = IsStringType(reg.m_dwType);
     SetCell(m_hWnd, row, m_nDataColumn, GetDataCellText(text, reg.m_dwType).c_str(),
-            stringData ? GetLinkImage(text.c_str()) : kNoCellImage);
+            stringData ? CVestuView::GetLinkImage(text.c_str()) : kNoCellImage);
     wchar_t info[260];
     if (!stringData || !LoadIndirectString(text.c_str(), info, 260))
         info[0] = L'\0';
@@ -221,6 +230,8 @@ void CVestuView::UpdateRow(int row, CEzReg& reg)
 
 void CVestuView::OnColumnClick(NMHDR* header, LRESULT* result)
 {
+    // The sort moves rows under an open editor: the edit is committed first.
+    EndCellEdit();
     m_bSortAscending = !m_bSortAscending;
     SortOnColumn(reinterpret_cast<NMLISTVIEW*>(header)->iSubItem);
     *result = 0;

@@ -794,12 +794,13 @@ TEST_F(FrameCommandsTest, CommandsWithoutAHandlerAreDisabledInTheMenuAndOnTheToo
     ASSERT_NE(nullptr, frame);
     // The tree's key commands (copy, cut, rename, new key...) have their handlers and
     // are tested with the tree; the unload item is disabled on a key that is no hive.
-    const UINT unhandled[] = {ID_FIND,        ID_LIST_INVALID_CLSIDS, ID_CANCEL_SEARCH, ID_LOAD_HIVE,
-                              ID_SAVE_AS_HIVE, ID_UNLOAD_HIVE,        ID_TAKE_OWNERSHIP};
+    // Take ownership is the document's command, for whatever pane is active.
+    const UINT unhandled[] = {ID_FIND,         ID_LIST_INVALID_CLSIDS, ID_CANCEL_SEARCH,
+                              ID_LOAD_HIVE,    ID_SAVE_AS_HIVE,        ID_UNLOAD_HIVE};
     const UINT handled[] = {ID_OPEN_IN_REGEDIT, ID_OPTIONS,          ID_REFRESH,         ID_VISIT_WEB_SITE,
                             ID_FEEDBACK,        ID_VIEW_ADDRESS_BAR, ID_FOCUS_NEXT_PANE, ID_FOCUS_PREV_PANE,
                             ID_NEW_KEY,         ID_NEW_VALUE,        ID_RENAME,          ID_EDIT_COPY,
-                            ID_EDIT_CUT,        ID_GOTO_KEY,         ID_NEW_BOOKMARK};
+                            ID_EDIT_CUT,        ID_GOTO_KEY,         ID_NEW_BOOKMARK,    ID_TAKE_OWNERSHIP};
     for (UINT id : unhandled) {
         SCOPED_TRACE(id);
         const MenuItemState state = MenuState(frame, id);

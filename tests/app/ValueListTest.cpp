@@ -40,8 +40,9 @@ std::vector<ValueCase> EveryType()
     const wchar_t* guid = L"{12345678-1234-1234-1234-123456789ABC}";
     return {
         {L"", REG_SZ, Sz(L"default"), L"REG_SZ", {L"default", L"default", L"default"}, IMAGE_SZ, kNoCellImage},
+        // Expanded, the data is a full path: a link to a file or folder.
         {L"Path", REG_EXPAND_SZ, Sz(L"%TEMP%\\x"), L"REG_EXPAND_SZ", {L"%TEMP%\\x", L"%TEMP%\\x", L"%TEMP%\\x"},
-         IMAGE_EXPAND_SZ, kNoCellImage},
+         IMAGE_EXPAND_SZ, IMAGE_FILE_LINK},
         {L"Bytes", REG_BINARY, Bytes{0x01, 0xab, 0xff}, L"REG_BINARY", {L"01 ab ff", L"01 ab ff", L"01 ab ff"},
          IMAGE_BINARY, kNoCellImage},
         {L"Number", REG_DWORD, Le(0xABCDEF12, 4), L"REG_DWORD", {L"2882400018", L"0xabcdef12", L"0xABCDEF12"},

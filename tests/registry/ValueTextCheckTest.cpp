@@ -1,0 +1,54 @@
+// Which typed texts a value type stores as written, and which it would read only in
+// part (and so are refused before they are written).
+#include "registry/ValueText.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+TEST(ValueTextCheck, TextsAreConvertibleOnlyWhenTheTypeReadsThemWhole)
+{
+    struct Case {
+        DWORD type;
+        std::wstring text;
+        bool convertible;
+    };
+    const Case cases[] = {
+        {REG_DWORD, L"0", true},
+        {REG_DWORD, L" 42 ", true},
+        {REG_DWORD, L"0x1F", true},
+        {REG_DWORD, L"0XffFFffFF", true},
+        {REG_DWORD, L"017", true},  // octal, as the conversion reads it
+        {REG_DWORD, L"-1", true},
+        {REG_DWORD, L"4294967295", true},
+        {REG_DWORD, L"4294967296", false},
+        {REG_DWORD, L"0x100000000", false},
+        {REG_DWORD, L"", false},
+        {REG_DWORD, L"  ", false},
+        {REG_DWORD, L"abc", false},
+        {REG_DWORD, L"12ab", false},
+        {REG_DWORD, L"0x", false},
+        {REG_DWORD, L"09", false},  // not octal
+        {REG_DWORD, L"1 2", false},
+        {REG_DWORD, L"-", false},
+        {REG_QWORD, L"18446744073709551615", true},
+        {REG_QWORD, L"18446744073709551616", false},
+        {REG_QWORD, L"0xFFFFFFFFFFFFFFFF", true},
+        {REG_QWORD, L"0x1FFFFFFFFFFFFFFFF", false},
+        {REG_QWORD, L"12345678901", true},
+        {REG_BINARY, L"", true},
+        {REG_BINARY, L"01 ab FF", true},
+        {REG_BINARY, L"0a\t0b", true},
+        {REG_BINARY, L"zz", false},
+        {REG_BINARY, L"01,02", false},
+        {REG_NONE, L"05", true},
+        {REG_NONE, L"hello", false},
+        {REG_SZ, L"anything at all", true},
+        {REG_EXPAND_SZ, L"%PATH%", true},
+        {REG_MULTI_SZ, L"a\r\nb", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.text) + " type " + std::to_string(c.type));
+        EXPECT_EQ(c.convertible, IsValueTextConvertible(c.text, c.type) != FALSE);
+    }
+}
