@@ -7,7 +7,7 @@
 #include <clocale>
 
 #include "app/MainFrame.h"
-#include "app/RegistryACList.h"
+#include "document/RegistryACList.h"
 #include "app/ShellRegistration.h"
 #include "core/Log.h"
 #include "core/Options.h"
