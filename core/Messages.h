@@ -39,3 +39,9 @@ constexpr UINT TWM_SYNC_CHILDREN = WM_APP + 0x303;
 // Applies what changed in a filled branch since its last list. lParam: CTreeBranchChange*.
 constexpr UINT TWM_APPLY_BRANCH = WM_APP + 0x304;
 
+
+// ---- Search and scan workers to the search results pane's window ----
+// Rows for the list, sent (never posted). lParam: const CSearchMatchBatch*
+// (search/RegFindView.h), owned by the worker, read while the message is handled.
+// wParam: 0. Result: the rows inserted (0 once the pane is closing).
+constexpr UINT SWM_ADD_MATCHES = WM_APP + 0x400;

@@ -138,3 +138,4 @@
 #define ID_GOTO_CONFIG_KEY 32978
 #define ID_GOTO_CLASSES_KEY 32979
 #include "findpane.h"
+#include "searchworker.h"
