@@ -139,3 +139,4 @@
 #define ID_GOTO_CLASSES_KEY 32979
 #include "findpane.h"
 #include "searchworker.h"
+#include "about.h"
