@@ -9,6 +9,7 @@
 #include "framework/Format.h"
 #include "framework/Ids.h"
 #include "res/resource.h"
+#include "search/ParallelSearch.h"
 #include "search/SearchWalk.h"
 #include "valuelist/ListRows.h"
 
@@ -48,7 +49,10 @@ UINT __cdecl SearchThreadProc(LPVOID param)
     StartLog();
     WriteLog(L"Searching...");
     BOOL finished;
-    {
+    if (job->settings.nWalkers > 1) {
+        CParallelSearch search(pane, job->settings, job->settings.nWalkers);
+        finished = search.Run();
+    } else {
         CRegSearch search(pane, job->settings);
         finished = search.Run();
     }
@@ -96,6 +100,7 @@ CSearchSettings CRegFindView::GetSearchSettings() const
     settings.bStrings = m_bSearchStrings;
     settings.bMultiStrings = m_bSearchMultiStrings;
     settings.bBinary = m_bSearchBinary;
+    settings.nWalkers = m_nSearchWalkers;
     return settings;
 }
 
@@ -172,9 +177,10 @@ LRESULT CRegFindView::OnAddMatches(const CSearchMatchBatch* batch)
     if (m_bClosing || batch == nullptr || batch->empty())
         return 0;
     LRESULT inserted = 0;
-    // Under Wine a visible list repaints after every row: fill with redraw off and
-    // paint once at the end of the batch.
-    CListRedrawOff redrawOff(m_hWnd);
+    // Under Wine a visible list repaints after every row: fill with redraw off, then
+    // only mark the list for painting, which happens once the worker has its answer
+    // and goes on walking.
+    ::SendMessageW(m_hWnd, WM_SETREDRAW, FALSE, 0);
     for (const CSearchMatch& match : *batch) {
         const int row = InsertRow(match.strName.c_str(), match.strData.c_str(), match.dwType, match.nKind);
         if (row < 0)
@@ -182,6 +188,8 @@ LRESULT CRegFindView::OnAddMatches(const CSearchMatchBatch* batch)
         SetCellText(m_hWnd, row, 1, match.strLocation.c_str());
         ++inserted;
     }
+    ::SendMessageW(m_hWnd, WM_SETREDRAW, TRUE, 0);
+    ::InvalidateRect(m_hWnd, nullptr, FALSE);
     return inserted;
 }
 

@@ -332,6 +332,7 @@ TEST(AppResources, CommandPromptsAndApplicationStrings)
         {ID_COLLAPSE, L"Collapse", L"Compacter"},
         {IDC_ADDRESS_COMBO, L"Address", nullptr},
         {IDS_GO_TO, L"Go to %s", L"Ouvrir %s"},
+        {IDS_SEARCH_ABORTED, L"Search aborted", L"Recherche interrompue"},
         {IDS_APP_TITLE, L"Tolvaren", L"Tolvaren"},
         {IDS_IDLE_TEXT, L"Thank you for using Tolvaren. Learn more at https://tolvaren.karsel.example",
          L"Merci d'utiliser Tolvaren."},
