@@ -738,6 +738,8 @@ const CCommandMap& CMainFrame::GetCommandMap() const
                                        .OnRange(ID_BOOKMARK_FIRST, ID_BOOKMARK_LAST, &CMainFrame::OnBookmark)
                                        .On(ID_FIND, &CMainFrame::OnFind)
                                        .OnUpdate(ID_FIND, &CMainFrame::OnUpdateSearchIdle)
+                                       .On(ID_LIST_INVALID_CLSIDS, &CMainFrame::OnListInvalidClsids)
+                                       .OnUpdate(ID_LIST_INVALID_CLSIDS, &CMainFrame::OnUpdateSearchIdle)
                                        .On(ID_CANCEL_SEARCH, &CMainFrame::OnCancelSearch)
                                        .OnUpdate(ID_CANCEL_SEARCH, &CMainFrame::OnUpdateCancelSearch)
                                        .OnControl(CAddressContainer::kComboId, CBN_DROPDOWN, &CMainFrame::OnAddressDropDown)

@@ -170,6 +170,8 @@ private:
     // the same update handler) is offered while no worker runs, cancel while one does.
     void OnFind();
     void OnCancelSearch();
+    // Shows the search pane when hidden and starts the invalid-CLSID scan in it.
+    void OnListInvalidClsids();
     void OnUpdateSearchIdle(CCmdUI* cmdUI);
     void OnUpdateCancelSearch(CCmdUI* cmdUI);
     BOOL IsSearchRunning() const;

@@ -271,6 +271,14 @@ void CMainFrame::OnFind()
         search->DoFind();
 }
 
+void CMainFrame::OnListInvalidClsids()
+{
+    if (!IsSearchPaneShown())
+        ToggleSearchPane();
+    if (CRegFindView* search = GetSearchView())
+        search->StartInvalidClsidScan();
+}
+
 void CMainFrame::OnCancelSearch()
 {
     // A hidden pane is not shown for this: its worker, if any, goes on.

@@ -20,6 +20,7 @@
 #include "framework/Thread.h"
 
 class CRegItemList;
+struct CClsidScanRoots;
 
 // The most rows a search or a scan lists; further matches are only counted.
 constexpr int MAX_SEARCH_MATCHES = 65500;
@@ -123,6 +124,17 @@ public:
     void ReportSearchDone(DWORD startTick);
     void ReportSearchAborted();
     void EndWorkerRun();
+
+    // ---- Invalid-CLSID scan (ClsidScan.cpp) ----
+
+    // Clears the pane and starts the scan on the pane's worker unless one runs.
+    // The roots (tests) replace the system's class keys.
+    void StartInvalidClsidScan();
+    void StartInvalidClsidScan(const CClsidScanRoots& roots);
+    // Worker: the whole scan, ending with the done or the abort report.
+    void ScanInvalidClsids(const CClsidScanRoots& roots);
+    // Worker: the ProgID and type library rows of a broken class.
+    void AddClsidReferences(const wchar_t* clsid, const std::wstring& classesRoot);
 
     // Search settings of the last confirmed find dialog.
     std::wstring m_strLocation;

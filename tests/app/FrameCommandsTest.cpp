@@ -787,11 +787,11 @@ TEST_F(FrameCommandsTest, CommandsWithoutAHandlerAreDisabledInTheMenuAndOnTheToo
 {
     CMainFrame* frame = OpenAt(PathOf(L"A"));
     ASSERT_NE(nullptr, frame);
-    const UINT unhandled[] = {ID_LIST_INVALID_CLSIDS, ID_CANCEL_SEARCH, ID_GOTO_KEY,
+    const UINT unhandled[] = {ID_CANCEL_SEARCH, ID_GOTO_KEY,
                               ID_NEW_BOOKMARK, ID_ORGANIZE_BOOKMARKS,  ID_LOAD_HIVE,     ID_SAVE_AS_HIVE,
                               ID_UNLOAD_HIVE,  ID_EDIT_COPY,           ID_EDIT_CUT,      ID_EDIT_PASTE,
                               ID_TAKE_OWNERSHIP, ID_RENAME,            ID_NEW_KEY,       ID_NEW_VALUE};
-    const UINT handled[] = {ID_FIND, ID_OPEN_IN_REGEDIT, ID_OPTIONS, ID_REFRESH, ID_VISIT_WEB_SITE,
+    const UINT handled[] = {ID_FIND, ID_LIST_INVALID_CLSIDS, ID_OPEN_IN_REGEDIT, ID_OPTIONS, ID_REFRESH, ID_VISIT_WEB_SITE,
                             ID_FEEDBACK,        ID_VIEW_ADDRESS_BAR, ID_FOCUS_NEXT_PANE, ID_FOCUS_PREV_PANE};
     for (UINT id : unhandled) {
         SCOPED_TRACE(id);
@@ -808,8 +808,7 @@ TEST_F(FrameCommandsTest, CommandsWithoutAHandlerAreDisabledInTheMenuAndOnTheToo
 
     PumpLikeLoop();  // its idle pass refreshes the buttons
     for (UINT id : {ID_GOTO_KEY, ID_NEW_BOOKMARK, ID_NEW_KEY, ID_NEW_VALUE, ID_EDIT_CUT, ID_EDIT_COPY,
-                    ID_EDIT_PASTE, ID_LIST_INVALID_CLSIDS, ID_CANCEL_SEARCH, ID_SAVE_AS_HIVE,
-                    ID_LOAD_HIVE}) {
+                    ID_EDIT_PASTE, ID_CANCEL_SEARCH, ID_SAVE_AS_HIVE, ID_LOAD_HIVE}) {
         SCOPED_TRACE(id);
         EXPECT_FALSE(ButtonEnabled(frame, id));
     }
