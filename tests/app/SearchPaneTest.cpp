@@ -240,44 +240,62 @@ TEST_F(SearchPaneTest, AfterASearchTheCommandRowsAreGoneAlsoWhenNothingWasFound)
     }
 }
 
-TEST_F(SearchPaneTest, CtrlFShowsAHiddenPaneAndStartsTheSearchTheDialogSetsUp)
+TEST_F(SearchPaneTest, CtrlFOrTheFindRowStartsTheSearchTheDialogSetsUp)
 {
     ASSERT_TRUE(m_key.SetString(L"Sub", L"Needle", L"x"));
     ASSERT_TRUE(m_key.SetString(L"Other", L"Nothing", L"needle in the data"));
-    ASSERT_NE(nullptr, Open());
-    Document()->m_strSearchText = L"NEEDLE";
-    m_frame->ToggleSearchPane();
-    ASSERT_FALSE(m_frame->IsSearchPaneShown());
+    struct Case {
+        const char* name;
+        bool hidePane;
+        bool findRow;  // the pane's own row, else Ctrl+F
+    };
+    for (const Case& c : {Case{"Ctrl+F, the pane hidden", true, false}, Case{"the pane's find row", false, true}}) {
+        SCOPED_TRACE(c.name);
+        ClearSettings();
+        ASSERT_NE(nullptr, Open());
+        Document()->m_strSearchText = L"NEEDLE";
+        if (c.hidePane) {
+            m_frame->ToggleSearchPane();
+            ASSERT_FALSE(m_frame->IsSearchPaneShown());
+        }
 
-    std::wstring shownText;
-    std::wstring callersLocation;
-    DialogScript script([&](CDialog& dialog) {
-        shownText = WindowText(dialog.GetDlgItem(IDC_FIND_TEXT));
-        wchar_t text[260] = L"";
-        COMBOBOXEXITEMW item = {};
-        item.mask = CBEIF_TEXT;
-        item.iItem = 6;
-        item.pszText = text;
-        item.cchTextMax = 260;
-        SendToItem(dialog, IDC_FIND_LOCATION, CBEM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item));
-        callersLocation = text;
-        HWND edit = reinterpret_cast<HWND>(SendToItem(dialog, IDC_FIND_LOCATION, CBEM_GETEDITCONTROL));
-        ::SetWindowTextW(edit, m_key.Path().c_str());
-        SendToItem(dialog, IDC_FIND_STRINGS, BM_SETCHECK, BST_UNCHECKED);
-        SendToItem(dialog, IDOK, BM_CLICK);
-    });
-    PressKey(m_frame->m_hWnd, 'F', kCtrl);
-    ASSERT_TRUE(PumpUntil([&] { return script.Shown() == 1; }, 10000));
-    m_pane = m_frame->GetSearchView();
-    ASSERT_NE(nullptr, m_pane);
-    ASSERT_TRUE(PumpUntil([&] { return !m_pane->IsSearchRunning() && !Rows().empty(); }, 60000));
+        std::wstring shownText;
+        std::wstring callersLocation;
+        DialogScript script([&](CDialog& dialog) {
+            shownText = WindowText(dialog.GetDlgItem(IDC_FIND_TEXT));
+            wchar_t text[260] = L"";
+            COMBOBOXEXITEMW item = {};
+            item.mask = CBEIF_TEXT;
+            item.iItem = 6;
+            item.pszText = text;
+            item.cchTextMax = 260;
+            SendToItem(dialog, IDC_FIND_LOCATION, CBEM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+            callersLocation = text;
+            HWND edit = reinterpret_cast<HWND>(SendToItem(dialog, IDC_FIND_LOCATION, CBEM_GETEDITCONTROL));
+            ::SetWindowTextW(edit, m_key.Path().c_str());
+            SendToItem(dialog, IDC_FIND_STRINGS, BM_SETCHECK, BST_UNCHECKED);
+            SendToItem(dialog, IDOK, BM_CLICK);
+        });
+        if (c.findRow) {
+            DoubleClick(RowOf(L"Find in Registry...  (Ctrl+F)"));
+            PumpLikeLoop();
+        } else {
+            PressKey(m_frame->m_hWnd, 'F', kCtrl);
+        }
+        ASSERT_TRUE(PumpUntil([&] { return script.Shown() == 1; }, 10000));
+        m_pane = m_frame->GetSearchView();
+        ASSERT_NE(nullptr, m_pane);
+        ASSERT_TRUE(PumpUntil([&] { return !m_pane->IsSearchRunning() && !Rows().empty(); }, 60000));
 
-    EXPECT_TRUE(m_frame->IsSearchPaneShown());
-    EXPECT_EQ(L"NEEDLE", shownText);
-    EXPECT_EQ(m_key.Path(), callersLocation);
-    // Case ignored, the string box off: the value name only.
-    const std::vector<PaneRow> expected = {{L"Needle", m_key.Path() + L"\\Sub", L"REG_SZ", L"x", 1}};
-    EXPECT_EQ(expected, Rows());
+        EXPECT_TRUE(m_frame->IsSearchPaneShown());
+        EXPECT_EQ(L"NEEDLE", shownText);
+        EXPECT_EQ(m_key.Path(), callersLocation);
+        // Case ignored, the string box off: the value name only.
+        const std::vector<PaneRow> expected = {{L"Needle", m_key.Path() + L"\\Sub", L"REG_SZ", L"x", 1}};
+        EXPECT_EQ(expected, Rows());
+        EXPECT_EQ(0, static_cast<int>(m_app->GetProfileInt(L"SearchFlags", L"String", 1)));
+        Close();
+    }
 }
 
 TEST_F(SearchPaneTest, OpeningARowGoesToItsKeyAndFocusesTheTreeOrSelectsTheValue)
