@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr int kFixtureKeys = 20000;
+int kFixtureKeys = 20000;  // "/keys N" for a smaller tree
 constexpr int kValuesPerKey = 5;
 constexpr int kRounds = 5;
 constexpr int kWalkers = 4;
@@ -202,8 +202,17 @@ SearchRun RunSearch(CRegFindView& pane, int walkers, const std::wstring& locatio
 
 }  // namespace
 
-int wmain()
+// Arguments: "/keys N" builds a tree of N keys; "/hidden" keeps the pane off the
+// screen (the search then costs no painting).
+int wmain(int argc, wchar_t** argv)
 {
+    bool hidden = false;
+    for (int i = 1; i < argc; ++i) {
+        if (wcscmp(argv[i], L"/hidden") == 0)
+            hidden = true;
+        else if (wcscmp(argv[i], L"/keys") == 0 && i + 1 < argc)
+            kFixtureKeys = _wtoi(argv[++i]);
+    }
     CBenchApp app;
     INITCOMMONCONTROLSEX icc = {sizeof(icc), ICC_WIN95_CLASSES};
     InitCommonControlsEx(&icc);
@@ -215,7 +224,7 @@ int wmain()
         return 1;
     }
     const int planted = PlantHits(fixture);
-    if (planted != 500) {
+    if (planted != 500 && kFixtureKeys >= 20000) {
         Print(L"Could not plant the hits (%d of 500)\n", planted);
         return 1;
     }
@@ -230,6 +239,8 @@ int wmain()
     RECT rect = {0, 0, 980, 660};
     if (!pane->Create(WS_CHILD | WS_VISIBLE, rect, main.m_hWnd, 1, nullptr))
         return 1;
+    if (hidden)
+        ::ShowWindow(main.m_hWnd, SW_HIDE);
     pane->OnInitialUpdate();
 
     const std::wstring location = L"CURRENT_USER\\" + fixture;
