@@ -357,6 +357,8 @@ TEST_F(FrameCommandsTest, FocusCommandsOfPlacesThatCannotTakeTheFocusAreDisabled
         SCOPED_TRACE(Format(L"%s, row %d, hidden %d, item %u", c.subKey, c.searchRow, c.hideSearchPane, c.id));
         CMainFrame* frame = OpenAt(PathOf(c.subKey));
         ASSERT_NE(nullptr, frame);
+        // A fresh pane shows its command rows; a search that found nothing leaves none.
+        ListView_DeleteAllItems(frame->GetSearchView()->m_hWnd);
         if (c.searchRow)
             AddSearchRow(frame);
         if (c.hideSearchPane)
@@ -453,6 +455,8 @@ TEST_F(FrameCommandsTest, EditFieldsKeepTheirEditingKeysWhilePanesPassThemToTheC
         {L"Alt+D", 'D', kAlt, kTranslated, kTranslated},
         {L"Alt+Left", VK_LEFT, kAlt, kTranslated, kTranslated},
     };
+    // The keys that open a dialog (Ctrl+F) find it closed again at once.
+    DialogScript closeDialogs([](CDialog& dialog) { testsupport::SendToItem(dialog, IDCANCEL, BM_CLICK); });
     for (const Field& field : fields) {
         KeySpy spy(field.hwnd);
         for (const Case& c : cases) {

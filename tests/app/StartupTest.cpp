@@ -333,6 +333,8 @@ TEST(AppResources, CommandPromptsAndApplicationStrings)
         {IDC_ADDRESS_COMBO, L"Address", nullptr},
         {IDS_GO_TO, L"Go to %s", L"Ouvrir %s"},
         {IDS_SEARCH_ABORTED, L"Search aborted", L"Recherche interrompue"},
+        {IDS_FIND_COMMAND_ROW, L"Find in Registry...  (Ctrl+F)", nullptr},
+        {IDS_ALL_REGISTRY_KEYS, L"All registry keys", L"Toutes les cl\u00E9s du registre"},
         {IDS_APP_TITLE, L"Tolvaren", L"Tolvaren"},
         {IDS_IDLE_TEXT, L"Thank you for using Tolvaren. Learn more at https://tolvaren.karsel.example",
          L"Merci d'utiliser Tolvaren."},
