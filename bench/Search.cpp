@@ -10,9 +10,11 @@
 
 #include <commctrl.h>
 
+#include "framework/Dialog.h"
 #include "framework/Format.h"
 #include "framework/Ids.h"
 #include "framework/Wnd.h"
+#include "res/resource.h"
 #include "search/RegFindView.h"
 #include "valuelist/ListRows.h"
 
@@ -200,6 +202,49 @@ SearchRun RunSearch(CRegFindView& pane, int walkers, const std::wstring& locatio
     return run;
 }
 
+// From Enter in the find dialog (filled in as the user would) to the first row on
+// the screen, in seconds; -1 when no row came.
+double EnterToFirstRow(CRegFindView& pane, int walkers, const std::wstring& location)
+{
+    pane.m_nSearchWalkers = walkers;
+    Stopwatch watch;
+    DialogShownHandler previous = SetDialogShownHandler([&](CDialog& dialog) {
+        const HWND hwnd = dialog.m_hWnd;
+        ::SetDlgItemTextW(hwnd, IDC_FIND_TEXT, kPattern);
+        const HWND edit = reinterpret_cast<HWND>(::SendDlgItemMessageW(hwnd, IDC_FIND_LOCATION, CBEM_GETEDITCONTROL, 0, 0));
+        ::SetWindowTextW(edit, location.c_str());
+        for (int box : {IDC_FIND_KEY_NAMES, IDC_FIND_VALUE_NAMES, IDC_FIND_STRINGS, IDC_FIND_MULTI_STRINGS,
+                        IDC_FIND_BINARY})
+            ::CheckDlgButton(hwnd, box, BST_CHECKED);
+        ::CheckDlgButton(hwnd, IDC_FIND_CASE_SENSITIVE, BST_UNCHECKED);
+        ::SetFocus(::GetDlgItem(hwnd, IDC_FIND_TEXT));
+        ::PostMessageW(::GetFocus(), WM_KEYDOWN, VK_RETURN, 0);
+        ::PostMessageW(::GetFocus(), WM_KEYUP, VK_RETURN, 0);
+        watch.Restart();
+    });
+    pane.DoFind(kPattern, location.c_str());
+    SetDialogShownHandler(std::move(previous));
+    double first = -1;
+    const HWND list = pane.m_hWnd;
+    while (first < 0) {
+        MSG msg;
+        while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            ::TranslateMessage(&msg);
+            ::DispatchMessageW(&msg);
+        }
+        if (first < 0 && ::SendMessageW(list, LVM_GETITEMCOUNT, 0, 0) > 0) {
+            ::UpdateWindow(list);
+            first = watch.Seconds();
+        }
+        if (!pane.IsSearchRunning() && first < 0)
+            break;
+        ::Sleep(1);
+    }
+    pane.StopSearch();
+    pane.StopAndWaitForWorker();
+    return first;
+}
+
 }  // namespace
 
 // Arguments: "/keys N" builds a tree of N keys; "/hidden" keeps the pane off the
@@ -273,6 +318,11 @@ int wmain(int argc, wchar_t** argv)
               walk.back(), kWalkers, walkThreads.back(), single.back(), kWalkers, parallel.back());
     }
     Print(L"Last status text: %s\n", main.m_lastText.c_str());
+    std::vector<double> enterSingle, enterParallel;
+    for (int r = 0; r < kRounds; ++r) {
+        enterSingle.push_back(EnterToFirstRow(*pane, 1, location));
+        enterParallel.push_back(EnterToFirstRow(*pane, kWalkers, location));
+    }
     ::DestroyWindow(pane->m_hWnd);
     main.DestroyWindow();
     app.m_pMainWnd = nullptr;
@@ -285,7 +335,9 @@ int wmain(int argc, wchar_t** argv)
     Print(L"Plain walk on %d threads (no order kept) / walk: %.3f\n", kWalkers, Median(walkThreads) / w);
     Print(L"Search with %d walkers / walk: %.3f (goal <= %.2f: %s)\n", kWalkers, p / w, kParallelGoal,
           p / w <= kParallelGoal ? L"met" : L"missed");
-    Print(L"Start of the search to the first row on the screen: %.0f ms (single), %.0f ms (%d walkers)\n",
+    Print(L"Start of the search to the first row in the list: %.0f ms (single), %.0f ms (%d walkers)\n",
           Median(firstSingle) * 1000, Median(firstParallel) * 1000, kWalkers);
+    Print(L"Enter in the find dialog to the first row on the screen: %.0f ms (single), %.0f ms (%d walkers)\n",
+          Median(enterSingle) * 1000, Median(enterParallel) * 1000, kWalkers);
     return hitsRight ? 0 : 1;
 }

@@ -43,15 +43,20 @@ public:
     void Add(CItem&& item)
     {
         m_pending.push_back(std::move(item));
-        if (m_pending.size() >= kBunch)
+        if (m_pending.size() >= m_nBunch) {
             Publish(m_segment, m_pending, false);
+            // Small bunches first, so that the first rows are not held back long.
+            if (m_nBunch < kMaxBunch)
+                m_nBunch *= 2;
+        }
     }
     void Complete() { Publish(m_segment, m_pending, true); }
 
 private:
-    static constexpr size_t kBunch = 64;
+    static constexpr size_t kMaxBunch = 64;
     CSegment& m_segment;
     std::vector<CItem> m_pending;
+    size_t m_nBunch = 1;
 };
 
 // A subtree handed to the pool: its key is open already; its segment holds its visit.
