@@ -116,15 +116,12 @@ BOOL FileExistsOrOnPath(const wchar_t* text)
     const BOOL didExpand = ExpandInto(text, expanded);
     if (didExpand && ::PathFileExistsW(expanded.c_str()))
         return TRUE;
-    if (text[0] == L'"') {
+    if (text[0] == L'"' && didExpand && !expanded.empty() && expanded[0] == L'"') {
         // The quoted part: from the second character up to the next quote. A quote
-        // that is never closed, or an expansion that did not fit, is no file.
-        if (!didExpand || expanded.empty() || expanded[0] != L'"')
-            return FALSE;
+        // that is never closed, or an expansion that did not fit, names no file here.
         const size_t close = expanded.find(L'"', 1);
-        if (close == std::wstring::npos)
-            return FALSE;
-        return ::PathFileExistsW(expanded.substr(1, close - 1).c_str());
+        if (close != std::wstring::npos && ::PathFileExistsW(expanded.substr(1, close - 1).c_str()))
+            return TRUE;
     }
     // The system's search path, on a copy that it may change; a text too long for
     // the copy is not cut to some other name.

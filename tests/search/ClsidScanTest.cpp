@@ -217,6 +217,9 @@ TEST_F(ClsidScanTest, CancelDuringTheFirstRootStopsBeforeTheSecond)
     ::UnhookWindowsHookEx(hook);
     s_pane = nullptr;
 
+    // The first class is tested before the first progress text, which names it.
+    ASSERT_FALSE(m_main.m_texts.empty());
+    EXPECT_EQ(Guid(0x1000), m_main.m_texts[0]);
     EXPECT_EQ(L"Search aborted", LastText());
     for (const std::wstring& text : m_main.m_texts)
         EXPECT_EQ(std::wstring::npos, text.find(L"Found ")) << text;
