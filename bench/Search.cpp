@@ -251,6 +251,7 @@ double EnterToFirstRow(CRegFindView& pane, int walkers, const std::wstring& loca
 // screen (the search then costs no painting).
 int wmain(int argc, wchar_t** argv)
 {
+    setvbuf(stdout, nullptr, _IONBF, 0);  // every line out at once, also when redirected
     bool hidden = false;
     for (int i = 1; i < argc; ++i) {
         if (wcscmp(argv[i], L"/hidden") == 0)
@@ -262,6 +263,23 @@ int wmain(int argc, wchar_t** argv)
     INITCOMMONCONTROLSEX icc = {sizeof(icc), ICC_WIN95_CLASSES};
     InitCommonControlsEx(&icc);
     const std::wstring fixture = BenchKeyPath() + L"\\Search";
+    // The window first: under Wine here, a first window made after the long fixture
+    // build could not be created.
+    CBenchMain main;
+    if (!main.Create()) {
+        Print(L"Could not create the window (%lu)\n", ::GetLastError());
+        return 1;
+    }
+    app.m_pMainWnd = &main;
+    CRegFindView* pane = new CRegFindView;
+    RECT rect = {0, 0, 980, 660};
+    if (!pane->Create(WS_CHILD | WS_VISIBLE, rect, main.m_hWnd, 1, nullptr)) {
+        Print(L"Could not create the pane (%lu)\n", ::GetLastError());
+        return 1;
+    }
+    if (hidden)
+        ::ShowWindow(main.m_hWnd, SW_HIDE);
+    pane->OnInitialUpdate();
 
     Stopwatch build;
     if (!CreateFixtureTree(HKEY_CURRENT_USER, fixture, kFixtureKeys, kValuesPerKey)) {
@@ -276,17 +294,6 @@ int wmain(int argc, wchar_t** argv)
     Print(L"Fixture: %I64u keys (+100 planted), %I64u values, %d planted hits, built in %.1f s\n",
           FixtureKeyCount(kFixtureKeys), FixtureValueCount(kFixtureKeys, kValuesPerKey), planted, build.Seconds());
 
-    CBenchMain main;
-    if (!main.Create())
-        return 1;
-    app.m_pMainWnd = &main;
-    CRegFindView* pane = new CRegFindView;
-    RECT rect = {0, 0, 980, 660};
-    if (!pane->Create(WS_CHILD | WS_VISIBLE, rect, main.m_hWnd, 1, nullptr))
-        return 1;
-    if (hidden)
-        ::ShowWindow(main.m_hWnd, SW_HIDE);
-    pane->OnInitialUpdate();
 
     const std::wstring location = L"CURRENT_USER\\" + fixture;
     std::vector<double> walk, walkThreads, single, parallel, firstSingle, firstParallel;
