@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "app/RegistryACList.h"
+#include "document/RegistryACList.h"
 #include "framework/StrUtil.h"
 
 // ---- CComboBoxHA -------------------------------------------------------------

@@ -165,6 +165,16 @@ private:
     void OpenMakersPage(const wchar_t* address);
     void OnUpdateUnloadHive(CCmdUI* cmdUI);
     void OnBookmark(UINT id);
+    // Search commands: find shows the search pane when hidden and opens the find
+    // dialog; cancel stops the pane's worker. Find (and the invalid-CLSID scan, with
+    // the same update handler) is offered while no worker runs, cancel while one does.
+    void OnFind();
+    void OnCancelSearch();
+    // Shows the search pane when hidden and starts the invalid-CLSID scan in it.
+    void OnListInvalidClsids();
+    void OnUpdateSearchIdle(CCmdUI* cmdUI);
+    void OnUpdateCancelSearch(CCmdUI* cmdUI);
+    BOOL IsSearchRunning() const;
 
     // Go-to dialog and the bookmarks menu (MainFrameBookmarks.cpp).
     void OnGoToKey();

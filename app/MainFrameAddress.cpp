@@ -5,7 +5,7 @@
 #include <commctrl.h>
 
 #include "app/AddressBar.h"
-#include "app/RegistryACList.h"
+#include "document/RegistryACList.h"
 #include "document/VestuDoc.h"
 
 void CMainFrame::OnAddressDropDown()

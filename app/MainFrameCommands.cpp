@@ -1,6 +1,6 @@
 // The main window's own commands: pane focus, history, refresh, options, the
-// address bar's visibility, the system registry editor, the maker's pages and the
-// bookmark items.
+// address bar's visibility, the system registry editor, the maker's pages, the
+// bookmark items and the search commands.
 #include "app/MainFrame.h"
 
 #include "app/OptionsDlg.h"
@@ -246,4 +246,46 @@ void CMainFrame::OnBookmark(UINT id)
     const std::wstring target = m_bookmarkPaths[index];
     if (CVestuDoc* document = dynamic_cast<CVestuDoc*>(GetActiveDocument()))
         document->NavigateTo(nullptr, target.c_str(), TRUE);
+}
+
+// ---- Search ---------------------------------------------------------------------------
+
+// The pane keeps its worker while hidden: running is asked of it, shown or not.
+BOOL CMainFrame::IsSearchRunning() const
+{
+    const auto* search = dynamic_cast<const CRegFindView*>(m_wndOuterSplitter.GetPane(1, 0));
+    return search != nullptr && search->IsSearchRunning();
+}
+
+void CMainFrame::OnFind()
+{
+    if (!IsSearchPaneShown())
+        ToggleSearchPane();
+    if (CRegFindView* search = GetSearchView())
+        search->DoFind();
+}
+
+void CMainFrame::OnListInvalidClsids()
+{
+    if (!IsSearchPaneShown())
+        ToggleSearchPane();
+    if (CRegFindView* search = GetSearchView())
+        search->StartInvalidClsidScan();
+}
+
+void CMainFrame::OnCancelSearch()
+{
+    // A hidden pane is not shown for this: its worker, if any, goes on.
+    if (CRegFindView* search = GetSearchView())
+        search->StopSearch();
+}
+
+void CMainFrame::OnUpdateSearchIdle(CCmdUI* cmdUI)
+{
+    cmdUI->Enable(!IsSearchRunning());
+}
+
+void CMainFrame::OnUpdateCancelSearch(CCmdUI* cmdUI)
+{
+    cmdUI->Enable(IsSearchRunning());
 }

@@ -6,8 +6,9 @@
 
 #include <clocale>
 
+#include "app/AboutDlg.h"
 #include "app/MainFrame.h"
-#include "app/RegistryACList.h"
+#include "document/RegistryACList.h"
 #include "app/ShellRegistration.h"
 #include "core/Log.h"
 #include "core/Options.h"
@@ -124,8 +125,16 @@ CVestuApp::~CVestuApp()
 
 const CCommandMap& CVestuApp::GetCommandMap() const
 {
-    static const CCommandMap map = CCommandMap(&CWinApp::GetCommandMap()).On(ID_FILE_OPEN, &CWinApp::OnFileOpen);
+    static const CCommandMap map = CCommandMap(&CWinApp::GetCommandMap())
+                                       .On(ID_FILE_OPEN, &CWinApp::OnFileOpen)
+                                       .On(ID_APP_ABOUT, &CVestuApp::OnAppAbout);
     return map;
+}
+
+void CVestuApp::OnAppAbout()
+{
+    CAboutDlg dialog;
+    dialog.DoModal();
 }
 
 BOOL CVestuApp::InitInstance()

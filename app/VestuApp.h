@@ -25,6 +25,8 @@ public:
 
 protected:
     const CCommandMap& GetCommandMap() const override;
+    // ID_APP_ABOUT: the about box.
+    void OnAppAbout();
 
 private:
     // The argument vector the log file name points into; kept for the whole run.

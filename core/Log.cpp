@@ -10,6 +10,8 @@
 #include <mutex>
 #include <string>
 
+const wchar_t g_szVersionText[] = L"Version: 4.10.4 64-bit";
+
 BYTE g_bLogging = 0;
 const wchar_t* g_pszLogFileName = nullptr;
 BYTE g_bLogStartPending = 1;
@@ -18,8 +20,6 @@ WORD g_bElevationKnown = 0;
 WORD g_bElevated = 0;
 
 namespace {
-
-const wchar_t VERSION_TEXT[] = L"Version: 4.10.4 64-bit";
 
 const wchar_t USAGE_TEXT[] =
     L"To enable logging run:\n\n\tTolvaren.exe /log <logfile>\n\n"
@@ -98,7 +98,7 @@ StartResult RestartFileLocked()
 
     __time64_t now = _time64(nullptr);
     const wchar_t* timeText = _wctime64(&now);  // ends in a line break of its own
-    AppendLineLocked(Format(L"Start Log: %s %s", timeText != nullptr ? timeText : L"", VERSION_TEXT));
+    AppendLineLocked(Format(L"Start Log: %s %s", timeText != nullptr ? timeText : L"", g_szVersionText));
     return StartResult::Started;
 }
 

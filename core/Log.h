@@ -10,6 +10,9 @@
 
 #include <cstdio>
 
+// The program's version text, as the log's start line and the about box show it.
+extern const wchar_t g_szVersionText[];
+
 // Process-wide log state.
 extern BYTE g_bLogging;                  // logging is on (the log switch was given)
 extern const wchar_t* g_pszLogFileName;  // the log file name (not owned), or null

@@ -45,3 +45,8 @@ constexpr UINT TWM_APPLY_BRANCH = WM_APP + 0x304;
 // far (the total in the last one), lParam the UTF-16 name of the subkey just
 // counted, valid during the call only, or 0 in the last one. Result 0.
 constexpr UINT WM_SUBKEY_COUNT = WM_USER + 22;
+// ---- Search and scan workers to the search results pane's window ----
+// Rows for the list, sent (never posted). lParam: const CSearchMatchBatch*
+// (search/RegFindView.h), owned by the worker, read while the message is handled.
+// wParam: 0. Result: the rows inserted (0 once the pane is closing).
+constexpr UINT SWM_ADD_MATCHES = WM_APP + 0x400;

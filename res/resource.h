@@ -143,3 +143,6 @@
 #include "listcmds.h"
 #include "links.h"
 #include "doccommands.h"
+#include "findpane.h"
+#include "searchworker.h"
+#include "about.h"

@@ -3,14 +3,171 @@
 // CRegFindView: the search results pane below the tree and the value list. It
 // shows rows as the value list does, with a Location column after the name, and
 // keeps its column layout under "SearchPane".
+//
+// The pane also owns the background search (RegFindViewSearch.cpp): the settings
+// of the last confirmed find dialog, the idle event, and the one worker thread
+// that a search or the invalid-CLSID scan runs on. Workers never touch the list:
+// they collect their rows in a batch of their own and hand it to the window with
+// a sent message (SWM_ADD_MATCHES), which inserts it with redraw off.
 #pragma once
 
 #include "valuelist/VestuView.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/Thread.h"
+
+class CRegItemList;
+struct CClsidScanRoots;
+
+// The most rows a search or a scan lists; further matches are only counted.
+constexpr int MAX_SEARCH_MATCHES = 65500;
+
+// Keys visited and matches found by the current search or scan; written only by
+// the one worker that runs, reset at its start.
+extern LONG g_nSearchedKeys;
+extern LONG g_nMatchCount;
+
+// One result row with all its columns, as a worker hands it to the window.
+struct CSearchMatch {
+    std::wstring strName;
+    std::wstring strLocation;
+    std::wstring strData;
+    int nKind = 0;  // ROW_KEY or ROW_VALUE
+    DWORD dwType = REG_NONE;
+};
+using CSearchMatchBatch = std::vector<CSearchMatch>;
+
+// The worker's own copy of the search settings, made when a search starts.
+struct CSearchSettings {
+    std::wstring strLocation;  // "" = LOCAL_MACHINE, then USERS
+    std::wstring strPattern;   // upper-cased when case is ignored
+    BOOL bIgnoreCase = FALSE;
+    BOOL bKeyNames = FALSE;
+    BOOL bValueNames = FALSE;
+    BOOL bStrings = FALSE;
+    BOOL bMultiStrings = FALSE;
+    BOOL bBinary = FALSE;
+    int nWalkers = 1;  // threads walking side by side (ParallelSearch.h); 1 = the worker alone
+};
 
 class CRegFindView : public CVestuView {
 public:
     CRegFindView();
     ~CRegFindView() override;
 
+    // Hint 1 (keys changed under a root) re-checks the first rows (RefreshMatches);
+    // every other hint leaves the rows as they are.
     void OnUpdate(CView* sender, LPARAM hint, void* argument) override;
+
+    // ---- The pane's rows (RegFindView.cpp) ----
+
+    // The rows a change notification looks at again: the first ones only.
+    static constexpr int kRefreshedRows = 101;
+
+    // Runs the find dialog, starting with the text (none: the document's search
+    // text) and the location (none: the document's current key); on OK takes its
+    // choices as the settings and starts a search unless a worker runs.
+    void DoFind(const wchar_t* text = nullptr, const wchar_t* location = nullptr);
+    // Re-checks the first kRefreshedRows rows, bottom up, whose key lies under root:
+    // a key or value that is gone loses its row, a key row takes the registry's
+    // spelling of its name, a value row its current data text and type icon.
+    void RefreshMatches(const wchar_t* root);
+    // Opens the focused row: a command row posts its command to the main window; a
+    // result row moves the document to its key, then puts the focus in the tree (a
+    // key row) or has the value list select the value (a value row).
+    virtual void OpenFocusedItem();
+    // The Location column: the key a result row belongs to ("" for a command row).
+    void GetItemKeyPath(int row, std::wstring& path) override;
+    // Only a key row takes dropped items (into the row's own key).
+    BOOL CanDropOnItem(int row) override;
+    // A paste into the pane, or a drop beside a key row, changes nothing: FALSE.
+    virtual BOOL DropItemList(CRegItemList& items, BOOL move);
+
+    // ---- Search services (RegFindViewSearch.cpp); window thread unless marked ----
+
+    // Takes a confirmed find dialog's choices as the pane's settings: the location
+    // trimmed of leading blanks and trailing backslashes, the text as the pattern,
+    // upper-cased when case is ignored. Changes nothing of a running worker.
+    void SetSearchSettings(const std::wstring& text, const std::wstring& location, BOOL caseSensitive,
+                           BOOL keyNames, BOOL valueNames, BOOL strings, BOOL multiStrings, BOOL binary);
+    // Starts a search with the pane's settings unless a worker runs; TRUE when started.
+    BOOL StartSearchIfIdle();
+    // Clears the pane and starts the search worker with a copy of the settings.
+    void StartSearch();
+    // Asks a running worker to stop (signals the idle event); nothing when idle.
+    void StopSearch();
+    // The running test: neither the exit event nor the idle event is signalled.
+    BOOL IsSearchRunning() const;
+    const std::wstring& GetSearchLocation() const { return m_strLocation; }
+    CSearchSettings GetSearchSettings() const;
+
+    // Starts proc(param) as the pane's worker (search or scan): waits for the end of
+    // a previous worker thread, resets the idle event, starts the thread. FALSE
+    // (idle again) when no thread could start. The caller clears the rows first.
+    BOOL StartWorker(AFX_THREADPROC proc, LPVOID param);
+    // Asks the worker to stop and waits for its thread to end, serving the messages
+    // it sends meanwhile. TRUE when no worker thread is left.
+    BOOL StopAndWaitForWorker(DWORD timeout = INFINITE);
+
+    // Worker side (search and scan). AddMatch counts a match and collects its row
+    // while the count allows; FlushMatches hands the collected rows to the window,
+    // which redraws the list; ShowProgress flushes and shows the text in the status
+    // bar. The reports flush, then show and log their text (nothing while the
+    // application exits). EndWorkerRun signals idle, then wakes the main window: the
+    // worker's last act on the pane.
+    void AddMatch(const wchar_t* name, const wchar_t* location, const wchar_t* data, int kind, DWORD type);
+    void FlushMatches();
+    void ShowProgress(const wchar_t* text);
+    void ReportSearchDone(DWORD startTick);
+    void ReportSearchAborted();
+    void EndWorkerRun();
+
+    // ---- Invalid-CLSID scan (ClsidScan.cpp) ----
+
+    // Clears the pane and starts the scan on the pane's worker unless one runs.
+    // The roots (tests) replace the system's class keys.
+    void StartInvalidClsidScan();
+    void StartInvalidClsidScan(const CClsidScanRoots& roots);
+    // Worker: the whole scan, ending with the done or the abort report.
+    void ScanInvalidClsids(const CClsidScanRoots& roots);
+    // Worker: the ProgID and type library rows of a broken class.
+    void AddClsidReferences(const wchar_t* clsid, const std::wstring& classesRoot);
+
+    // Search settings of the last confirmed find dialog.
+    std::wstring m_strLocation;
+    std::wstring m_strPattern;
+    BOOL m_bIgnoreCase = FALSE;
+    CEvent m_evIdle{TRUE, TRUE};  // manual reset, signalled = no worker runs
+    HANDLE m_hSearchEvents[2] = {};  // g_evAppExit, m_evIdle
+    BOOL m_bSearchKeyNames = FALSE;
+    BOOL m_bSearchValueNames = FALSE;
+    BOOL m_bSearchStrings = FALSE;
+    BOOL m_bSearchMultiStrings = FALSE;
+    BOOL m_bSearchBinary = FALSE;
+    // Threads that walk the registry side by side for a search; 1 = the worker alone.
+    int m_nSearchWalkers = 4;
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+    // WM_CREATE: the three command rows of a fresh pane (feedback, invalid-CLSID
+    // scan, find), each showing its command's text and icon.
+    int OnCreatePane();
+    // WM_LBUTTONDBLCLK: a command row posts its command; any other row is opened.
+    void OnLButtonDblClk(WPARAM wParam, LPARAM lParam);
+
+    // SWM_ADD_MATCHES: inserts the batch (dropped once the pane is closing).
+    LRESULT OnAddMatches(const CSearchMatchBatch* batch);
+    // WM_DESTROY: stops the worker and waits for its end before the window goes.
+    void OnDestroySearch();
+
+private:
+    std::unique_ptr<CWinThread> m_pWorker;  // kept (not auto-deleted) to wait on its handle
+    BOOL m_bClosing = FALSE;                // rows arriving from now on are dropped
+    // Worker-owned while a worker runs: the rows not yet handed to the window.
+    CSearchMatchBatch m_pendingMatches;
+    BOOL m_bAnyRowShown = FALSE;  // worker: the first row goes out at once
 };

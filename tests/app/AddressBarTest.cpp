@@ -3,7 +3,7 @@
 // the drop-down list of earlier texts, and whatever else may land in the field.
 #include "app/AddressBar.h"
 #include "app/MainFrame.h"
-#include "app/RegistryACList.h"
+#include "document/RegistryACList.h"
 #include "document/RecentStrings.h"
 #include "document/VestuDoc.h"
 #include "framework/App.h"

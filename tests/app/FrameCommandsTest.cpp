@@ -357,6 +357,8 @@ TEST_F(FrameCommandsTest, FocusCommandsOfPlacesThatCannotTakeTheFocusAreDisabled
         SCOPED_TRACE(Format(L"%s, row %d, hidden %d, item %u", c.subKey, c.searchRow, c.hideSearchPane, c.id));
         CMainFrame* frame = OpenAt(PathOf(c.subKey));
         ASSERT_NE(nullptr, frame);
+        // A fresh pane shows its command rows; a search that found nothing leaves none.
+        ListView_DeleteAllItems(frame->GetSearchView()->m_hWnd);
         if (c.searchRow)
             AddSearchRow(frame);
         if (c.hideSearchPane)
@@ -793,14 +795,15 @@ TEST_F(FrameCommandsTest, CommandsWithoutAHandlerAreDisabledInTheMenuAndOnTheToo
     CMainFrame* frame = OpenAt(PathOf(L"A"));
     ASSERT_NE(nullptr, frame);
     // The tree's key commands (copy, cut, rename, new key...) have their handlers and
-    // are tested with the tree; the unload item is disabled on a key that is no hive.
-    // Take ownership is the document's command, for whatever pane is active.
-    const UINT unhandled[] = {ID_FIND,         ID_LIST_INVALID_CLSIDS, ID_CANCEL_SEARCH,
-                              ID_LOAD_HIVE,    ID_SAVE_AS_HIVE,        ID_UNLOAD_HIVE};
+    // are tested with the tree; the unload item is disabled on a key that is no hive,
+    // and cancel while no search runs. Take ownership is the document's command, for
+    // whatever pane is active.
+    const UINT unhandled[] = {ID_CANCEL_SEARCH, ID_LOAD_HIVE, ID_SAVE_AS_HIVE, ID_UNLOAD_HIVE};
     const UINT handled[] = {ID_OPEN_IN_REGEDIT, ID_OPTIONS,          ID_REFRESH,         ID_VISIT_WEB_SITE,
                             ID_FEEDBACK,        ID_VIEW_ADDRESS_BAR, ID_FOCUS_NEXT_PANE, ID_FOCUS_PREV_PANE,
                             ID_NEW_KEY,         ID_NEW_VALUE,        ID_RENAME,          ID_EDIT_COPY,
-                            ID_EDIT_CUT,        ID_GOTO_KEY,         ID_NEW_BOOKMARK,    ID_TAKE_OWNERSHIP};
+                            ID_EDIT_CUT,        ID_GOTO_KEY,         ID_NEW_BOOKMARK,    ID_TAKE_OWNERSHIP,
+                            ID_FIND,            ID_LIST_INVALID_CLSIDS};
     for (UINT id : unhandled) {
         SCOPED_TRACE(id);
         const MenuItemState state = MenuState(frame, id);
@@ -815,11 +818,11 @@ TEST_F(FrameCommandsTest, CommandsWithoutAHandlerAreDisabledInTheMenuAndOnTheToo
     }
 
     PumpLikeLoop();  // its idle pass refreshes the buttons
-    for (UINT id : {ID_FIND, ID_LIST_INVALID_CLSIDS, ID_CANCEL_SEARCH, ID_SAVE_AS_HIVE, ID_LOAD_HIVE}) {
+    for (UINT id : {ID_CANCEL_SEARCH, ID_SAVE_AS_HIVE, ID_LOAD_HIVE}) {
         SCOPED_TRACE(id);
         EXPECT_FALSE(ButtonEnabled(frame, id));
     }
-    for (UINT id : {ID_OPEN_IN_REGEDIT, ID_GOTO_KEY, ID_NEW_BOOKMARK}) {
+    for (UINT id : {ID_OPEN_IN_REGEDIT, ID_GOTO_KEY, ID_NEW_BOOKMARK, ID_FIND}) {
         SCOPED_TRACE(id);
         EXPECT_TRUE(ButtonEnabled(frame, id));
     }

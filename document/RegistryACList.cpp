@@ -1,4 +1,4 @@
-#include "app/RegistryACList.h"
+#include "document/RegistryACList.h"
 
 #include "framework/ReplaceableHandler.h"
 

@@ -1,0 +1,4 @@
+// The background search's status texts.
+#pragma once
+
+#define IDS_SEARCH_ABORTED 103

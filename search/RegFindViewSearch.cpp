@@ -1,0 +1,271 @@
+// CRegFindView's background search: the settings, the worker thread and its
+// hand-over of rows and texts to the window thread.
+#include "search/RegFindView.h"
+
+#include "core/AppExit.h"
+#include "core/Log.h"
+#include "core/Messages.h"
+#include "framework/App.h"
+#include "framework/Format.h"
+#include "framework/Ids.h"
+#include "res/resource.h"
+#include "search/ParallelSearch.h"
+#include "search/SearchWalk.h"
+#include "valuelist/ListRows.h"
+
+#include <cwctype>
+
+LONG g_nSearchedKeys = 0;
+LONG g_nMatchCount = 0;
+
+namespace {
+
+// Rows go to the window in batches of at most this many (besides each progress
+// point and the end); the first row of a run goes at once, so that it shows soon.
+constexpr size_t kMatchBatchRows = 500;
+
+// One chained reader per level lives on the worker's stack: room for the deepest
+// keys the registry allows.
+constexpr UINT kWorkerStackSize = 16 * 1024 * 1024;
+
+struct CSearchJob {
+    CRegFindView* pPane;
+    CSearchSettings settings;
+};
+
+HWND MainWindow()
+{
+    CWnd* main = AfxGetMainWnd();
+    return main != nullptr ? main->GetSafeHwnd() : nullptr;
+}
+
+UINT __cdecl SearchThreadProc(LPVOID param)
+{
+    std::unique_ptr<CSearchJob> job(static_cast<CSearchJob*>(param));
+    CRegFindView& pane = *job->pPane;
+    g_nSearchedKeys = 0;
+    g_nMatchCount = 0;
+    const DWORD startTick = ::GetTickCount();
+    StartLog();
+    WriteLog(L"Searching...");
+    BOOL finished;
+    if (job->settings.nWalkers > 1) {
+        CParallelSearch search(pane, job->settings, job->settings.nWalkers);
+        finished = search.Run();
+    } else {
+        CRegSearch search(pane, job->settings);
+        finished = search.Run();
+    }
+    // The report comes first, then idle: a new search may start only once this one
+    // has written its last text and log line.
+    if (finished)
+        pane.ReportSearchDone(startTick);
+    pane.EndWorkerRun();
+    return 0;
+}
+
+}  // namespace
+
+// ---- Settings and starting (window thread) ----------------------------------------
+
+void CRegFindView::SetSearchSettings(const std::wstring& text, const std::wstring& location, BOOL caseSensitive,
+                                     BOOL keyNames, BOOL valueNames, BOOL strings, BOOL multiStrings, BOOL binary)
+{
+    m_bSearchKeyNames = keyNames;
+    m_bSearchValueNames = valueNames;
+    m_bSearchStrings = strings;
+    m_bSearchMultiStrings = multiStrings;
+    m_bSearchBinary = binary;
+    size_t begin = 0;
+    while (begin < location.size() && std::iswspace(static_cast<wint_t>(location[begin])))
+        ++begin;
+    size_t end = location.size();
+    while (end > begin && location[end - 1] == L'\\')
+        --end;
+    m_strLocation = location.substr(begin, end - begin);
+    m_strPattern = text;
+    m_bIgnoreCase = !caseSensitive;
+    if (m_bIgnoreCase)
+        SearchUpperCase(m_strPattern);
+}
+
+CSearchSettings CRegFindView::GetSearchSettings() const
+{
+    CSearchSettings settings;
+    settings.strLocation = GetSearchLocation();
+    settings.strPattern = m_strPattern;
+    settings.bIgnoreCase = m_bIgnoreCase;
+    settings.bKeyNames = m_bSearchKeyNames;
+    settings.bValueNames = m_bSearchValueNames;
+    settings.bStrings = m_bSearchStrings;
+    settings.bMultiStrings = m_bSearchMultiStrings;
+    settings.bBinary = m_bSearchBinary;
+    settings.nWalkers = m_nSearchWalkers;
+    return settings;
+}
+
+BOOL CRegFindView::StartSearchIfIdle()
+{
+    if (IsSearchRunning())
+        return FALSE;
+    StartSearch();
+    return TRUE;
+}
+
+void CRegFindView::StartSearch()
+{
+    // A worker that was just stopped may still hand over its last rows: they must
+    // land before the list is cleared, not among the new search's rows.
+    if (!StopAndWaitForWorker())
+        return;
+    ::SendMessageW(m_hWnd, LVM_DELETEALLITEMS, 0, 0);
+    auto job = std::make_unique<CSearchJob>();
+    job->pPane = this;
+    job->settings = GetSearchSettings();
+    if (StartWorker(SearchThreadProc, job.get()))
+        job.release();  // the worker's own from here on
+}
+
+void CRegFindView::StopSearch()
+{
+    m_evIdle.SetEvent();
+}
+
+BOOL CRegFindView::IsSearchRunning() const
+{
+    return IsWorkerRunning(m_hSearchEvents);
+}
+
+BOOL CRegFindView::StartWorker(AFX_THREADPROC proc, LPVOID param)
+{
+    // The previous worker has signalled idle but may not have ended yet: its thread
+    // handle, not the idle event, says when it has.
+    if (!StopAndWaitForWorker())
+        return FALSE;
+    m_pendingMatches.clear();
+    m_bAnyRowShown = FALSE;
+    m_evIdle.ResetEvent();
+    CWinThread* thread = AfxBeginThread(proc, param, THREAD_PRIORITY_NORMAL, kWorkerStackSize, CREATE_SUSPENDED);
+    if (thread == nullptr) {
+        m_evIdle.SetEvent();
+        return FALSE;
+    }
+    thread->m_bAutoDelete = FALSE;
+    m_pWorker.reset(thread);
+    thread->ResumeThread();
+    return TRUE;
+}
+
+BOOL CRegFindView::StopAndWaitForWorker(DWORD timeout)
+{
+    if (!m_pWorker)
+        return TRUE;
+    StopSearch();
+    const HANDLE thread = m_pWorker->Handle();
+    // The worker may be blocked handing rows or a text to this thread: the wait
+    // serves those sent messages, so it ends at the worker's next progress point.
+    if (WaitPumpingSentMessages(1, &thread, timeout) != WAIT_OBJECT_0)
+        return FALSE;
+    m_pWorker.reset();
+    return TRUE;
+}
+
+// ---- Rows on the window thread ----------------------------------------------------
+
+LRESULT CRegFindView::OnAddMatches(const CSearchMatchBatch* batch)
+{
+    if (m_bClosing || batch == nullptr || batch->empty())
+        return 0;
+    LRESULT inserted = 0;
+    // Under Wine a visible list repaints after every row: fill with redraw off, then
+    // only mark the list for painting, which happens once the worker has its answer
+    // and goes on walking.
+    ::SendMessageW(m_hWnd, WM_SETREDRAW, FALSE, 0);
+    for (const CSearchMatch& match : *batch) {
+        const int row = InsertRow(match.strName.c_str(), match.strData.c_str(), match.dwType, match.nKind);
+        if (row < 0)
+            continue;
+        SetCellText(m_hWnd, row, 1, match.strLocation.c_str());
+        ++inserted;
+    }
+    ::SendMessageW(m_hWnd, WM_SETREDRAW, TRUE, 0);
+    ::InvalidateRect(m_hWnd, nullptr, FALSE);
+    return inserted;
+}
+
+void CRegFindView::OnDestroySearch()
+{
+    m_bClosing = TRUE;
+    StopAndWaitForWorker();
+}
+
+// ---- Worker side ------------------------------------------------------------------
+
+void CRegFindView::AddMatch(const wchar_t* name, const wchar_t* location, const wchar_t* data, int kind,
+                            DWORD type)
+{
+    const LONG count = g_nMatchCount + 1;
+    g_nMatchCount = count;
+    if (count > MAX_SEARCH_MATCHES)
+        return;
+    CSearchMatch& match = m_pendingMatches.emplace_back();
+    match.strName = name != nullptr ? name : L"";
+    match.strLocation = location != nullptr ? location : L"";
+    match.strData = data != nullptr ? data : L"";
+    match.nKind = kind;
+    match.dwType = type;
+    if (!m_bAnyRowShown || m_pendingMatches.size() >= kMatchBatchRows)
+        FlushMatches();
+}
+
+void CRegFindView::FlushMatches()
+{
+    if (m_pendingMatches.empty())
+        return;
+    // Sent, so the rows are in the list when the call returns; a pane that is
+    // closing drops them.
+    ::SendMessageW(m_hWnd, SWM_ADD_MATCHES, 0, reinterpret_cast<LPARAM>(&m_pendingMatches));
+    m_pendingMatches.clear();
+    m_bAnyRowShown = TRUE;
+}
+
+void CRegFindView::ShowProgress(const wchar_t* text)
+{
+    FlushMatches();
+    if (IsAppExiting())
+        return;
+    ::SendMessageW(MainWindow(), WM_SETMESSAGESTRING, 0, reinterpret_cast<LPARAM>(text));
+}
+
+void CRegFindView::ReportSearchDone(DWORD startTick)
+{
+    FlushMatches();
+    if (IsAppExiting())
+        return;
+    const int elapsed = static_cast<int>(::GetTickCount() - startTick);
+    const std::wstring text =
+        g_nMatchCount <= MAX_SEARCH_MATCHES
+            ? Format(L"Found %d matches in %d ms. Searched %d keys.", g_nMatchCount, elapsed, g_nSearchedKeys)
+            : Format(L"Found %d matches. Displaying maximum supported number of matches (%d). Searched %d keys in "
+                     L"%d ms.",
+                     g_nMatchCount, MAX_SEARCH_MATCHES, g_nSearchedKeys, elapsed);
+    ::SendMessageW(MainWindow(), WM_SETMESSAGESTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    WriteLog(L"%s", text.c_str());
+}
+
+void CRegFindView::ReportSearchAborted()
+{
+    FlushMatches();
+    if (IsAppExiting())
+        return;
+    ::SendMessageW(MainWindow(), WM_SETMESSAGESTRING, IDS_SEARCH_ABORTED, 0);
+    WriteLog(L"Search aborted.");
+}
+
+void CRegFindView::EndWorkerRun()
+{
+    StopSearch();
+    // Wakes the main window's idle processing, so that the commands' states follow.
+    if (HWND main = MainWindow())
+        ::PostMessageW(main, WM_NULL, 0, 0);
+}

@@ -1,0 +1,122 @@
+#include "search/SearchWalk.h"
+
+#include "core/AppExit.h"
+#include "core/Log.h"
+#include "registry/EzReg.h"
+#include "valuelist/ListRows.h"
+
+BOOL IsWorkerRunning(const HANDLE (&events)[2])
+{
+    return ::WaitForMultipleObjects(2, events, FALSE, 0) == WAIT_TIMEOUT;
+}
+
+// ---- CValueTester -----------------------------------------------------------------
+
+BOOL CValueTester::MatchesValue(CRegReader& reader)
+{
+    if (m_settings.bValueNames && m_matcher.MatchText(reader.m_szValueName, wcslen(reader.m_szValueName)))
+        return TRUE;
+    // Never beyond the buffer, even when a failed read left a larger size.
+    const DWORD size = reader.m_dwDataSize < reader.m_dwBufferSize ? reader.m_dwDataSize : reader.m_dwBufferSize;
+    switch (reader.m_dwType) {
+    case REG_SZ:
+    case REG_EXPAND_SZ:
+        return m_settings.bStrings && m_matcher.MatchStringData(reader.m_pData, size);
+    case REG_MULTI_SZ:
+        if (!m_settings.bMultiStrings)
+            return FALSE;
+        {
+            const std::wstring& text = reader.GetValueText();
+            return m_matcher.MatchText(text.data(), text.size());
+        }
+    case REG_BINARY:
+        return m_settings.bBinary && m_matcher.MatchBinary(reader.m_pData, size);
+    default:
+        return FALSE;
+    }
+}
+
+BOOL CValueTester::MatchesKeyName(const wchar_t* name)
+{
+    return m_settings.bKeyNames && m_matcher.MatchText(name, wcslen(name));
+}
+
+// ---- CRegSearch -------------------------------------------------------------------
+
+CRegSearch::CRegSearch(CRegFindView& pane, const CSearchSettings& settings)
+    : m_pane(pane),
+      m_settings(settings),
+      m_matcher(settings.strPattern, settings.bIgnoreCase),
+      m_tester(settings, m_matcher)
+{
+}
+
+BOOL CRegSearch::Run()
+{
+    if (!m_settings.strLocation.empty())
+        return SearchPath(m_settings.strLocation);
+    // All registry keys: the machine, then the users; the other roots are views of these.
+    return SearchPath(L"LOCAL_MACHINE") && SearchPath(L"USERS");
+}
+
+BOOL CRegSearch::SearchPath(const std::wstring& path)
+{
+    CEzReg start(path);
+    // Opened here so that a path too long for one open call is opened piece by
+    // piece; a key that cannot be opened is still visited (and counted) below.
+    start.EnsureOpen(KEY_ENUMERATE_SUB_KEYS | KEY_QUERY_VALUE);
+    return SearchKey(start);
+}
+
+BOOL CRegSearch::VisitKey(CRegReader& reader)
+{
+    if (g_bLogging)
+        WriteLog(L"%s", reader.GetFullPath().c_str());
+    const LONG n = g_nSearchedKeys;
+    g_nSearchedKeys = n + 1;
+    if (n % kSearchProgressInterval != 0)
+        return TRUE;
+    // The stop test before the text: once the application exits, nothing is shown.
+    ::Sleep(0);
+    if (!IsWorkerRunning(m_pane.m_hSearchEvents)) {
+        m_pane.ReportSearchAborted();
+        return FALSE;
+    }
+    m_pane.ShowProgress(reader.GetFullPath().c_str());
+    return TRUE;
+}
+
+BOOL CRegSearch::SearchKey(CRegReader& reader)
+{
+    if (!VisitKey(reader))
+        return FALSE;
+    if (!reader.OpenForRead())
+        return TRUE;  // passed over with its subtree, silently
+    if (m_tester.TestsValues()) {
+        DWORD sinceExitCheck = 0;
+        while (reader.NextValue()) {
+            if (m_tester.MatchesValue(reader))
+                m_pane.AddMatch(reader.m_szValueName, reader.GetFullPath().c_str(), reader.GetValueText().c_str(),
+                                ROW_VALUE, reader.m_dwType);
+            // A key of very many values must not hold up the application's exit:
+            // between progress points the exit alone is checked now and then.
+            if (++sinceExitCheck == 4096) {
+                sinceExitCheck = 0;
+                if (IsAppExiting())
+                    return FALSE;
+            }
+        }
+    }
+    CRegReader child;
+    child.m_pParent = &reader;
+    child.m_hParent = reader.m_hKey;
+    child.m_pszSubKey = reader.m_szSubKeyName;
+    while (reader.EnumSubKey()) {
+        if (!SearchKey(child))
+            return FALSE;
+        child.CloseKey();
+        if (m_tester.MatchesKeyName(reader.m_szSubKeyName))
+            m_pane.AddMatch(reader.m_szSubKeyName, reader.GetFullPath().c_str(), L"", ROW_KEY, REG_NONE);
+    }
+    return TRUE;
+}

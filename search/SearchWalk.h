@@ -1,0 +1,68 @@
+// CRegSearch: the search worker's walk of the registry, depth first from the start
+// key (or LOCAL_MACHINE, then USERS), with one chained reader per level on the
+// worker's stack. For each key: its values in the registry's order (a value gives
+// at most one row: name, then string data, multi-string text, binary hex text, as
+// the flags allow), then each subkey's subtree followed by the subkey's own name
+// row. Every 1000th key visited shows its path, yields and checks for a stop.
+//
+// The walk runs on the worker; it reaches the pane only through the pane's worker
+// services (AddMatch, ShowProgress, the reports), which hand rows and texts to the
+// window thread.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "search/RegFindView.h"
+#include "search/SearchMatcher.h"
+
+class CRegReader;
+
+// The key-visit interval of the progress text and the stop check.
+constexpr LONG kSearchProgressInterval = 1000;
+
+// The tests of one key's values, shared by the single and the parallel walk.
+class CValueTester {
+public:
+    CValueTester(const CSearchSettings& settings, CSearchMatcher& matcher)
+        : m_settings(settings), m_matcher(matcher)
+    {
+    }
+    // Any value test enabled at all.
+    BOOL TestsValues() const
+    {
+        return m_settings.bValueNames || m_settings.bStrings || m_settings.bMultiStrings || m_settings.bBinary;
+    }
+    // The reader's current value (after NextValue) matches one enabled test.
+    BOOL MatchesValue(CRegReader& reader);
+    // The subkey name matches (with the key-name flag on).
+    BOOL MatchesKeyName(const wchar_t* name);
+
+private:
+    const CSearchSettings& m_settings;
+    CSearchMatcher& m_matcher;
+};
+
+class CRegSearch {
+public:
+    CRegSearch(CRegFindView& pane, const CSearchSettings& settings);
+
+    // The whole walk. FALSE when it was stopped (already reported then).
+    BOOL Run();
+    // One key and its subtree; FALSE when the search was stopped.
+    BOOL SearchKey(CRegReader& reader);
+
+private:
+    // Counts the key, logs it, and at a progress point shows it and checks for a stop.
+    BOOL VisitKey(CRegReader& reader);
+    BOOL SearchPath(const std::wstring& path);
+
+    CRegFindView& m_pane;
+    const CSearchSettings& m_settings;
+    CSearchMatcher m_matcher;
+    CValueTester m_tester;
+};
+
+// The running test on the pair {exit event, idle event}: TRUE when a worker runs.
+BOOL IsWorkerRunning(const HANDLE (&events)[2]);
