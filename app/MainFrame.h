@@ -14,6 +14,7 @@
 
 #include "document/LocationDisplay.h"
 #include "document/RecentStrings.h"
+#include "document/RegistrySearch.h"
 #include "framework/FrameWnd.h"
 #include "framework/Splitter.h"
 #include "framework/StatusBar.h"
@@ -25,7 +26,7 @@ class CLeftView;
 class CRegFindView;
 class CVestuView;
 
-class CMainFrame : public CFrameWnd, public ILocationDisplay {
+class CMainFrame : public CFrameWnd, public ILocationDisplay, public IRegistrySearch {
 public:
     // The value every layout setting is read with: getting it back means "not stored".
     static constexpr int kNotStored = 12345;
@@ -169,6 +170,9 @@ private:
     // dialog; cancel stops the pane's worker. Find (and the invalid-CLSID scan, with
     // the same update handler) is offered while no worker runs, cancel while one does.
     void OnFind();
+    // The document's offer of a search (an unregistered GUID): the pane is shown and
+    // its find dialog opens with the text and the location.
+    void StartRegistrySearch(const wchar_t* text, const wchar_t* location) override;
     void OnCancelSearch();
     // Shows the search pane when hidden and starts the invalid-CLSID scan in it.
     void OnListInvalidClsids();

@@ -265,6 +265,14 @@ void CMainFrame::OnFind()
         search->DoFind();
 }
 
+void CMainFrame::StartRegistrySearch(const wchar_t* text, const wchar_t* location)
+{
+    if (!IsSearchPaneShown())
+        ToggleSearchPane();
+    if (CRegFindView* search = GetSearchView())
+        search->DoFind(text, location);
+}
+
 void CMainFrame::OnListInvalidClsids()
 {
     if (!IsSearchPaneShown())

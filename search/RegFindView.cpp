@@ -111,35 +111,21 @@ int CRegFindView::OnCreatePane()
     return 0;
 }
 
-void CRegFindView::OnLButtonDblClk(WPARAM wParam, LPARAM lParam)
+int CRegFindView::OpenFocusedItem()
 {
     const int row = GetFocusedItem();
     if (row < 0)
-        return;
-    if (GetItemKind(row) == ROW_COMMAND) {
-        if (HWND mainWnd = AfxGetMainHwnd())
-            ::PostMessageW(mainWnd, WM_COMMAND, static_cast<WPARAM>(GetItemCommand(row)), 0);
-        return;
-    }
-    CVestuView::WindowProc(WM_LBUTTONDBLCLK, wParam, lParam);
-    OpenFocusedItem();
-}
-
-void CRegFindView::OpenFocusedItem()
-{
-    const int row = GetFocusedItem();
-    if (row < 0)
-        return;
+        return -1;
     const int kind = GetItemKind(row);
     HWND mainWnd = AfxGetMainHwnd();
     if (kind == ROW_COMMAND) {
         if (mainWnd != nullptr)
             ::PostMessageW(mainWnd, WM_COMMAND, static_cast<WPARAM>(GetItemCommand(row)), 0);
-        return;
+        return 0;
     }
     CVestuDoc* document = GetDocument();
     if (document == nullptr)
-        return;
+        return -1;
     std::wstring path;
     GetItemPath(row, path);
     const std::wstring name = GetCellText(m_hWnd, row, 0);
@@ -153,6 +139,7 @@ void CRegFindView::OpenFocusedItem()
     } else if (kind == ROW_VALUE) {
         document->UpdateAllViews(this, HINT_SELECT_VALUE, MakeHintArgument<HINT_SELECT_VALUE>(name.c_str()));
     }
+    return 0;
 }
 
 void CRegFindView::GetItemKeyPath(int row, std::wstring& path)
@@ -237,9 +224,6 @@ LRESULT CRegFindView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         const LRESULT result = CVestuView::WindowProc(message, wParam, lParam);
         return result == -1 ? -1 : OnCreatePane();
     }
-    case WM_LBUTTONDBLCLK:
-        OnLButtonDblClk(wParam, lParam);
-        return 0;
     case SWM_ADD_MATCHES:
         return OnAddMatches(reinterpret_cast<const CSearchMatchBatch*>(lParam));
     case WM_DESTROY:

@@ -77,8 +77,9 @@ public:
     void RefreshMatches(const wchar_t* root);
     // Opens the focused row: a command row posts its command to the main window; a
     // result row moves the document to its key, then puts the focus in the tree (a
-    // key row) or has the value list select the value (a value row).
-    virtual void OpenFocusedItem();
+    // key row) or has the value list select the value (a value row). -1 without a
+    // focused row. A double-click reaches it through the value list's handling.
+    int OpenFocusedItem() override;
     // The Location column: the key a result row belongs to ("" for a command row).
     void GetItemKeyPath(int row, std::wstring& path) override;
     // Only a key row takes dropped items (into the row's own key).
@@ -157,7 +158,6 @@ protected:
     // scan, find), each showing its command's text and icon.
     int OnCreatePane();
     // WM_LBUTTONDBLCLK: a command row posts its command; any other row is opened.
-    void OnLButtonDblClk(WPARAM wParam, LPARAM lParam);
 
     // SWM_ADD_MATCHES: inserts the batch (dropped once the pane is closing).
     LRESULT OnAddMatches(const CSearchMatchBatch* batch);

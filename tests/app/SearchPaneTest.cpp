@@ -298,6 +298,27 @@ TEST_F(SearchPaneTest, CtrlFOrTheFindRowStartsTheSearchTheDialogSetsUp)
     }
 }
 
+TEST_F(SearchPaneTest, AnUnregisteredGuidOffersASearchInTheFindDialog)
+{
+    const std::wstring guid = L"{7011A9E0-4C1D-4B2E-9F3A-00C0FFEE0F0D}";
+    ASSERT_NE(nullptr, Open());
+    m_frame->ToggleSearchPane();
+    ASSERT_FALSE(m_frame->IsSearchPaneShown());
+    std::wstring shownText;
+    DialogScript script([&](CDialog& dialog) {
+        shownText = WindowText(dialog.GetDlgItem(IDC_FIND_TEXT));
+        SendToItem(dialog, IDCANCEL, BM_CLICK);
+    });
+    CapturedBoxes boxes(IDYES);
+    Document()->GoToDefinition(guid.c_str());
+    ASSERT_TRUE(PumpUntil([&] { return script.Shown() == 1; }, 10000));
+    EXPECT_EQ(std::vector<std::wstring>{L"Search for " + guid}, boxes.Texts());
+    EXPECT_TRUE(m_frame->IsSearchPaneShown());
+    EXPECT_EQ(guid, shownText);
+    EXPECT_FALSE(m_frame->GetSearchView()->IsSearchRunning());
+    EXPECT_EQ(m_key.Path(), Document()->GetPath());
+}
+
 TEST_F(SearchPaneTest, OpeningARowGoesToItsKeyAndFocusesTheTreeOrSelectsTheValue)
 {
     // A key name with a TAB, and a key named like a root below the current key: a
