@@ -104,6 +104,11 @@ UINT CComboBoxHA::OnToolHitTest(HWND window) const
 
 LRESULT CComboBoxHA::CEditField::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (message == WM_SETFOCUS && m_combo.m_firstFocusHandler) {
+        const std::function<void()> handler = std::move(m_combo.m_firstFocusHandler);
+        m_combo.m_firstFocusHandler = nullptr;
+        handler();
+    }
     if (message == WM_KEYDOWN) {
         const KeyUse use = m_combo.m_keyHandler ? m_combo.m_keyHandler(m_hWnd, wParam) : KeyUse::Ignored;
         m_bDropChar = use != KeyUse::Ignored;
@@ -155,7 +160,10 @@ BOOL CAddressContainer::Create(CWnd* parentFrame)
     AddComboTools();
     m_pCombo->SetKeyHandler([this](HWND edit, WPARAM key) { return OnEditKey(edit, key); });
     ReleaseAutoComplete(&m_pAutoComplete);
-    SetupRegistryAutoComplete(&m_pAutoComplete, m_pCombo->GetEditCtrl());
+    m_pCombo->SetFirstFocusHandler([this] {
+        if (m_pCombo != nullptr && m_pAutoComplete == nullptr)
+            SetupRegistryAutoComplete(&m_pAutoComplete, m_pCombo->GetEditCtrl());
+    });
     // Word-wise moves and deletions stop at backslashes, slashes and dots.
     m_pCombo->SetExtendedStyle(CBES_EX_PATHWORDBREAKPROC, CBES_EX_PATHWORDBREAKPROC);
     // A pasted path is taken whole: the edit field's own limit would cut it silently

@@ -51,6 +51,9 @@ public:
     using KeyHandler = std::function<KeyUse(HWND edit, WPARAM key)>;
     void SetKeyHandler(KeyHandler handler) { m_keyHandler = std::move(handler); }
 
+    // Called once, when the edit field first receives the focus.
+    void SetFirstFocusHandler(std::function<void()> handler) { m_firstFocusHandler = std::move(handler); }
+
 private:
     // The edit field, watched for the loss of the focus: the extended combo box does
     // not always tell its parent (CBN_KILLFOCUS), so the field's own message is
@@ -69,6 +72,7 @@ private:
 
     CEditField m_wndEdit{*this};
     KeyHandler m_keyHandler;
+    std::function<void()> m_firstFocusHandler;
 };
 
 class CAddressContainer : public CToolBar {
@@ -84,7 +88,9 @@ public:
     ~CAddressContainer() override;
 
     // Builds the bar's window (as a child of the frame, which owns it) and the combo
-    // box with its registry autocomplete. The frame then loads the buttons.
+    // box; the registry autocomplete is attached when the field first gets the focus
+    // (it costs a start-up a shell object and its hidden windows for nothing else).
+    // The frame then loads the buttons.
     BOOL Create(CWnd* parentFrame);
 
     // The combo box's window height in pixels, 0 without a combo box.
@@ -105,7 +111,7 @@ public:
 
     CComboBoxHA* GetCombo() const { return m_pCombo.get(); }
 
-    IAutoComplete* m_pAutoComplete = nullptr;  // one reference, released at WM_DESTROY
+    IAutoComplete* m_pAutoComplete = nullptr;  // one reference, released at WM_DESTROY; null until the first focus
     std::unique_ptr<CComboBoxHA> m_pCombo;
 
     // Enter in the edit field goes to the address as the Go button does. While the

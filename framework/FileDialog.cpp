@@ -13,6 +13,20 @@ CReplaceableHandler<FileDialogHandler> g_fileDialogHandler;
 // Room for long paths (the system limit of a path name with its prefix).
 constexpr size_t kPathBufferLength = 32768;
 
+using FileDialogFunction = BOOL(WINAPI*)(OPENFILENAMEW*);
+
+// The dialogs' library (and the printing libraries it brings) is loaded at the first
+// dialog, not with the program: most sessions never show one, and every start-up
+// would pay for loading and initialising them. Kept loaded once loaded.
+FileDialogFunction SystemFileDialogFunction(BOOL openFileDialog)
+{
+    static const HMODULE library = ::LoadLibraryExW(L"comdlg32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    if (library == nullptr)
+        return nullptr;
+    return reinterpret_cast<FileDialogFunction>(
+        ::GetProcAddress(library, openFileDialog ? "GetOpenFileNameW" : "GetSaveFileNameW"));
+}
+
 BOOL SystemFileDialog(const FileDialogRequest& request, std::wstring& path)
 {
     // The system wants the filter's pieces separated and ended by nulls, the
@@ -36,7 +50,8 @@ BOOL SystemFileDialog(const FileDialogRequest& request, std::wstring& path)
     ofn.nMaxFile = static_cast<DWORD>(file.size());
     ofn.lpstrDefExt = request.defaultExt.empty() ? nullptr : request.defaultExt.c_str();
     ofn.Flags = request.flags | OFN_EXPLORER | OFN_ENABLESIZING;
-    BOOL chosen = request.openFileDialog ? ::GetOpenFileNameW(&ofn) : ::GetSaveFileNameW(&ofn);
+    const FileDialogFunction show = SystemFileDialogFunction(request.openFileDialog);
+    const BOOL chosen = show != nullptr && show(&ofn);
     if (chosen)
         path = file.data();
     return chosen;

@@ -14,7 +14,10 @@
 #include "registry/SubKeyList.h"
 #include "tree/TreeRedrawGuard.h"
 
+#include <algorithm>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -497,6 +500,9 @@ void CLeftView::SelectPath(const wchar_t* path, HTREEITEM start)
         return;
     const std::wstring text = path;
     HTREEITEM current = start;
+    // The subkey counts of the items inserted on the way: read once for the children
+    // flag, they serve the partial marks below as well.
+    std::vector<std::pair<HTREEITEM, DWORD>> insertedCounts;
     size_t from = 0;
     while (from <= text.size()) {
         size_t end = text.find(L'\\', from);
@@ -505,8 +511,16 @@ void CLeftView::SelectPath(const wchar_t* path, HTREEITEM start)
         if (end > from) {  // a doubled separator is harmless
             const std::wstring name = text.substr(from, end - from);
             HTREEITEM child = FindChild(name.c_str(), current);
-            if (child == nullptr)
-                child = InsertKey(name.c_str(), current, TVI_SORT);
+            if (child == nullptr) {
+                child = InsertKeyItem(name.c_str(), current, TVI_SORT, FALSE);
+                if (child != nullptr) {
+                    CEzReg key(GetItemPath(child));
+                    const DWORD subKeys = key.GetSubKeyCount();
+                    if (subKeys > 0)
+                        SetChildren(child, 1);
+                    insertedCounts.emplace_back(child, subKeys);
+                }
+            }
             if (child == nullptr)
                 return;
             current = child;
@@ -522,8 +536,16 @@ void CLeftView::SelectPath(const wchar_t* path, HTREEITEM start)
         SendMessage(TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(current));
     }
     for (HTREEITEM ancestor = GetParentItem(current); ancestor != nullptr; ancestor = GetParentItem(ancestor)) {
-        CEzReg key(GetItemPath(ancestor));
-        SetPartial(ancestor, static_cast<DWORD>(CountChildren(ancestor)) < key.GetSubKeyCount());
+        const auto known = std::find_if(insertedCounts.begin(), insertedCounts.end(),
+                                        [ancestor](const auto& entry) { return entry.first == ancestor; });
+        DWORD subKeys = 0;
+        if (known != insertedCounts.end()) {
+            subKeys = known->second;
+        } else {
+            CEzReg key(GetItemPath(ancestor));
+            subKeys = key.GetSubKeyCount();
+        }
+        SetPartial(ancestor, static_cast<DWORD>(CountChildren(ancestor)) < subKeys);
     }
 }
 

@@ -408,6 +408,34 @@ TEST_F(AddressBarTest, TheAutocompleteClosesItsKeyWhenTheFieldLosesTheFocusAndAf
         list->Release();
 }
 
+TEST_F(AddressBarTest, TheAutocompleteIsAttachedWhenTheFieldFirstGetsTheFocus)
+{
+    // A window whose field never had the focus has spent nothing on suggestions.
+    CMainFrame* frame = OpenWindow(m_key.Path());
+    ASSERT_NE(nullptr, frame);
+    ShowWindow(*frame, SW_SHOW);
+    SetForegroundWindow(*frame);
+    SetFocus(*frame->GetLeftView());
+    PumpLikeLoop();
+    ASSERT_NE(nullptr, Bar());
+    EXPECT_EQ(nullptr, Bar()->m_pAutoComplete);
+
+    // The first focus attaches it in time for the first key typed.
+    SetFocus(Edit());
+    PumpLikeLoop();
+    IAutoComplete* attached = Bar()->m_pAutoComplete;
+    ASSERT_NE(nullptr, attached);
+    Type(Typed(L"\\Alpha\\B"));
+    EXPECT_TRUE(SuggestionsShown());
+
+    // Later focus changes keep the same one.
+    SetFocus(*frame->GetLeftView());
+    PumpLikeLoop();
+    SetFocus(Edit());
+    PumpLikeLoop();
+    EXPECT_EQ(attached, Bar()->m_pAutoComplete);
+}
+
 TEST_F(AddressBarTest, AWiderWindowWidensOnlyTheComboBox)
 {
     ASSERT_NE(nullptr, Open());

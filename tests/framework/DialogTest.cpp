@@ -433,3 +433,58 @@ TEST(FileDialog, TheInstalledHandlerChoosesTheFile)
         EXPECT_EQ(static_cast<DWORD>(OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT), r.flags);
     }
 }
+
+namespace {
+
+// Answers the next system dialog that this thread activates with a command, as the
+// user's click on its button would.
+class CDialogAnswer {
+public:
+    explicit CDialogAnswer(UINT command) : m_hook(::SetWindowsHookExW(WH_CBT, Hook, nullptr, ::GetCurrentThreadId()))
+    {
+        s_command = command;
+        s_answered = nullptr;
+    }
+    ~CDialogAnswer() { ::UnhookWindowsHookEx(m_hook); }
+    HWND Answered() const { return s_answered; }
+
+private:
+    static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam)
+    {
+        wchar_t className[16] = {};
+        if (code == HCBT_ACTIVATE && s_answered == nullptr &&
+            ::GetClassNameW(reinterpret_cast<HWND>(wParam), className, 16) > 0 &&
+            wcscmp(className, L"#32770") == 0) {
+            s_answered = reinterpret_cast<HWND>(wParam);
+            ::PostMessageW(s_answered, WM_COMMAND, MAKEWPARAM(s_command, BN_CLICKED), 0);
+        }
+        return ::CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+
+    static inline UINT s_command = 0;
+    static inline HWND s_answered = nullptr;
+    HHOOK m_hook;
+};
+
+}  // namespace
+
+TEST(FileDialog, WithoutAHandlerTheSystemDialogShowsAndGivesTheUsersAnswer)
+{
+    wchar_t folder[MAX_PATH] = {};
+    ASSERT_NE(0u, GetTempPathW(MAX_PATH, folder));
+    const std::wstring name = std::wstring(folder) + L"TolvarenDialogTest.reg";
+    const struct {
+        UINT button;
+        INT_PTR expectedResult;
+        std::wstring expectedPath;
+    } cases[] = {{IDOK, IDOK, name}, {IDCANCEL, IDCANCEL, L""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        CDialogAnswer answer(c.button);
+        CFileDialog dialog(FALSE, L".reg", name.c_str(), OFN_HIDEREADONLY, L"Registry Files (*.reg)|*.reg||");
+        EXPECT_EQ(c.expectedResult, dialog.DoModal());
+        EXPECT_NE(nullptr, answer.Answered());
+        EXPECT_TRUE(_wcsicmp(c.expectedPath.c_str(), dialog.GetPathName().c_str()) == 0)
+            << "path: " << std::string(dialog.GetPathName().begin(), dialog.GetPathName().end());
+    }
+}
