@@ -2,15 +2,14 @@
 // and the reference rows.
 #include "search/ClsidScan.h"
 
-#include <shlwapi.h>
 
 #include "core/Log.h"
+#include "document/ValueLinks.h"
 #include "framework/StrUtil.h"
 #include "registry/EzReg.h"
 #include "search/RegFindView.h"
 #include "valuelist/ListRows.h"
 
-#include <cwctype>
 #include <memory>
 
 namespace {
@@ -35,41 +34,10 @@ UINT __cdecl InvalidClsidThreadProc(LPVOID param)
     return 0;
 }
 
-// Exactly the run of hexadecimal digits at the position has this length.
-bool HexRun(const std::wstring& text, size_t& at, size_t length)
-{
-    const size_t start = at;
-    while (at < text.size() && std::iswxdigit(static_cast<wint_t>(text[at])))
-        ++at;
-    return at - start == length;
-}
-
 // The whole text is one braced GUID: '{', 8-4-4-4-12 hexadecimal digits, '}'.
 bool IsWholeBracedGuid(const std::wstring& text)
 {
-    if (text.size() != 38 || text[0] != L'{' || text[37] != L'}')
-        return false;
-    size_t at = 1;
-    const size_t groups[] = {8, 4, 4, 4, 12};
-    for (size_t g = 0; g < 5; ++g) {
-        if (!HexRun(text, at, groups[g]))
-            return false;
-        if (g < 4 && (at >= text.size() || text[at++] != L'-'))
-            return false;
-    }
-    return at == 37;
-}
-
-// The text with its environment variables expanded; FALSE when the expansion fails
-// or needs 512 characters or more.
-BOOL ExpandInto(const wchar_t* text, std::wstring& expanded)
-{
-    wchar_t buffer[512] = L"";
-    const DWORD needed = ::ExpandEnvironmentStringsW(text, buffer, 512);
-    if (needed == 0 || needed >= 512)
-        return FALSE;
-    expanded.assign(buffer);
-    return TRUE;
+    return text.size() == 38 && IsBracedGuid(text.c_str());
 }
 
 // One reference row: the default value of "CLSID\<clsid><suffix>" below the classes
@@ -108,29 +76,8 @@ CClsidScanRoots CClsidScanRoots::System()
 
 BOOL FileExistsOrOnPath(const wchar_t* text)
 {
-    if (text == nullptr || *text == L'\0')
-        return FALSE;
-    if (::PathFileExistsW(text))
-        return TRUE;
-    std::wstring expanded;
-    const BOOL didExpand = ExpandInto(text, expanded);
-    if (didExpand && ::PathFileExistsW(expanded.c_str()))
-        return TRUE;
-    if (text[0] == L'"' && didExpand && !expanded.empty() && expanded[0] == L'"') {
-        // The quoted part: from the second character up to the next quote. A quote
-        // that is never closed, or an expansion that did not fit, names no file here.
-        const size_t close = expanded.find(L'"', 1);
-        if (close != std::wstring::npos && ::PathFileExistsW(expanded.substr(1, close - 1).c_str()))
-            return TRUE;
-    }
-    // The system's search path, on a copy that it may change; a text too long for
-    // the copy is not cut to some other name.
-    const size_t length = wcslen(text);
-    if (length >= MAX_PATH)
-        return FALSE;
-    wchar_t copy[MAX_PATH] = L"";
-    wcsncpy_s(copy, MAX_PATH, text, _TRUNCATE);
-    return ::PathFindOnPathW(copy, nullptr);
+    // The links' file tests: as given, expanded, the quoted part, then the search path.
+    return FileExists(text, TRUE) || FindOnPath(text);
 }
 
 BOOL IsClsidServerPresent(HKEY classKey, const wchar_t* clsid, const wchar_t* serverKeyName,
