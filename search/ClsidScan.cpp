@@ -2,7 +2,6 @@
 // and the reference rows.
 #include "search/ClsidScan.h"
 
-
 #include "core/Log.h"
 #include "document/ValueLinks.h"
 #include "framework/StrUtil.h"
