@@ -4,6 +4,7 @@
 #include "core/Utility.h"
 #include "framework/App.h"
 #include "framework/MsgBox.h"
+#include "framework/SystemPaths.h"
 
 #include <iterator>
 
@@ -40,18 +41,6 @@ std::wstring LongPathOrAsGiven(const std::wstring& path)
     if (length == 0 || length >= MAX_PATH)
         return path;
     return std::wstring(longPath, length);
-}
-
-std::wstring ExplorerPath()
-{
-    wchar_t folder[MAX_PATH] = L"";
-    const UINT length = ::GetWindowsDirectoryW(folder, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH)
-        return std::wstring();
-    std::wstring path(folder, length);
-    if (path.back() != L'\\')
-        path += L'\\';
-    return path + L"explorer.exe";
 }
 
 CAboutDlg::CAboutDlg()
@@ -199,7 +188,7 @@ void CAboutDlg::OnContactPicture()
 
 void CAboutDlg::OnProgramIcon()
 {
-    const std::wstring explorer = ExplorerPath();
+    const std::wstring explorer = WindowsFolderFile(L"explorer.exe");
     if (explorer.empty())
         return;
     const std::wstring parameters = L"/n,/select,\"" + m_strProgramPath + L"\"";

@@ -11,6 +11,7 @@
 #include "framework/Format.h"
 #include "framework/MsgBox.h"
 #include "framework/StrUtil.h"
+#include "framework/SystemPaths.h"
 #include "registry/EzReg.h"
 #include "registry/RegKeyPath.h"
 #include "res/resource.h"
@@ -30,14 +31,7 @@ const wchar_t kRegeditFileName[] = L"regedit.exe";
 // folder, where any file of that name would be started instead.
 std::wstring RegeditPath()
 {
-    wchar_t folder[MAX_PATH] = L"";
-    const UINT length = ::GetWindowsDirectoryW(folder, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH)
-        return std::wstring();
-    std::wstring path(folder, length);
-    if (path.back() != L'\\')
-        path += L'\\';
-    return path + kRegeditFileName;
+    return WindowsFolderFile(kRegeditFileName);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "framework/ReplaceableHandler.h"
 
 #include "core/Options.h"
+#include "framework/SystemPaths.h"
 #include "registry/EzReg.h"
 #include "registry/RegPath.h"
 
@@ -439,15 +440,7 @@ using SHAutoCompleteFunction = HRESULT(WINAPI*)(HWND, DWORD);
 // file of that name beside the program can never stand in for it.
 HMODULE GetShlwapi()
 {
-    static const HMODULE module = [] {
-        wchar_t folder[MAX_PATH];
-        const UINT length = GetSystemDirectoryW(folder, MAX_PATH);
-        if (length == 0 || length >= MAX_PATH)
-            return static_cast<HMODULE>(nullptr);
-        std::wstring path(folder, length);
-        path += L"\\SHLWAPI.DLL";
-        return LoadLibraryW(path.c_str());
-    }();
+    static const HMODULE module = LoadSystemLibrary(L"SHLWAPI.DLL");
     return module;
 }
 

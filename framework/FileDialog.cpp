@@ -2,6 +2,7 @@
 
 #include "framework/App.h"
 #include "framework/ReplaceableHandler.h"
+#include "framework/SystemPaths.h"
 #include "framework/Wnd.h"
 
 #include <vector>
@@ -20,7 +21,7 @@ using FileDialogFunction = BOOL(WINAPI*)(OPENFILENAMEW*);
 // would pay for loading and initialising them. Kept loaded once loaded.
 FileDialogFunction SystemFileDialogFunction(BOOL openFileDialog)
 {
-    static const HMODULE library = ::LoadLibraryExW(L"comdlg32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    static const HMODULE library = LoadSystemLibrary(L"comdlg32.dll");
     if (library == nullptr)
         return nullptr;
     return reinterpret_cast<FileDialogFunction>(

@@ -5,6 +5,7 @@
 #include "framework/Ids.h"
 #include "framework/MsgBox.h"
 #include "framework/ReplaceableHandler.h"
+#include "framework/SystemPaths.h"
 
 namespace {
 
@@ -24,12 +25,7 @@ HtmlHelpFunction LoadSystemHtmlHelp()
 {
     if (g_systemHtmlHelp != nullptr)
         return g_systemHtmlHelp;
-    wchar_t folder[MAX_PATH] = L"";
-    const UINT length = GetSystemDirectoryW(folder, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH)
-        return nullptr;
-    const std::wstring path = std::wstring(folder) + L"\\hhctrl.ocx";
-    HMODULE library = LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    HMODULE library = LoadSystemLibrary(L"hhctrl.ocx");
     if (library == nullptr)
         return nullptr;
     g_systemHtmlHelp = reinterpret_cast<HtmlHelpFunction>(GetProcAddress(library, "HtmlHelpW"));

@@ -5,6 +5,7 @@
 #include "core/Utility.h"
 #include "framework/Format.h"
 #include "framework/MsgBox.h"
+#include "framework/SystemPaths.h"
 #include "registry/Ownership.h"
 #include "registry/RegKeyPath.h"
 #include "registry/RegistrySeams.h"
@@ -45,11 +46,9 @@ void RunElevatedRegTool(const std::wstring& arguments, std::initializer_list<con
             return;
         }
     }
-    wchar_t systemFolder[MAX_PATH];
-    const UINT length = GetSystemDirectoryW(systemFolder, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH)
+    const std::wstring program = SystemFolderFile(L"cmd.exe");
+    if (program.empty())
         return;
-    const std::wstring program = std::wstring(systemFolder, length) + L"\\cmd.exe";
     const std::wstring parameters = L"\"\" /k title Tolvaren Command & reg.exe " + arguments;
     AfxShellExecute(nullptr, L"runas", program.c_str(), parameters.c_str(), nullptr, SW_SHOWNORMAL);
 }

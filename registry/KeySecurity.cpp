@@ -3,6 +3,7 @@
 #include "framework/App.h"
 #include "framework/Handles.h"
 #include "framework/MsgBox.h"
+#include "framework/SystemPaths.h"
 #include "registry/Ownership.h"
 #include "registry/RegistrySeams.h"
 #include "registry/Security.h"
@@ -215,11 +216,7 @@ void EditKeyPermissions(const wchar_t* path)
 {
     // By its full path in the system folder, never through the search path, where a
     // file of the same name beside the program or in the current folder would win.
-    wchar_t folder[MAX_PATH] = {};
-    const UINT length = ::GetSystemDirectoryW(folder, MAX_PATH);
-    CModule library;
-    if (length > 0 && length < MAX_PATH)
-        library.Reset(::LoadLibraryW((std::wstring(folder) + L"\\" + g_libraryName).c_str()));
+    CModule library(LoadSystemLibrary(g_libraryName));
     using EditSecurityFn = BOOL(WINAPI*)(HWND, LPSECURITYINFO);
     auto editSecurity =
         library ? reinterpret_cast<EditSecurityFn>(::GetProcAddress(library.Get(), "EditSecurity")) : nullptr;

@@ -17,6 +17,7 @@
 #include "framework/Format.h"
 #include "framework/MsgBox.h"
 #include "framework/StrUtil.h"
+#include "framework/SystemPaths.h"
 #include "registry/RegPath.h"
 #include "res/links.h"
 #include "res/resource.h"
@@ -48,17 +49,6 @@ void InsertTopItem(HMENU popup, UINT commandId, const std::wstring& argument)
 {
     const std::wstring text = MenuItemText(commandId, argument);
     ::InsertMenuW(popup, 0, MF_BYPOSITION | MF_STRING, commandId, text.c_str());
-}
-
-// Explorer, by its full path in the Windows directory.
-std::wstring ExplorerPath()
-{
-    wchar_t directory[MAX_PATH] = L"";
-    const UINT length = ::GetWindowsDirectoryW(directory, MAX_PATH);
-    std::wstring path(directory, length < MAX_PATH ? length : 0);
-    if (!path.empty() && path.back() != L'\\')
-        path += L'\\';
-    return path + L"explorer.exe";
 }
 
 }  // namespace
@@ -168,8 +158,10 @@ void CVestuView::ExploreData(const std::wstring& data)
             AfxShellExecute(m_hWnd, L"open", path.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
         } else {
             // A new Explorer window with the file selected.
+            const std::wstring explorer = WindowsFolderFile(L"explorer.exe");
             const std::wstring parameters = L"/n,/select,\"" + path + L'"';
-            AfxShellExecute(m_hWnd, L"Open", ExplorerPath().c_str(), parameters.c_str(), nullptr, SW_SHOWNORMAL);
+            if (!explorer.empty())
+                AfxShellExecute(m_hWnd, L"Open", explorer.c_str(), parameters.c_str(), nullptr, SW_SHOWNORMAL);
         }
         return;
     }
