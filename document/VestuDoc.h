@@ -158,6 +158,7 @@ private:
     void OnUpdateGoToClassesKey(CCmdUI* cmdUI);
     void OnGoToConfigKey();
     void OnUpdateGoToConfigKey(CCmdUI* cmdUI);
+    void OnPermissions();
     void OnUpdatePermissions(CCmdUI* cmdUI);
     void OnTakeOwnership();
 

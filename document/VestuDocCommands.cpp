@@ -16,6 +16,7 @@
 #include "framework/StrUtil.h"
 #include "framework/Thread.h"
 #include "registry/EzReg.h"
+#include "registry/KeySecurity.h"
 #include "registry/RegKeyPath.h"
 #include "res/resource.h"
 
@@ -121,6 +122,7 @@ const CCommandMap& CVestuDoc::GetCommandMap() const
                                        .OnUpdate(ID_GOTO_CLASSES_KEY, &CVestuDoc::OnUpdateGoToClassesKey)
                                        .On(ID_GOTO_CONFIG_KEY, &CVestuDoc::OnGoToConfigKey)
                                        .OnUpdate(ID_GOTO_CONFIG_KEY, &CVestuDoc::OnUpdateGoToConfigKey)
+                                       .On(ID_PERMISSIONS, &CVestuDoc::OnPermissions)
                                        .OnUpdate(ID_PERMISSIONS, &CVestuDoc::OnUpdatePermissions)
                                        .On(ID_TAKE_OWNERSHIP, &CVestuDoc::OnTakeOwnership);
     return map;
@@ -330,10 +332,17 @@ void CVestuDoc::OnWebSearch()
 
 // ---- Permissions and ownership -----------------------------------------------------
 
+void CVestuDoc::OnPermissions()
+{
+    // The editor spells the root as the security functions expect it.
+    if (!m_strPath.empty())
+        EditKeyPermissions(m_strPath.c_str());
+}
+
 void CVestuDoc::OnUpdatePermissions(CCmdUI* cmdUI)
 {
-    // The key permissions editor is not part of the program yet.
-    cmdUI->Enable(FALSE);
+    // The computer level is no key: there is nothing to edit.
+    cmdUI->Enable(!m_strPath.empty());
 }
 
 void CVestuDoc::TakeOwnership(const wchar_t* path)

@@ -9,6 +9,7 @@
 #include "framework/CmdUI.h"
 #include "framework/FrameWnd.h"
 #include "framework/StrUtil.h"
+#include "registry/KeySecurity.h"
 #include "registry/RegistrySeams.h"
 #include "res/resource.h"
 #include "tests/TestSupport.h"
@@ -282,12 +283,22 @@ TEST_F(VestuDocCommandsTest, WebSearchesSendTheQueryPercentEncodedOnAFixedEndpoi
     }());
 }
 
-TEST_F(VestuDocCommandsTest, PermissionsStayDisabled)
+TEST_F(VestuDocCommandsTest, PermissionsOpenTheEditorOnTheCurrentKeyAndNeedAKey)
 {
     CVestuDoc doc(L"");
+    doc.NavigateToKeyPath(nullptr, L"", FALSE);
+    EXPECT_FALSE(UpdateState(doc, ID_PERMISSIONS).enabled);
+    doc.NavigateToKeyPath(nullptr, m_scratch.Path().c_str(), FALSE);
     const CommandState state = UpdateState(doc, ID_PERMISSIONS);
     EXPECT_TRUE(state.handled);
-    EXPECT_FALSE(state.enabled);
+    EXPECT_TRUE(state.enabled);
+
+    // Without the access-control library the command says so and changes nothing.
+    const wchar_t* previous = SetSecurityEditorLibraryName(L"tolvaren-no-such-library.dll");
+    testsupport::CapturedBoxes boxes;
+    EXPECT_TRUE(doc.OnCmdMsg(ID_PERMISSIONS, CN_COMMAND, nullptr));
+    SetSecurityEditorLibraryName(previous);
+    EXPECT_EQ(std::vector<std::wstring>{LoadStr(IDS_NO_SECURITY_EDITOR)}, boxes.Texts());
 }
 
 namespace {
