@@ -733,6 +733,8 @@ const CCommandMap& CMainFrame::GetCommandMap() const
                                        .On(ID_VIEW_ADDRESS_BAR, &CMainFrame::OnViewAddressBar)
                                        .OnUpdate(ID_VIEW_ADDRESS_BAR, &CMainFrame::OnUpdateViewAddressBar)
                                        .On(ID_OPEN_IN_REGEDIT, &CMainFrame::OnOpenInRegedit)
+                                       .On(ID_LOAD_HIVE, &CMainFrame::OnLoadHive)
+                                       .On(ID_SAVE_AS_HIVE, &CMainFrame::OnSaveAsHive)
                                        .On(ID_VISIT_WEB_SITE, &CMainFrame::OnVisitWebSite)
                                        .On(ID_FEEDBACK, &CMainFrame::OnFeedback)
                                        .OnRange(ID_BOOKMARK_FIRST, ID_BOOKMARK_LAST, &CMainFrame::OnBookmark)

@@ -160,6 +160,11 @@ private:
     void OnViewAddressBar();
     void OnUpdateViewAddressBar(CCmdUI* cmdUI);
     void OnOpenInRegedit();
+    // A hive file chosen in the open dialog is loaded under the root the current key
+    // chooses, and the document goes to it.
+    void OnLoadHive();
+    // The current key and its subtree saved into a hive file chosen in the save dialog.
+    void OnSaveAsHive();
     void OnVisitWebSite();
     void OnFeedback();
     // Opens a page of the maker in the browser; a launch that fails is reported.

@@ -8,6 +8,7 @@
 #include "document/Hints.h"
 #include "document/VestuDoc.h"
 #include "framework/CmdUI.h"
+#include "framework/FileDialog.h"
 #include "framework/Format.h"
 #include "framework/MsgBox.h"
 #include "framework/StrUtil.h"
@@ -166,6 +167,36 @@ void CMainFrame::OnViewAddressBar()
 void CMainFrame::OnUpdateViewAddressBar(CCmdUI* cmdUI)
 {
     cmdUI->SetCheck(IsAddressBarVisible() ? 1 : 0);
+}
+
+// ---- Hive files ------------------------------------------------------------------------
+
+void CMainFrame::OnLoadHive()
+{
+    CVestuDoc* document = dynamic_cast<CVestuDoc*>(GetActiveDocument());
+    if (document == nullptr)
+        return;
+    CFileDialog dialog(TRUE, nullptr, L"", OFN_HIDEREADONLY, L"All Files (*.*)|*.*|DAT Files (*.dat)|*.dat||", this);
+    if (dialog.DoModal() != IDOK)
+        return;
+    // In: the current key, which chooses the root; out: the loaded hive's key.
+    std::wstring keyPath = document->GetPath();
+    if (CEzReg::LoadHive(dialog.GetPathName().c_str(), keyPath))
+        document->NavigateToKeyPath(nullptr, keyPath.c_str(), TRUE);
+}
+
+void CMainFrame::OnSaveAsHive()
+{
+    CVestuDoc* document = dynamic_cast<CVestuDoc*>(GetActiveDocument());
+    if (document == nullptr)
+        return;
+    CEzReg key(document->GetPath());
+    std::wstring fileName;
+    MakeFileName(key.GetKeyName().c_str(), fileName);
+    CFileDialog dialog(FALSE, nullptr, fileName.c_str(), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+                       L"All Files (*.*)|*.*||", this);
+    if (dialog.DoModal() == IDOK)
+        key.SaveHive(dialog.GetPathName().c_str());
 }
 
 // ---- Other programs ---------------------------------------------------------------------

@@ -798,12 +798,12 @@ TEST_F(FrameCommandsTest, CommandsWithoutAHandlerAreDisabledInTheMenuAndOnTheToo
     // are tested with the tree; the unload item is disabled on a key that is no hive,
     // and cancel while no search runs. Take ownership is the document's command, for
     // whatever pane is active.
-    const UINT unhandled[] = {ID_CANCEL_SEARCH, ID_LOAD_HIVE, ID_SAVE_AS_HIVE, ID_UNLOAD_HIVE};
+    const UINT unhandled[] = {ID_CANCEL_SEARCH, ID_UNLOAD_HIVE};
     const UINT handled[] = {ID_OPEN_IN_REGEDIT, ID_OPTIONS,          ID_REFRESH,         ID_VISIT_WEB_SITE,
                             ID_FEEDBACK,        ID_VIEW_ADDRESS_BAR, ID_FOCUS_NEXT_PANE, ID_FOCUS_PREV_PANE,
                             ID_NEW_KEY,         ID_NEW_VALUE,        ID_RENAME,          ID_EDIT_COPY,
                             ID_EDIT_CUT,        ID_GOTO_KEY,         ID_NEW_BOOKMARK,    ID_TAKE_OWNERSHIP,
-                            ID_FIND,            ID_LIST_INVALID_CLSIDS};
+                            ID_FIND,            ID_LIST_INVALID_CLSIDS, ID_LOAD_HIVE,    ID_SAVE_AS_HIVE};
     for (UINT id : unhandled) {
         SCOPED_TRACE(id);
         const MenuItemState state = MenuState(frame, id);
@@ -818,11 +818,8 @@ TEST_F(FrameCommandsTest, CommandsWithoutAHandlerAreDisabledInTheMenuAndOnTheToo
     }
 
     PumpLikeLoop();  // its idle pass refreshes the buttons
-    for (UINT id : {ID_CANCEL_SEARCH, ID_SAVE_AS_HIVE, ID_LOAD_HIVE}) {
-        SCOPED_TRACE(id);
-        EXPECT_FALSE(ButtonEnabled(frame, id));
-    }
-    for (UINT id : {ID_OPEN_IN_REGEDIT, ID_GOTO_KEY, ID_NEW_BOOKMARK, ID_FIND}) {
+    EXPECT_FALSE(ButtonEnabled(frame, ID_CANCEL_SEARCH));
+    for (UINT id : {ID_OPEN_IN_REGEDIT, ID_GOTO_KEY, ID_NEW_BOOKMARK, ID_FIND, ID_SAVE_AS_HIVE, ID_LOAD_HIVE}) {
         SCOPED_TRACE(id);
         EXPECT_TRUE(ButtonEnabled(frame, id));
     }
