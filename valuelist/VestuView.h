@@ -115,6 +115,15 @@ public:
     // The selected rows (command rows left out) as items; with cut the rows get the
     // cut state. TRUE when the list holds an item.
     BOOL GetSelectedItems(CRegItemList& list, BOOL cut);
+
+    // ---- Clipboard (VestuViewClipboard.cpp) ----
+    // Puts the selected rows on the clipboard as an item list; with cut the rows
+    // taken are shown cut and the list is marked as a move. Nothing selected leaves
+    // the clipboard as it is.
+    void CopySelection(BOOL cut);
+    // Pastes the list into the document's current key (asking Move or Copy); TRUE
+    // when the items were pasted.
+    virtual BOOL DropItemList(CRegItemList& list, BOOL move);
     void SelectAllRows();
     void InvertSelection();
 
