@@ -185,6 +185,8 @@ protected:
     // menu's go-to-definition commands.
     void OnLinkMouseMove(LPARAM point);
     void OnClick(NMHDR* header, LRESULT* result);
+    // Drags the selected rows out as an item list (VestuViewClipboard.cpp).
+    void OnBeginDrag(NMHDR* header, LRESULT* result);
     void OnGoToDefinition();
     void OnGoToDataDefinition();
     // The row's data as the value holds it (a multi-string's cell joins its lines).

@@ -1,5 +1,5 @@
-// CVestuView: copy, cut and paste of rows as item lists, and of an open in-place
-// editor's text.
+// CVestuView: copy, cut and paste of rows as item lists (and of an open in-place
+// editor's text), and dragging rows out.
 #include "valuelist/VestuView.h"
 
 #include <commctrl.h>
@@ -90,4 +90,15 @@ void CVestuView::CopySelection(BOOL cut)
 BOOL CVestuView::DropItemList(CRegItemList& list, BOOL move)
 {
     return GetDocument()->DropItems(list, GetDocument()->GetPath(), move);
+}
+
+void CVestuView::OnBeginDrag(NMHDR*, LRESULT* result)
+{
+    *result = 0;
+    CRegItemList list;
+    if (!GetSelectedItems(list, FALSE))
+        return;
+    // A move dropped elsewhere deleted its values: the rows go at once.
+    if (list.DoDragDrop(DROPEFFECT_COPY | DROPEFFECT_MOVE) != DROPEFFECT_NONE)
+        Refresh();
 }

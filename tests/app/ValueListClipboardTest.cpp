@@ -1,6 +1,7 @@
 // The value list's clipboard commands through the real main window: copy and paste
 // into another key, cut with its marks and the move it makes, a paste of items gone
-// meanwhile or of a damaged list from another process, and the command states.
+// meanwhile or of a damaged list from another process, the command states, and a
+// real drag of rows out to another window.
 #include "tests/app/ValueListFixture.h"
 
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "document/RegItemList.h"
 #include "framework/CmdUI.h"
+#include "framework/OleDataObject.h"
 #include "framework/OleDataSource.h"
 
 using namespace valuelisttest;
@@ -59,6 +61,105 @@ const testsupport::RegisterChildRole g_damagedListRole(L"list-damaged", [](const
     CloseClipboard();
     return set ? 0 : 3;
 });
+
+// A drop target of the test's own on a plain window: it reads the dropped item list,
+// pastes it into its key as a move when the drop is one, and answers move.
+class MoveDropTarget : public IDropTarget {
+public:
+    explicit MoveDropTarget(std::wstring target) : m_target(std::move(target)) {}
+    STDMETHODIMP QueryInterface(REFIID iid, void** out) override
+    {
+        if (iid == IID_IUnknown || iid == IID_IDropTarget) {
+            *out = static_cast<IDropTarget*>(this);
+            return S_OK;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return 2; }
+    STDMETHODIMP_(ULONG) Release() override { return 1; }
+    STDMETHODIMP DragEnter(IDataObject*, DWORD, POINTL, DWORD* effect) override
+    {
+        *effect &= DROPEFFECT_MOVE;
+        return S_OK;
+    }
+    STDMETHODIMP DragOver(DWORD, POINTL, DWORD* effect) override
+    {
+        *effect &= DROPEFFECT_MOVE;
+        return S_OK;
+    }
+    STDMETHODIMP DragLeave() override { return S_OK; }
+    STDMETHODIMP Drop(IDataObject* data, DWORD, POINTL, DWORD* effect) override
+    {
+        COleDataObject object;
+        object.Attach(data);
+        CRegItemList list(&object);
+        m_count = list.GetCount();
+        m_move = list.IsMove();
+        list.SetMove(TRUE);
+        m_pasted = list.GetCount() > 0 && list.Paste(m_target.c_str());
+        *effect = m_pasted ? DROPEFFECT_MOVE : DROPEFFECT_NONE;
+        m_dropped = true;
+        return S_OK;
+    }
+    std::wstring m_target;
+    bool m_dropped = false;
+    bool m_pasted = false;
+    int m_count = 0;
+    BOOL m_move = TRUE;
+};
+
+// Presses the left button at one screen point and starts to drag; the rest of the
+// way to the other point and the release are sent one step per timer tick, so that
+// they reach the drag loop the first moves started, not the list before it.
+class MouseDrag {
+public:
+    MouseDrag(POINT from, POINT to) : m_from(from), m_to(to)
+    {
+        s_drag = this;
+        Send(from, 0);
+        Send(from, MOUSEEVENTF_LEFTDOWN);
+        Send({from.x + 8, from.y + 8}, 0);
+        Send({from.x + 16, from.y + 16}, 0);
+        m_timer = SetTimer(nullptr, 0, 20, &Tick);
+    }
+    ~MouseDrag()
+    {
+        KillTimer(nullptr, m_timer);
+        s_drag = nullptr;
+    }
+    bool Released() const { return m_step > kSteps; }
+
+private:
+    static constexpr int kSteps = 12;
+    static void Send(POINT p, DWORD flags)
+    {
+        INPUT input = {};
+        input.type = INPUT_MOUSE;
+        input.mi.dx = p.x * 65535 / (GetSystemMetrics(SM_CXSCREEN) - 1);
+        input.mi.dy = p.y * 65535 / (GetSystemMetrics(SM_CYSCREEN) - 1);
+        input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | flags;
+        SendInput(1, &input, sizeof(INPUT));
+    }
+    static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD)
+    {
+        MouseDrag* drag = s_drag;
+        if (drag == nullptr || drag->Released())
+            return;
+        const int step = ++drag->m_step;
+        if (step <= kSteps) {
+            const POINT& a = drag->m_from;
+            const POINT& b = drag->m_to;
+            Send({a.x + (b.x - a.x) * step / kSteps, a.y + (b.y - a.y) * step / kSteps}, 0);
+        } else {
+            Send(drag->m_to, MOUSEEVENTF_LEFTUP);
+        }
+    }
+    static inline MouseDrag* s_drag = nullptr;
+    POINT m_from, m_to;
+    UINT_PTR m_timer = 0;
+    int m_step = 0;
+};
 
 struct RawValue {
     DWORD type = 0;
@@ -324,4 +425,52 @@ TEST_F(ListClipboardTest, MenuAndToolbarStatesFollowTheSelectionAndTheClipboard)
             EXPECT_EQ(id == ID_EDIT_PASTE ? c.paste : c.copy, bar->SendMessage(TB_ISBUTTONENABLED, id) != 0) << id;
         }
     }
+}
+
+TEST_F(ListClipboardTest, DraggingRowsOutMovesThemAndTheyLeaveTheList)
+{
+    for (const wchar_t* name : {L"a", L"b", L"c"})
+        ASSERT_TRUE(m_key.SetString(L"Src", name, name));
+    ASSERT_TRUE(m_key.CreateSubKey(L"Dst"));
+    OpenShown(PathOf(L"Src"));
+    SetWindowPos(*m_frame, HWND_TOP, 0, 0, 700, 500, SWP_SHOWWINDOW);
+    PumpLikeLoop();
+
+    // A window of its own class: a static control lets the pointer through to what
+    // lies below it.
+    WNDCLASSW windowClass = {};
+    windowClass.lpfnWndProc = DefWindowProcW;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = L"ListDragTestTarget";
+    RegisterClassW(&windowClass);
+    HWND target = CreateWindowExW(WS_EX_TOPMOST, windowClass.lpszClassName, L"", WS_POPUP | WS_VISIBLE, 800, 300,
+                                  200, 200, nullptr, nullptr, windowClass.hInstance, nullptr);
+    ASSERT_NE(nullptr, target);
+    MoveDropTarget dropTarget(PathOf(L"Dst"));
+    ASSERT_EQ(S_OK, RegisterDragDrop(target, &dropTarget));
+
+    Select({L"a", L"b"});
+    RECT rect = {};
+    ListView_GetItemRect(List(), FindRow(L"b"), &rect, LVIR_LABEL);
+    POINT from = {rect.left + 5, (rect.top + rect.bottom) / 2};
+    ClientToScreen(List(), &from);
+    bool dropped = false;
+    {
+        MouseDrag drag(from, {900, 400});
+        dropped = testsupport::PumpUntil([&] { return dropTarget.m_dropped || drag.Released(); }, 10000) &&
+                  dropTarget.m_dropped;
+    }
+    // The rows are gone when the drag returns, not only at the next change notice.
+    const int rowsAfterDrop = Count();
+    RevokeDragDrop(target);
+    DestroyWindow(target);
+
+    ASSERT_TRUE(dropped);
+    EXPECT_EQ(2, dropTarget.m_count);
+    EXPECT_FALSE(dropTarget.m_move);  // a drag is no cut: the list says copy, the drop decides
+    EXPECT_TRUE(dropTarget.m_pasted);
+    EXPECT_TRUE(Has(L"Dst", L"a") && Has(L"Dst", L"b"));
+    EXPECT_FALSE(Has(L"Src", L"a") || Has(L"Src", L"b"));
+    EXPECT_EQ(1, rowsAfterDrop);
+    EXPECT_EQ(-1, ListView_GetNextItem(List(), -1, LVNI_CUT));
 }
