@@ -85,7 +85,7 @@ public:
     // Only a key row takes dropped items (into the row's own key).
     BOOL CanDropOnItem(int row) override;
     // A paste into the pane, or a drop beside a key row, changes nothing: FALSE.
-    virtual BOOL DropItemList(CRegItemList& items, BOOL move);
+    BOOL DropItemList(CRegItemList& items, BOOL move) override;
 
     // ---- Search services (RegFindViewSearch.cpp); window thread unless marked ----
 

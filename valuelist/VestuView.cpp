@@ -119,6 +119,7 @@ const CCommandMap& CVestuView::GetCommandMap() const
             .OnNotifyReflect(LVN_DELETEALLITEMS, &CVestuView::OnDeleteAllItems)
             .On(ID_NEW_BOOKMARK, &CVestuView::OnNewBookmark)
             .OnNotifyReflect(NM_CLICK, &CVestuView::OnClick)
+            .OnNotifyReflect(LVN_BEGINDRAG, &CVestuView::OnBeginDrag)
             .On(ID_EXPLORE, &CVestuView::OnExplore)
             .On(ID_GOTO_DEFINITION, &CVestuView::OnGoToDefinition)
             .On(ID_GOTO_DATA_DEFINITION, &CVestuView::OnGoToDataDefinition));

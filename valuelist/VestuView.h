@@ -115,6 +115,15 @@ public:
     // The selected rows (command rows left out) as items; with cut the rows get the
     // cut state. TRUE when the list holds an item.
     BOOL GetSelectedItems(CRegItemList& list, BOOL cut);
+
+    // ---- Clipboard (VestuViewClipboard.cpp) ----
+    // Puts the selected rows on the clipboard as an item list; with cut the rows
+    // taken are shown cut and the list is marked as a move. Nothing selected leaves
+    // the clipboard as it is.
+    void CopySelection(BOOL cut);
+    // Pastes the list into the document's current key (asking Move or Copy); TRUE
+    // when the items were pasted.
+    virtual BOOL DropItemList(CRegItemList& list, BOOL move);
     void SelectAllRows();
     void InvertSelection();
 
@@ -176,6 +185,8 @@ protected:
     // menu's go-to-definition commands.
     void OnLinkMouseMove(LPARAM point);
     void OnClick(NMHDR* header, LRESULT* result);
+    // Drags the selected rows out as an item list (VestuViewClipboard.cpp).
+    void OnBeginDrag(NMHDR* header, LRESULT* result);
     void OnGoToDefinition();
     void OnGoToDataDefinition();
     // The row's data as the value holds it (a multi-string's cell joins its lines).

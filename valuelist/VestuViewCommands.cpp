@@ -93,47 +93,6 @@ void CVestuView::OnKeyDown(UINT key, LPARAM)
 
 // ---- Update rules -------------------------------------------------------------------
 
-namespace {
-
-BOOL ClipboardHasText()
-{
-    return ::IsClipboardFormatAvailable(CF_TEXT) || ::IsClipboardFormatAvailable(CF_OEMTEXT) ||
-           ::IsClipboardFormatAvailable(CF_UNICODETEXT);
-}
-
-}  // namespace
-
-// Copying, cutting and pasting rows come with the list's clipboard commands; until
-// then the three act on an open editor's text alone, and with no editor open they
-// are disabled (so that nothing reaches the clipboard).
-void CVestuView::OnUpdateEditCopy(CCmdUI* cmdUI)
-{
-    cmdUI->Enable(IsCellEditOpen());
-}
-
-void CVestuView::OnUpdateEditPaste(CCmdUI* cmdUI)
-{
-    cmdUI->Enable(IsCellEditOpen() && ClipboardHasText());
-}
-
-void CVestuView::OnEditCopy()
-{
-    if (CCellEdit* edit = GetCellEdit())
-        edit->SendMessage(WM_COPY);
-}
-
-void CVestuView::OnEditCut()
-{
-    if (CCellEdit* edit = GetCellEdit())
-        edit->SendMessage(WM_CUT);
-}
-
-void CVestuView::OnEditPaste()
-{
-    if (CCellEdit* edit = GetCellEdit())
-        edit->SendMessage(WM_PASTE);
-}
-
 void CVestuView::OnUpdateHasItems(CCmdUI* cmdUI)
 {
     cmdUI->Enable(HasItems());

@@ -316,9 +316,9 @@ TEST_F(ListCommandsTest, CommandStatesFollowTheSelection)
     };
     const Case cases[] = {
         {"nothing selected", {}, false, false, false, true, false},
-        {"one value", {L"a"}, true, true, true, true, false},
-        {"two values", {L"a", L"b"}, true, false, true, true, false},
-        {"a key row", {L"sub"}, true, true, false, true, false},
+        {"one value", {L"a"}, true, true, true, true, true},
+        {"two values", {L"a", L"b"}, true, false, true, true, true},
+        {"a key row", {L"sub"}, true, true, false, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -332,6 +332,7 @@ TEST_F(ListCommandsTest, CommandStatesFollowTheSelection)
         EXPECT_EQ(c.selectAll, Enabled(ID_EDIT_SELECT_ALL));
         EXPECT_EQ(c.selectAll, Enabled(ID_INVERT_SELECTION));
         EXPECT_EQ(c.copy, Enabled(ID_EDIT_COPY));
+        EXPECT_EQ(c.copy, Enabled(ID_EDIT_CUT));
         EXPECT_FALSE(Enabled(ID_NEW_KEY));
         EXPECT_TRUE(Enabled(ID_NEW_VALUE));
     }
