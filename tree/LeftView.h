@@ -151,6 +151,8 @@ public:
     // Highlights the item under the point and toggles its expansion when the cursor
     // has rested on its button for m_dwExpandDelay; TRUE when an item is there.
     BOOL HighlightDropTarget(POINT point);
+    HTREEITEM GetDropHilightItem() const;
+    HTREEITEM GetFirstVisibleItem() const;
 
     COleDropTarget m_dropTarget;
     HTREEITEM m_hHoverItem = nullptr;

@@ -22,6 +22,16 @@ constexpr UINT kScrollLineDown = MAKEWORD(0xFF, SB_LINEDOWN);
 
 }  // namespace
 
+HTREEITEM CLeftView::GetDropHilightItem() const
+{
+    return reinterpret_cast<HTREEITEM>(SendMessage(TVM_GETNEXTITEM, TVGN_DROPHILITE, 0));
+}
+
+HTREEITEM CLeftView::GetFirstVisibleItem() const
+{
+    return reinterpret_cast<HTREEITEM>(SendMessage(TVM_GETNEXTITEM, TVGN_FIRSTVISIBLE, 0));
+}
+
 void CLeftView::OnBeginDrag(NMHDR* header, LRESULT* result)
 {
     BeginDragItem(reinterpret_cast<NMTREEVIEWW*>(header));
@@ -55,6 +65,9 @@ void CLeftView::BeginDragItem(NMTREEVIEWW* info)
         }
     }
     CDragImage::EndDrag();
+    // The control marks the dragged item as drop-highlighted once this notification
+    // has returned (Wine does); the mark goes when the drag is over.
+    PostMessage(TVM_SELECTITEM, TVGN_DROPHILITE, 0);
 }
 
 DWORD CLeftView::OnDragEnter(COleDataObject*, DWORD, POINT point)
@@ -84,7 +97,7 @@ BOOL CLeftView::HighlightDropTarget(POINT point)
     hit.pt = point;
     HTREEITEM item = reinterpret_cast<HTREEITEM>(SendMessage(TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
     const bool onButton = item != nullptr && (hit.flags & TVHT_ONITEMBUTTON) != 0;
-    if (item != Navigate(nullptr, TVGN_DROPHILITE)) {
+    if (item != GetDropHilightItem()) {
         // The image is hidden while the tree repaints under it, or it would leave traces.
         CDragImage::DragLeave();
         SendMessage(TVM_SELECTITEM, TVGN_DROPHILITE, 0);
@@ -117,7 +130,7 @@ BOOL CLeftView::HighlightDropTarget(POINT point)
 BOOL CLeftView::OnDrop(COleDataObject* data, DWORD dropEffect, POINT)
 {
     CDragImage::DragLeave();
-    HTREEITEM target = Navigate(nullptr, TVGN_DROPHILITE);
+    HTREEITEM target = GetDropHilightItem();
     if (target == nullptr)
         return FALSE;
     SendMessage(TVM_SELECTITEM, TVGN_DROPHILITE, 0);
@@ -139,7 +152,7 @@ BOOL CLeftView::OnDrop(COleDataObject* data, DWORD dropEffect, POINT)
 BOOL CLeftView::OnScroll(UINT scrollCode, UINT, BOOL doScroll)
 {
     HTREEITEM item = nullptr;
-    HTREEITEM first = Navigate(nullptr, TVGN_FIRSTVISIBLE);
+    HTREEITEM first = GetFirstVisibleItem();
     if (first == nullptr)
         return FALSE;
     if (scrollCode == kScrollLineUp) {
