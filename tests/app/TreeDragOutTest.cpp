@@ -146,12 +146,20 @@ protected:
         CEzReg(PathOf(L"Src\\Sub")).Create();
         CEzReg(PathOf(L"Dst")).Create();
         ASSERT_NE(nullptr, Open());
+        // Large enough that the keys lie clear of the tree's scrolling borders (a
+        // drag resting there would scroll the items away under the cursor).
+        SetWindowPos(*m_frame, nullptr, 0, 0, 1000, 800, SWP_NOZORDER);
         ShowWindow(*m_frame, SW_SHOW);
         SetForegroundWindow(*m_frame);
         ASSERT_NE(nullptr, Select(L"Dst"));
         ASSERT_NE(nullptr, Select(L"Src"));
         UpdateWindow(*m_frame);
         DrainMessages();
+        for (const wchar_t* key : {L"Src", L"Dst"}) {
+            POINT at = ScreenPointOf(Item(key));
+            ScreenToClient(m_tree->m_hWnd, &at);
+            ASSERT_EQ(0xFFFF, m_tree->m_dropTarget.GetScrollCode(at)) << "in a scrolling border";
+        }
     }
     POINT ScreenPointOf(HTREEITEM item) const
     {

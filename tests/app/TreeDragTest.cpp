@@ -6,6 +6,7 @@
 
 #include "document/DataOnDemand.h"
 #include "document/RegItemList.h"
+#include "framework/Format.h"
 #include "framework/OleDataObject.h"
 #include "framework/OleDataSource.h"
 #include "registry/EzReg.h"
@@ -46,12 +47,20 @@ protected:
         src.SetValueFromText(L"V", L"data", REG_SZ);
         CEzReg(PathOf(L"Dst")).Create();
         ASSERT_NE(nullptr, Open());
+        // Large enough that the keys lie clear of the tree's scrolling borders (a
+        // drag resting there would scroll the items away under the cursor).
+        SetWindowPos(*m_frame, nullptr, 0, 0, 1000, 800, SWP_NOZORDER);
         ShowWindow(*m_frame, SW_SHOW);
         SetForegroundWindow(*m_frame);
         ASSERT_NE(nullptr, Select(L"Dst"));
         ASSERT_NE(nullptr, Select(L"Src"));
         UpdateWindow(*m_frame);
         DrainMessages();
+        for (const wchar_t* key : {L"Src", L"Dst"}) {
+            POINT at = ScreenPointOf(Item(key));
+            ScreenToClient(m_tree->m_hWnd, &at);
+            ASSERT_EQ(0xFFFF, m_tree->m_dropTarget.GetScrollCode(at)) << "in a scrolling border";
+        }
     }
     // Makes the key's item the drop target as a drag over it would, once the tree
     // has settled (a refresh after opening may still replace items).
@@ -110,7 +119,8 @@ TEST_F(TreeDragTest, DraggingAKeyOntoAnotherCopiesWithCtrlAndMovesOtherwise)
         OpenWithSourceAndTarget();
         testsupport::CapturedBoxes yes(IDYES);
         ASSERT_TRUE(DragSourceOntoTarget(c.modifier));
-        ASSERT_TRUE(testsupport::PumpUntil([&] { return KeyExists(PathOf(L"Dst\\Src\\Sub")); }, 10000));
+        ASSERT_TRUE(testsupport::PumpUntil([&] { return KeyExists(PathOf(L"Dst\\Src\\Sub")); }, 10000))
+            << yes.Requests().size() << " boxes";
         ASSERT_EQ(1u, yes.Requests().size());
         EXPECT_EQ(0u, yes.Texts()[0].find(c.move ? L"Move " : L"Copy ")) << yes.Texts()[0];
         CEzReg copied(PathOf(L"Dst\\Src"));
@@ -211,6 +221,84 @@ TEST_F(TreeDragTest, AHostileListFromAnotherProgramIsRefusedWithoutAnyChange)
         EXPECT_TRUE(KeyExists(src + L"\\Sub"));
         EXPECT_FALSE(KeyExists(PathOf(L"Dst\\Src")));
     }
+}
+
+TEST_F(TreeDragTest, RestingOnAKeysButtonTogglesItAfterFiveSecondsEachTime)
+{
+    CEzReg(PathOf(L"Hover\\Child")).Create();
+    ASSERT_NE(nullptr, Open());
+    ShowWindow(*m_frame, SW_SHOW);
+    ASSERT_NE(nullptr, Select(L"Hover"));
+    ASSERT_NE(nullptr, Select(L""));
+    HTREEITEM hover = Item(L"Hover");
+    ASSERT_NE(nullptr, hover);
+    ASSERT_FALSE(m_tree->IsExpanded(hover));
+    // The button lies left of the item's text: the first point there that the
+    // control's hit test calls the button.
+    RECT text = {};
+    memcpy(&text, &hover, sizeof(hover));
+    m_tree->SendMessage(TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&text));
+    POINT button = {-1, (text.top + text.bottom) / 2};
+    for (int x = 0; x < text.left && button.x < 0; ++x) {
+        TVHITTESTINFO hit = {};
+        hit.pt = POINT{x, button.y};
+        if (m_tree->SendMessage(TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)) != 0 &&
+            (hit.flags & TVHT_ONITEMBUTTON) != 0 && hit.hItem == hover)
+            button.x = x;
+    }
+    ASSERT_GE(button.x, 0);
+
+    const DWORD start = GetTickCount();
+    EXPECT_TRUE(m_tree->HighlightDropTarget(button));
+    EXPECT_EQ(hover, m_tree->GetDropHilightItem());
+    for (const bool expanded : {true, false}) {
+        const DWORD since = GetTickCount();
+        ASSERT_TRUE(testsupport::PumpUntil(
+            [&] {
+                m_tree->HighlightDropTarget(button);
+                return (m_tree->IsExpanded(hover) != FALSE) == expanded;
+            },
+            8000));
+        EXPECT_GE(GetTickCount() - since, 4900u) << "toggled too early";
+        // The first expansion fills the branch as the user's would.
+        if (expanded)
+            EXPECT_EQ(std::vector<std::wstring>{L"Child"}, ChildTexts(hover));
+    }
+    EXPECT_GE(GetTickCount() - start, 10000u);
+    m_tree->OnDragLeave();
+    EXPECT_EQ(nullptr, m_tree->GetDropHilightItem());
+}
+
+TEST_F(TreeDragTest, TheBordersScrollOneLineVerticallyAndNothingElse)
+{
+    for (int i = 0; i < 80; ++i)
+        CEzReg(PathOf(Format(L"K%02d", i))).Create();
+    ASSERT_NE(nullptr, Open());
+    ShowWindow(*m_frame, SW_SHOW);
+    HTREEITEM scratch = Select(L"");
+    ASSERT_NE(nullptr, scratch);
+    Key(VK_RIGHT);  // the user's expansion fills the branch
+    ASSERT_EQ(80, m_tree->CountChildren(scratch));
+    m_tree->SendMessage(TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(m_tree->GetChild(scratch)));
+    DrainMessages();
+    auto firstVisible = [&] { return m_tree->GetFirstVisibleItem(); };
+    auto nextVisible = [&](HTREEITEM item) {
+        return reinterpret_cast<HTREEITEM>(
+            m_tree->SendMessage(TVM_GETNEXTITEM, TVGN_NEXTVISIBLE, reinterpret_cast<LPARAM>(item)));
+    };
+    const HTREEITEM first = firstVisible();
+    EXPECT_TRUE(m_tree->OnScroll(0x01FF, 0, FALSE));
+    EXPECT_EQ(first, firstVisible()) << "asked only whether it can";
+    EXPECT_TRUE(m_tree->OnScroll(0x01FF, 0, TRUE));
+    EXPECT_EQ(nextVisible(first), firstVisible());
+    EXPECT_TRUE(m_tree->OnScroll(0x00FF, 0, TRUE));
+    EXPECT_EQ(first, firstVisible());
+    for (const UINT code : {0xFF00u, 0xFF01u, 0x0000u, 0x0101u})
+        EXPECT_FALSE(m_tree->OnScroll(code, 0, TRUE)) << code;
+    EXPECT_EQ(first, firstVisible());
+    // At the very top there is no line above.
+    m_tree->SendMessage(TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(m_tree->GetChild(nullptr)));
+    EXPECT_FALSE(m_tree->OnScroll(0x00FF, 0, TRUE));
 }
 
 }  // namespace
