@@ -2,7 +2,9 @@
 // (a copy, through CVestuDoc::DropItems as the tree's drop does: the target check of
 // the whole list, the question, answered Yes here, and the paste) beside
 // CEzReg::CopyTreeTo of the same tree, in the same run. Which goes first changes from
-// round to round; the medians over the rounds give the ratio.
+// round to round; the medians over the rounds give the ratio. The target check
+// alone (CEzReg::CheckCopyTarget, which walks the source's whole subtree looking for
+// its guard key) is timed as well, since it is what the drop adds to the copy.
 #include "bench/BenchSupport.h"
 
 #include "document/RegItemList.h"
@@ -54,7 +56,7 @@ int wmain()
         const std::wstring treePath = L"CURRENT_USER\\" + fixture;
 
         CVestuDoc document(L"");
-        std::vector<double> drops, copies;
+        std::vector<double> drops, copies, checks;
         bool ok = true;
         for (int round = 0; round < kRounds && ok; ++round) {
             for (const wchar_t* target : {L"\\DropTarget", L"\\CopyTarget"})
@@ -75,11 +77,19 @@ int wmain()
                     copied = watch.Seconds();
                 }
             }
+            {
+                Stopwatch watch;
+                CEzReg target(basePath + L"\\CopyTarget");
+                std::wstring refusal;
+                ok = ok && target.CheckCopyTarget(treePath.c_str(), refusal);
+                checks.push_back(watch.Seconds());
+            }
             ok = ok && otherBoxes == 0;
             // Removal is not timed.
             DeleteFixtureTree(HKEY_CURRENT_USER, base + L"\\DropTarget");
             DeleteFixtureTree(HKEY_CURRENT_USER, base + L"\\CopyTarget");
-            Print(L"Round %d: drop %.3f s, CopyTreeTo %.3f s\n", round + 1, dropped, copied);
+            Print(L"Round %d: drop %.3f s, CopyTreeTo %.3f s, target check alone %.3f s\n", round + 1, dropped, copied,
+                  checks.back());
             drops.push_back(dropped);
             copies.push_back(copied);
         }
@@ -92,6 +102,8 @@ int wmain()
             const double ratio = drop / copy;
             Print(L"Drop against CopyTreeTo: drop %.3f s, CopyTreeTo %.3f s (medians), ratio %.3f (goal <= %.2f: %s)\n",
                   drop, copy, ratio, kGoalRatio, ratio <= kGoalRatio ? L"met" : L"missed");
+            Print(L"Target check alone: %.3f s (median), %.0f%% of CopyTreeTo\n", Median(checks),
+                  100.0 * Median(checks) / copy);
         }
         SetMessageBoxHandler(std::move(previous));
     }
