@@ -335,7 +335,7 @@ BOOL CRegItemList::CanDropOn(const wchar_t* target, std::wstring& errorText) con
     return m_nCount > 0;
 }
 
-BOOL CRegItemList::Paste(const wchar_t* target)
+BOOL CRegItemList::Paste(const wchar_t* target, BOOL targetChecked)
 {
     CWaitCursor wait;
     m_nPasteFailures = 0;
@@ -349,7 +349,7 @@ BOOL CRegItemList::Paste(const wchar_t* target)
         const std::wstring itemPath = GetItemPath(i);
         BOOL ok;
         if (IsKey(i))
-            ok = targetKey.PasteKey(itemPath.c_str(), m_bMove, &written);
+            ok = targetKey.PasteKey(itemPath.c_str(), m_bMove, &written, targetChecked);
         else
             ok = targetKey.PasteValue(GetKeyPath(i).c_str(), GetName(i).c_str(), m_bMove, &written);
         if (ok)

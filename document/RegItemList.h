@@ -78,8 +78,9 @@ public:
     // Copies or moves every item into the key at target. After a cut from the
     // clipboard the clipboard gets a copy-mode list naming where each item now is.
     // TRUE when every item was pasted; the numbers of failed and tried items are
-    // left for the caller's report (GetFailureCount).
-    BOOL Paste(const wchar_t* target);
+    // left for the caller's report (GetFailureCount). targetChecked: CanDropOn has
+    // just accepted this target, so the keys are not checked again one by one.
+    BOOL Paste(const wchar_t* target, BOOL targetChecked = FALSE);
     int GetPasteFailures() const { return m_nPasteFailures; }
     // Offers the new-bookmark dialog for each item in order, one dialog object for
     // all (the name accepted for one is proposed for the next); anything but OK

@@ -21,7 +21,8 @@ BOOL CVestuDoc::DropItems(CRegItemList& list, const wchar_t* targetKey, BOOL mov
     if (!AskYesNo(Format(L"%s %s\n\nto\n\n\"%s\"?", move ? L"Move" : L"Copy", list.GetDescription().c_str(),
                          target)))
         return FALSE;
-    if (list.Paste(target))
+    // CanDropOn checked every key against the target a moment ago.
+    if (list.Paste(target, TRUE))
         return TRUE;
     // Some items may have gone through: say how many did not before the advice.
     if (list.GetPasteFailures() < list.GetCount())

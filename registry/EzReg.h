@@ -124,7 +124,11 @@ public:
     // Copies (or moves) the key at sourcePath into this key; a refusal goes to the
     // status bar, a changed name is asked about. writtenName (when given) receives
     // the name the key got here, "" when nothing was written (the user said No).
-    BOOL PasteKey(const wchar_t* sourcePath, BOOL move, std::wstring* writtenName = nullptr);
+    // targetChecked: the caller has just run CheckCopyTarget for this source on
+    // this key (a drop checks its whole list before the first item is pasted), so
+    // the walk of the source's subtree is not made twice.
+    BOOL PasteKey(const wchar_t* sourcePath, BOOL move, std::wstring* writtenName = nullptr,
+                  BOOL targetChecked = FALSE);
     // Copies (or moves) one value of the key at sourceKeyPath into this key;
     // writtenName receives the name it got here (".copy" forms when taken).
     BOOL PasteValue(const wchar_t* sourceKeyPath, const wchar_t* valueName, BOOL move,

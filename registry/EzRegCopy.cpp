@@ -289,7 +289,7 @@ BOOL CEzReg::CopyValueTo(const wchar_t* valueName, HKEY dest, const wchar_t* new
     return TRUE;
 }
 
-BOOL CEzReg::PasteKey(const wchar_t* sourcePath, BOOL move, std::wstring* writtenName)
+BOOL CEzReg::PasteKey(const wchar_t* sourcePath, BOOL move, std::wstring* writtenName, BOOL targetChecked)
 {
     if (writtenName != nullptr)
         writtenName->clear();
@@ -297,7 +297,7 @@ BOOL CEzReg::PasteKey(const wchar_t* sourcePath, BOOL move, std::wstring* writte
     const REGSAM access = KEY_CREATE_SUB_KEY | KEY_ENUMERATE_SUB_KEYS;
     EnsureOpen(access);
     std::wstring refusal;
-    if (!CheckCopyTarget(sourcePath, refusal)) {
+    if (!targetChecked && !CheckCopyTarget(sourcePath, refusal)) {
         ShowStatusText(refusal);
         return FALSE;
     }

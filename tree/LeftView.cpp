@@ -33,7 +33,12 @@ std::wstring FoldCase(std::wstring text)
 
 }  // namespace
 
-CLeftView::CLeftView() = default;
+CLeftView::CLeftView()
+{
+    // A drag resting at the top or bottom edge scrolls one line at a time.
+    m_dropTarget.m_nScrollDelay = 200;
+    m_dropTarget.m_nScrollInterval = 300;
+}
 
 CLeftView::~CLeftView() = default;
 

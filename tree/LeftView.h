@@ -22,6 +22,7 @@
 
 #include "framework/CtrlView.h"
 #include "framework/Handles.h"
+#include "framework/OleDropTarget.h"
 #include "tree/TreeWorker.h"
 
 class CChngMntr;
@@ -32,7 +33,7 @@ class CVestuDoc;
 // the hive's path), read from the menu the first time its state is updated.
 extern std::wstring g_strUnloadHiveMenuText;
 
-class CLeftView : public CTreeView {
+class CLeftView : public CTreeView, public CDropTargetClient {
 public:
     // Root images 0 to 4 in root-table order, then the key images.
     enum { IMAGE_KEY = 5, IMAGE_KEY_SELECTED = 6 };
@@ -138,6 +139,26 @@ public:
     BOOL m_bRootsInserted = FALSE;
     CImageListHandle m_imageList;
 
+    // ---- Drag and drop (LeftViewDrag.cpp) ----
+    // The drag of the notification's item as a one-key item list.
+    void BeginDragItem(NMTREEVIEWW* info);
+    DWORD OnDragEnter(COleDataObject* data, DWORD keyState, POINT point) override;
+    // Item lists only: a copy with Ctrl held, else a move.
+    DWORD OnDragOver(COleDataObject* data, DWORD keyState, POINT point) override;
+    void OnDragLeave() override;
+    BOOL OnDrop(COleDataObject* data, DWORD dropEffect, POINT point) override;
+    BOOL OnScroll(UINT scrollCode, UINT position, BOOL doScroll) override;
+    // Highlights the item under the point and toggles its expansion when the cursor
+    // has rested on its button for m_dwExpandDelay; TRUE when an item is there.
+    BOOL HighlightDropTarget(POINT point);
+    HTREEITEM GetDropHilightItem() const;
+    HTREEITEM GetFirstVisibleItem() const;
+
+    COleDropTarget m_dropTarget;
+    HTREEITEM m_hHoverItem = nullptr;
+    DWORD m_dwHoverTick = 0;
+    DWORD m_dwExpandDelay = 5000;
+
 protected:
     BOOL PreCreateWindow(CREATESTRUCTW& cs) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -154,6 +175,7 @@ private:
     void OnProperties();
     void OnEndLabelEdit(NMHDR* header, LRESULT* result);
     void OnRClick(NMHDR* header, LRESULT* result);
+    void OnBeginDrag(NMHDR* header, LRESULT* result);
     // The Delete key; FALSE leaves the key to the control.
     BOOL OnDeleteKey(WPARAM key, LPARAM flags);
 

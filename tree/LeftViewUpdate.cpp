@@ -10,6 +10,7 @@
 #include "registry/ChngMntr.h"
 #include "registry/RegKeyPath.h"
 #include "res/resource.h"
+#include "tree/DragImage.h"
 #include "tree/OverlayImage.h"
 #include "tree/TreeRedrawGuard.h"
 
@@ -45,6 +46,8 @@ int CLeftView::OnCreate(CREATESTRUCTW* cs)
     SendMessage(TVM_SETIMAGELIST, TVSIL_NORMAL, reinterpret_cast<LPARAM>(m_imageList.Get()));
     COverlayImage overlays;
     overlays.Attach(m_imageList.Get());
+    // Without OLE (a test of the control alone) the tree simply takes no drops.
+    m_dropTarget.Register(m_hWnd, this);
     return 0;
 }
 
@@ -58,7 +61,12 @@ LRESULT CLeftView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     switch (message) {
     case WM_CREATE:
         return OnCreate(reinterpret_cast<CREATESTRUCTW*>(lParam));
+    case WM_LBUTTONDOWN:
+        // A drag that starts from this press keeps the cursor's offset in its image.
+        CDragImage::SetHotSpot(POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))});
+        break;
     case WM_DESTROY:
+        m_dropTarget.Revoke();
         // No worker may outlive the window it reaches the tree through.
         m_workers.StopAndWait(kWorkerStopTimeout);
         break;
@@ -93,6 +101,7 @@ const CCommandMap& CLeftView::GetCommandMap() const
                                        .On(ID_PROPERTIES, &CLeftView::OnProperties)
                                        .OnNotifyReflect(TVN_ENDLABELEDITW, &CLeftView::OnEndLabelEdit)
                                        .OnNotifyReflect(NM_RCLICK, &CLeftView::OnRClick)
+                                       .OnNotifyReflect(TVN_BEGINDRAGW, &CLeftView::OnBeginDrag)
                                        .On(ID_EXPORT, &CLeftView::OnExport)
                                        .On(ID_EDIT_COPY, &CLeftView::OnEditCopy)
                                        .OnUpdate(ID_EDIT_COPY, &CLeftView::OnUpdateEditCopy)

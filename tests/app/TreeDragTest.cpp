@@ -1,0 +1,305 @@
+// The key tree's drag and drop with the real mouse (a key dragged onto another key,
+// copied with Ctrl and moved without it or with Shift), and drops of lists made by
+// the test: the refusal of a target inside the dragged key and hostile lists from
+// another program, which change nothing.
+#include "tests/app/TreeCommandsFixture.h"
+
+#include "document/DataOnDemand.h"
+#include "document/RegItemList.h"
+#include "framework/Format.h"
+#include "framework/OleDataObject.h"
+#include "framework/OleDataSource.h"
+#include "registry/EzReg.h"
+#include "tests/app/MouseDrag.h"
+#include "tree/DragImage.h"
+
+#include <cstring>
+
+namespace treecommandstest {
+namespace {
+
+bool KeyExists(const std::wstring& path)
+{
+    CEzReg key(path);
+    return key.IsAccessible() != FALSE;
+}
+
+// A data source that offers exactly the bytes given under the private list format,
+// as a drop from another program may.
+COleDataSource* ListBytesSource(const testsupport::Bytes& bytes)
+{
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes.empty() ? 1 : bytes.size());
+    memcpy(GlobalLock(block), bytes.data(), bytes.size());
+    GlobalUnlock(block);
+    auto* source = new COleDataSource;
+    source->CacheGlobalData(g_cfRegItemList, block);
+    return source;
+}
+
+class TreeDragTest : public TreeCommandsTest {
+protected:
+    // The tree shown on screen and in front (the mouse needs it), with the items of
+    // the scratch key's children Src and Dst; Src has a subkey and a value.
+    void OpenWithSourceAndTarget()
+    {
+        CEzReg(PathOf(L"Src\\Sub")).Create();
+        CEzReg src(PathOf(L"Src"));
+        src.SetValueFromText(L"V", L"data", REG_SZ);
+        CEzReg(PathOf(L"Dst")).Create();
+        ASSERT_NE(nullptr, Open());
+        // Large enough that the keys lie clear of the tree's scrolling borders (a
+        // drag resting there would scroll the items away under the cursor).
+        SetWindowPos(*m_frame, nullptr, 0, 0, 1000, 800, SWP_NOZORDER);
+        ShowWindow(*m_frame, SW_SHOW);
+        SetForegroundWindow(*m_frame);
+        ASSERT_NE(nullptr, Select(L"Dst"));
+        ASSERT_NE(nullptr, Select(L"Src"));
+        UpdateWindow(*m_frame);
+        DrainMessages();
+        for (const wchar_t* key : {L"Src", L"Dst"}) {
+            POINT at = ScreenPointOf(Item(key));
+            ScreenToClient(m_tree->m_hWnd, &at);
+            ASSERT_EQ(0xFFFF, m_tree->m_dropTarget.GetScrollCode(at)) << "in a scrolling border";
+        }
+    }
+    // Makes the key's item the drop target as a drag over it would, once the tree
+    // has settled (a refresh after opening may still replace items).
+    bool HighlightForDrop(const std::wstring& relative)
+    {
+        return testsupport::PumpUntil(
+            [&] {
+                HTREEITEM item = Item(relative);
+                m_tree->SendMessage(TVM_SELECTITEM, TVGN_DROPHILITE, reinterpret_cast<LPARAM>(item));
+                return item != nullptr && m_tree->GetDropHilightItem() == item;
+            },
+            5000);
+    }
+    // The middle of the item's text, in screen coordinates.
+    POINT ScreenPointOf(HTREEITEM item) const
+    {
+        RECT rect = {};
+        memcpy(&rect, &item, sizeof(item));
+        m_tree->SendMessage(TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&rect));
+        POINT at = {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+        ClientToScreen(m_tree->m_hWnd, &at);
+        return at;
+    }
+    // Drags Src onto Dst with the mouse, the key held; TRUE when Dst was highlighted.
+    bool DragSourceOntoTarget(UINT modifier)
+    {
+        HTREEITEM target = Item(L"Dst");
+        const HWND tree = m_tree->m_hWnd;
+        testsupport::MouseDragPlan plan;
+        plan.from = ScreenPointOf(Item(L"Src"));
+        plan.to = ScreenPointOf(target);
+        plan.modifier = modifier;
+        plan.overTarget = [tree, target] {
+            DWORD_PTR highlighted = 0;
+            return SendMessageTimeoutW(tree, TVM_GETNEXTITEM, TVGN_DROPHILITE, 0, SMTO_BLOCK, 1000, &highlighted) &&
+                   reinterpret_cast<HTREEITEM>(highlighted) == target;
+        };
+        return testsupport::RunMouseDrag(plan, 15000);
+    }
+};
+
+TEST_F(TreeDragTest, DraggingAKeyOntoAnotherCopiesWithCtrlAndMovesOtherwise)
+{
+    struct Case {
+        const wchar_t* what;
+        UINT modifier;
+        bool move;
+    };
+    const Case cases[] = {
+        {L"Ctrl: copy", VK_CONTROL, false},
+        {L"Shift: move", VK_SHIFT, true},
+        {L"no key: move", 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OpenWithSourceAndTarget();
+        testsupport::CapturedBoxes yes(IDYES);
+        ASSERT_TRUE(DragSourceOntoTarget(c.modifier));
+        ASSERT_TRUE(testsupport::PumpUntil([&] { return KeyExists(PathOf(L"Dst\\Src\\Sub")); }, 10000))
+            << yes.Requests().size() << " boxes";
+        ASSERT_EQ(1u, yes.Requests().size());
+        EXPECT_EQ(0u, yes.Texts()[0].find(c.move ? L"Move " : L"Copy ")) << yes.Texts()[0];
+        CEzReg copied(PathOf(L"Dst\\Src"));
+        ASSERT_TRUE(copied.QueryValue(L"V"));
+        EXPECT_EQ(c.move, !KeyExists(PathOf(L"Src")));
+        // The moved key's item goes with it; the target shows that it has a subkey now.
+        EXPECT_EQ(c.move, Item(L"Src") == nullptr);
+        EXPECT_NE(0, m_tree->GetChildrenFlag(Item(L"Dst")));
+        EXPECT_EQ(nullptr, m_tree->GetDropHilightItem());
+        EXPECT_EQ(nullptr, CDragImage::s_hImageList) << "the drag's image list is left behind";
+        Discard();
+        CEzReg(m_key.Path()).DeleteKeyTree();
+    }
+}
+
+TEST_F(TreeDragTest, AKeyDroppedIntoItsOwnSubtreeIsRefusedBeforeAnythingIsCopied)
+{
+    OpenWithSourceAndTarget();
+    ASSERT_NE(nullptr, Select(L"Src\\Sub"));
+    // Wine's control does not drop-highlight the selected item.
+    ASSERT_NE(nullptr, Select(L"Dst"));
+    for (const bool move : {false, true}) {
+        // A list of two keys whose second holds the target: nothing of the first is
+        // copied either.
+        CRegItemList list;
+        list.AddKey(PathOf(L"Dst").c_str());
+        list.AddKey(PathOf(L"Src").c_str());
+        COleDataSource* source = list.CreateDragSource();
+        COleDataObject data;
+        data.Attach(source);
+        source->Release();
+        testsupport::CapturedBoxes boxes(IDYES);
+        ASSERT_TRUE(HighlightForDrop(L"Src\\Sub"));
+        EXPECT_FALSE(m_tree->OnDrop(&data, move ? DROPEFFECT_MOVE : DROPEFFECT_COPY, POINT{}));
+        ASSERT_EQ(1u, boxes.Requests().size());
+        EXPECT_EQ(L"The destination key is a child of the source key", boxes.Texts()[0]);
+        EXPECT_FALSE(KeyExists(PathOf(L"Src\\Sub\\Dst")));
+        EXPECT_TRUE(KeyExists(PathOf(L"Src\\Sub")));
+        EXPECT_TRUE(KeyExists(PathOf(L"Dst")));
+    }
+}
+
+TEST_F(TreeDragTest, AHostileListFromAnotherProgramIsRefusedWithoutAnyChange)
+{
+    OpenWithSourceAndTarget();
+    const std::wstring src = PathOf(L"Src");
+    // One well-formed key item (the part before the fault), so that a reader that
+    // trusted the block would copy or move it.
+    auto item = [](DWORD kind, const std::wstring& keyPath, const std::wstring& name) {
+        testsupport::Bytes bytes = testsupport::Le(kind, 4);
+        for (const std::wstring* text : {&keyPath, &name}) {
+            const testsupport::Bytes sz = testsupport::Sz(*text);
+            const testsupport::Bytes size = testsupport::Le(sz.size(), 4);
+            bytes.insert(bytes.end(), size.begin(), size.end());
+            bytes.insert(bytes.end(), sz.begin(), sz.end());
+        }
+        return bytes;
+    };
+    const std::wstring parent = m_key.Path();
+    auto list = [&](DWORD count, const std::vector<testsupport::Bytes>& items) {
+        testsupport::Bytes bytes = testsupport::Le(count, 4);
+        bytes.push_back(1);  // move
+        for (const testsupport::Bytes& one : items)
+            bytes.insert(bytes.end(), one.begin(), one.end());
+        return bytes;
+    };
+    const testsupport::Bytes good = item(0, parent, L"Src");
+    struct Case {
+        const wchar_t* what;
+        testsupport::Bytes bytes;
+    };
+    testsupport::Bytes truncated = list(2, {good, item(0, parent, L"Dst")});
+    truncated.resize(truncated.size() - 3);
+    const Case cases[] = {
+        {L"more items announced than given", list(2, {good})},
+        {L"the last item cut short", truncated},
+        {L"a key name with a backslash", list(2, {good, item(0, parent, L"Src\\Sub")})},
+        {L"a key path that names no root", list(2, {good, item(0, L"NOWHERE\\X", L"Y")})},
+        {L"a key path with an empty component", list(2, {good, item(0, parent + L"\\\\X", L"Y")})},
+        {L"a string length past the block", [&] {
+             testsupport::Bytes bytes = list(1, {good});
+             bytes[5 + 4] = 0xFF;  // the first string's byte length
+             bytes[5 + 7] = 0x7F;
+             return bytes;
+         }()},
+        {L"no items", list(0, {})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        COleDataSource* source = ListBytesSource(c.bytes);
+        COleDataObject data;
+        data.Attach(source);
+        source->Release();
+        testsupport::CapturedBoxes boxes(IDYES);
+        ASSERT_TRUE(HighlightForDrop(L"Dst"));
+        EXPECT_FALSE(m_tree->OnDrop(&data, DROPEFFECT_MOVE, POINT{}));
+        EXPECT_TRUE(boxes.Requests().empty()) << "nothing to ask about";
+        EXPECT_TRUE(KeyExists(src + L"\\Sub"));
+        EXPECT_FALSE(KeyExists(PathOf(L"Dst\\Src")));
+    }
+}
+
+TEST_F(TreeDragTest, RestingOnAKeysButtonTogglesItAfterFiveSecondsEachTime)
+{
+    CEzReg(PathOf(L"Hover\\Child")).Create();
+    ASSERT_NE(nullptr, Open());
+    ShowWindow(*m_frame, SW_SHOW);
+    ASSERT_NE(nullptr, Select(L"Hover"));
+    ASSERT_NE(nullptr, Select(L""));
+    HTREEITEM hover = Item(L"Hover");
+    ASSERT_NE(nullptr, hover);
+    ASSERT_FALSE(m_tree->IsExpanded(hover));
+    // The button lies left of the item's text: the first point there that the
+    // control's hit test calls the button.
+    RECT text = {};
+    memcpy(&text, &hover, sizeof(hover));
+    m_tree->SendMessage(TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&text));
+    POINT button = {-1, (text.top + text.bottom) / 2};
+    for (int x = 0; x < text.left && button.x < 0; ++x) {
+        TVHITTESTINFO hit = {};
+        hit.pt = POINT{x, button.y};
+        if (m_tree->SendMessage(TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)) != 0 &&
+            (hit.flags & TVHT_ONITEMBUTTON) != 0 && hit.hItem == hover)
+            button.x = x;
+    }
+    ASSERT_GE(button.x, 0);
+
+    const DWORD start = GetTickCount();
+    EXPECT_TRUE(m_tree->HighlightDropTarget(button));
+    EXPECT_EQ(hover, m_tree->GetDropHilightItem());
+    for (const bool expanded : {true, false}) {
+        const DWORD since = GetTickCount();
+        ASSERT_TRUE(testsupport::PumpUntil(
+            [&] {
+                m_tree->HighlightDropTarget(button);
+                return (m_tree->IsExpanded(hover) != FALSE) == expanded;
+            },
+            8000));
+        EXPECT_GE(GetTickCount() - since, 4900u) << "toggled too early";
+        // The first expansion fills the branch as the user's would.
+        if (expanded)
+            EXPECT_EQ(std::vector<std::wstring>{L"Child"}, ChildTexts(hover));
+    }
+    EXPECT_GE(GetTickCount() - start, 10000u);
+    m_tree->OnDragLeave();
+    EXPECT_EQ(nullptr, m_tree->GetDropHilightItem());
+}
+
+TEST_F(TreeDragTest, TheBordersScrollOneLineVerticallyAndNothingElse)
+{
+    for (int i = 0; i < 80; ++i)
+        CEzReg(PathOf(Format(L"K%02d", i))).Create();
+    ASSERT_NE(nullptr, Open());
+    ShowWindow(*m_frame, SW_SHOW);
+    HTREEITEM scratch = Select(L"");
+    ASSERT_NE(nullptr, scratch);
+    Key(VK_RIGHT);  // the user's expansion fills the branch
+    ASSERT_EQ(80, m_tree->CountChildren(scratch));
+    m_tree->SendMessage(TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(m_tree->GetChild(scratch)));
+    DrainMessages();
+    auto firstVisible = [&] { return m_tree->GetFirstVisibleItem(); };
+    auto nextVisible = [&](HTREEITEM item) {
+        return reinterpret_cast<HTREEITEM>(
+            m_tree->SendMessage(TVM_GETNEXTITEM, TVGN_NEXTVISIBLE, reinterpret_cast<LPARAM>(item)));
+    };
+    const HTREEITEM first = firstVisible();
+    EXPECT_TRUE(m_tree->OnScroll(0x01FF, 0, FALSE));
+    EXPECT_EQ(first, firstVisible()) << "asked only whether it can";
+    EXPECT_TRUE(m_tree->OnScroll(0x01FF, 0, TRUE));
+    EXPECT_EQ(nextVisible(first), firstVisible());
+    EXPECT_TRUE(m_tree->OnScroll(0x00FF, 0, TRUE));
+    EXPECT_EQ(first, firstVisible());
+    for (const UINT code : {0xFF00u, 0xFF01u, 0x0000u, 0x0101u})
+        EXPECT_FALSE(m_tree->OnScroll(code, 0, TRUE)) << code;
+    EXPECT_EQ(first, firstVisible());
+    // At the very top there is no line above.
+    m_tree->SendMessage(TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(m_tree->GetChild(nullptr)));
+    EXPECT_FALSE(m_tree->OnScroll(0x00FF, 0, TRUE));
+}
+
+}  // namespace
+}  // namespace treecommandstest
