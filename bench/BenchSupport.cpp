@@ -1,7 +1,9 @@
 #include "bench/BenchSupport.h"
 
+#include "framework/Document.h"
 #include "framework/Format.h"
 #include "framework/Handles.h"
+#include "framework/Ids.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -141,6 +143,22 @@ BOOL CreateFixtureTree(HKEY root, const std::wstring& subPath, int keyCount, int
                 return FALSE;
         }
     }
+    return TRUE;
+}
+
+BOOL BuildFixtureTree(const std::wstring& subPath, int keyCount, int valuesPerKey)
+{
+    Stopwatch build;
+    if (!CreateFixtureTree(HKEY_CURRENT_USER, subPath, keyCount, valuesPerKey)) {
+        Print(L"Could not build the fixture below CURRENT_USER\\%s\n", subPath.c_str());
+        DeleteFixtureTree(HKEY_CURRENT_USER, subPath);
+        return FALSE;
+    }
+    if (valuesPerKey > 0)
+        Print(L"Fixture: %I64u keys, %I64u values, built in %.1f s\n", FixtureKeyCount(keyCount),
+              FixtureValueCount(keyCount, valuesPerKey), build.Seconds());
+    else
+        Print(L"Fixture: %I64u keys, built in %.1f s\n", FixtureKeyCount(keyCount), build.Seconds());
     return TRUE;
 }
 
@@ -592,4 +610,25 @@ CProgramSettingsGuard::~CProgramSettingsGuard()
     else
         RegDeleteKeyW(HKEY_CURRENT_USER, kProgramCompany);  // fails while it holds other programs' keys
     DeleteFixtureTree(HKEY_CURRENT_USER, m_savedPath);
+}
+
+BOOL CBenchMainWnd::Create(const wchar_t* title)
+{
+    return CreateEx(0, RegisterWndClass(0), title, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 1000, 700, nullptr,
+                    nullptr);
+}
+
+LRESULT CBenchMainWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_SETMESSAGESTRING) {
+        if (wParam == 0)
+            m_lastText = reinterpret_cast<const wchar_t*>(lParam);
+        return 0;
+    }
+    if (message == WM_NOTIFY) {
+        LRESULT result = 0;
+        if (AfxReflectNotify(message, wParam, lParam, &result))
+            return result;
+    }
+    return CWnd::WindowProc(message, wParam, lParam);
 }

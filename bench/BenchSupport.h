@@ -11,6 +11,7 @@
 
 #include "framework/App.h"
 #include "framework/Handles.h"
+#include "framework/Wnd.h"
 
 #include <functional>
 #include <string>
@@ -57,6 +58,9 @@ BOOL DeleteFixtureTree(HKEY root, const std::wstring& subPath);
 
 ULONGLONG FixtureKeyCount(int keyCount);
 ULONGLONG FixtureValueCount(int keyCount, int valuesPerKey);
+// CreateFixtureTree below CURRENT_USER with its size and build time printed; on a
+// failure says so, removes what was made and gives FALSE.
+BOOL BuildFixtureTree(const std::wstring& subPath, int keyCount, int valuesPerKey);
 
 // ---------------------------------------------------------------------------
 // Browsing benchmarks: our program and the system's registry editor started as
@@ -191,4 +195,16 @@ public:
 private:
     BOOL m_bExisted = FALSE;
     std::wstring m_savedPath;
+};
+
+// A visible top-level window that stands in for the main window of a pane under
+// measure: it keeps the last status text sent to it and hands the pane's
+// notifications back to the pane.
+class CBenchMainWnd : public CWnd {
+public:
+    BOOL Create(const wchar_t* title);
+    std::wstring m_lastText;
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 };

@@ -97,31 +97,6 @@ int PlainScan(const std::wstring& fixture)
     return broken;
 }
 
-class CBenchMain : public CWnd {
-public:
-    BOOL Create()
-    {
-        return CreateEx(0, RegisterWndClass(0), L"scan benchmark", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 1000, 700,
-                        nullptr, nullptr);
-    }
-    std::wstring m_lastText;
-
-protected:
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
-    {
-        if (message == WM_SETMESSAGESTRING) {
-            if (wParam == 0)
-                m_lastText = reinterpret_cast<const wchar_t*>(lParam);
-            return 0;
-        }
-        if (message == WM_NOTIFY) {
-            LRESULT result = 0;
-            if (AfxReflectNotify(message, wParam, lParam, &result))
-                return result;
-        }
-        return CWnd::WindowProc(message, wParam, lParam);
-    }
-};
 
 // The scan through the pane, rows shown; its seconds, and the rows listed.
 double RunScan(CRegFindView& pane, const CClsidScanRoots& roots, int& rows)
@@ -164,8 +139,8 @@ int wmain(int argc, wchar_t** argv)
     Print(L"Fixture: %d classes, %d with a missing server and a ProgID, built in %.1f s\n", kClasses,
           kClasses / kBrokenEvery, build.Seconds());
 
-    CBenchMain main;
-    if (!main.Create())
+    CBenchMainWnd main;
+    if (!main.Create(L"scan benchmark"))
         return 1;
     app.m_pMainWnd = &main;
     CRegFindView* pane = new CRegFindView;

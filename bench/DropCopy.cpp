@@ -43,15 +43,11 @@ int wmain()
         });
         const std::wstring base = BenchKeyPath() + L"\\DropCopy";
         const std::wstring fixture = base + L"\\Tree";
-        Stopwatch build;
-        if (!CreateFixtureTree(HKEY_CURRENT_USER, fixture, kFixtureKeys, kValuesPerKey)) {
-            Print(L"Could not build the fixture below CURRENT_USER\\%s\n", fixture.c_str());
+        if (!BuildFixtureTree(fixture, kFixtureKeys, kValuesPerKey)) {
             DeleteFixtureTree(HKEY_CURRENT_USER, base);
             OleUninitialize();
             return 1;
         }
-        Print(L"Fixture: %I64u keys, %I64u values, built in %.1f s\n", FixtureKeyCount(kFixtureKeys),
-              FixtureValueCount(kFixtureKeys, kValuesPerKey), build.Seconds());
         const std::wstring basePath = L"CURRENT_USER\\" + base;
         const std::wstring treePath = L"CURRENT_USER\\" + fixture;
 

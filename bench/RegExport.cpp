@@ -88,14 +88,9 @@ int wmain()
     CBenchApp app;
     const std::wstring fixture = BenchKeyPath() + L"\\RegExport";
 
-    Stopwatch build;
-    if (!CreateFixtureTree(HKEY_CURRENT_USER, fixture, kFixtureKeys, kValuesPerKey)) {
-        Print(L"Could not build the fixture below CURRENT_USER\\%s\n", fixture.c_str());
-        DeleteFixtureTree(HKEY_CURRENT_USER, fixture);
+    if (!BuildFixtureTree(fixture, kFixtureKeys, kValuesPerKey)) {
         return 1;
     }
-    Print(L"Fixture: %I64u keys, %I64u values, built in %.1f s\n", FixtureKeyCount(kFixtureKeys),
-          FixtureValueCount(kFixtureKeys, kValuesPerKey), build.Seconds());
 
     const std::wstring ourFile = TempFilePath(L"ours.reg");
     const std::wstring regFile = TempFilePath(L"reg.reg");

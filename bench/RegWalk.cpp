@@ -143,13 +143,8 @@ int wmain()
     CBenchApp app;
     const std::wstring fixture = BenchKeyPath() + L"\\RegWalk";
 
-    Stopwatch build;
-    if (!CreateFixtureTree(HKEY_CURRENT_USER, fixture, kFixtureKeys, kValuesPerKey)) {
-        Print(L"Could not build the fixture below CURRENT_USER\\%s\n", fixture.c_str());
+    if (!BuildFixtureTree(fixture, kFixtureKeys, kValuesPerKey))
         return 1;
-    }
-    Print(L"Fixture: %I64u keys, %I64u values, built in %.1f s\n", FixtureKeyCount(kFixtureKeys),
-          FixtureValueCount(kFixtureKeys, kValuesPerKey), build.Seconds());
 
     const std::vector<std::wstring> groups = SubKeyNames(fixture);
     double best[kMethodCount] = {1e30, 1e30};

@@ -144,31 +144,6 @@ int PlantHits(const std::wstring& fixture)
 
 // ---- The pane in a window that stands in for the main window ---------------------
 
-class CBenchMain : public CWnd {
-public:
-    BOOL Create()
-    {
-        return CreateEx(0, RegisterWndClass(0), L"search benchmark", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 1000,
-                        700, nullptr, nullptr);
-    }
-    std::wstring m_lastText;
-
-protected:
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
-    {
-        if (message == WM_SETMESSAGESTRING) {
-            if (wParam == 0)
-                m_lastText = reinterpret_cast<const wchar_t*>(lParam);
-            return 0;
-        }
-        if (message == WM_NOTIFY) {
-            LRESULT result = 0;
-            if (AfxReflectNotify(message, wParam, lParam, &result))
-                return result;
-        }
-        return CWnd::WindowProc(message, wParam, lParam);
-    }
-};
 
 struct SearchRun {
     double seconds = 0;
@@ -265,8 +240,8 @@ int wmain(int argc, wchar_t** argv)
     const std::wstring fixture = BenchKeyPath() + L"\\Search";
     // The window first: under Wine here, a first window made after the long fixture
     // build could not be created.
-    CBenchMain main;
-    if (!main.Create()) {
+    CBenchMainWnd main;
+    if (!main.Create(L"search benchmark")) {
         Print(L"Could not create the window (%lu)\n", ::GetLastError());
         return 1;
     }

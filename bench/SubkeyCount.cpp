@@ -85,13 +85,9 @@ int wmain()
 {
     CBenchApp app;
     const std::wstring fixture = BenchKeyPath() + L"\\SubkeyCount";
-    Stopwatch build;
-    if (!CreateFixtureTree(HKEY_CURRENT_USER, fixture, kFixtureKeys, 0)) {
-        Print(L"Could not build the fixture below CURRENT_USER\\%s\n", fixture.c_str());
+    if (!BuildFixtureTree(fixture, kFixtureKeys, 0))
         return 1;
-    }
     const int expected = static_cast<int>(FixtureKeyCount(kFixtureKeys)) - 1;  // the start key is not counted
-    Print(L"Fixture: %I64u keys, built in %.1f s\n", FixtureKeyCount(kFixtureKeys), build.Seconds());
 
     std::vector<double> worker;
     std::vector<double> plain;
