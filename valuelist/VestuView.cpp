@@ -63,6 +63,9 @@ BOOL IsColumnOrder(const int* order, int count)
 CVestuView::CVestuView()
 {
     m_hLinkCursor = ::LoadCursorW(AfxGetResourceHandle(), MAKEINTRESOURCEW(IDC_HAND_CURSOR));
+    // The list's own auto-scroll timing while something is dragged over it.
+    m_dropTarget.m_nScrollDelay = 200;
+    m_dropTarget.m_nScrollInterval = 300;
 }
 
 // The hand cursor is a shared resource cursor and the image list has its owner:
@@ -134,11 +137,14 @@ int CVestuView::OnCreate()
                                            LR_CREATEDIBSECTION));
     if (m_imageList)
         ListView_SetImageList(m_hWnd, m_imageList.Get(), LVSIL_SMALL);
+    // Without OLE (a test of the control alone) the list simply takes no drops.
+    m_dropTarget.Register(m_hWnd, this);
     return 0;
 }
 
 void CVestuView::OnDestroy()
 {
+    m_dropTarget.Revoke();
     // An edit in progress is committed while its list is still whole.
     EndCellEdit();
     if (m_bColumnsInitialized)

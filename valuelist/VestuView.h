@@ -17,6 +17,7 @@
 
 #include "framework/CtrlView.h"
 #include "framework/Handles.h"
+#include "framework/OleDropTarget.h"
 #include "valuelist/ListRows.h"
 #include "valuelist/RowModel.h"
 
@@ -36,7 +37,7 @@ struct CCellEditTarget {
     BOOL bDataColumn = FALSE;
 };
 
-class CVestuView : public CListView {
+class CVestuView : public CListView, public CDropTargetClient {
 public:
     CVestuView();
     ~CVestuView() override;
@@ -153,6 +154,24 @@ public:
     BOOL HasSubItemImage(int row, int column);
     void OnExplore();
 
+    // ---- Drop target (VestuViewDrop.cpp) ----
+    // Item lists only, where CanDropOnItem allows the place: a copy with Ctrl held,
+    // else a move.
+    DWORD OnDragEnter(COleDataObject* data, DWORD keyState, POINT point) override;
+    DWORD OnDragOver(COleDataObject* data, DWORD keyState, POINT point) override;
+    void OnDragLeave() override;
+    // Pastes into the highlighted key row, else through DropItemList; TRUE when
+    // the items were pasted.
+    BOOL OnDrop(COleDataObject* data, DWORD dropEffect, POINT point) override;
+    BOOL OnScroll(UINT scrollCode, UINT position, BOOL doScroll) override;
+    // Whether a drop is allowed at the client point; the drop highlight moves to
+    // the key row there when it is (only key rows are ever highlighted).
+    BOOL UpdateDropHighlight(POINT point);
+    // The drop-highlighted row, -1 when none.
+    int GetDropHilightItem() const;
+
+    COleDropTarget m_dropTarget;
+
     void OnInitialUpdate() override;
     void OnUpdate(CView* sender, LPARAM hint, void* argument) override;
     void OnActivateView(BOOL activate, CView* activated, CView* deactivated) override;
@@ -187,6 +206,7 @@ protected:
     void OnClick(NMHDR* header, LRESULT* result);
     // Drags the selected rows out as an item list (VestuViewClipboard.cpp).
     void OnBeginDrag(NMHDR* header, LRESULT* result);
+    void SetDropHilight(int row, BOOL on);
     void OnGoToDefinition();
     void OnGoToDataDefinition();
     // The row's data as the value holds it (a multi-string's cell joins its lines).

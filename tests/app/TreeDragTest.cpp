@@ -10,6 +10,7 @@
 #include "framework/OleDataObject.h"
 #include "framework/OleDataSource.h"
 #include "registry/EzReg.h"
+#include "tests/app/ItemListBytes.h"
 #include "tests/app/MouseDrag.h"
 #include "tree/DragImage.h"
 
@@ -24,17 +25,7 @@ bool KeyExists(const std::wstring& path)
     return key.IsAccessible() != FALSE;
 }
 
-// A data source that offers exactly the bytes given under the private list format,
-// as a drop from another program may.
-COleDataSource* ListBytesSource(const testsupport::Bytes& bytes)
-{
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes.empty() ? 1 : bytes.size());
-    memcpy(GlobalLock(block), bytes.data(), bytes.size());
-    GlobalUnlock(block);
-    auto* source = new COleDataSource;
-    source->CacheGlobalData(g_cfRegItemList, block);
-    return source;
-}
+using testsupport::ListBytesSource;
 
 class TreeDragTest : public TreeCommandsTest {
 protected:
