@@ -641,8 +641,8 @@ bool IsEditingKey(WPARAM virtualKey)
 
 }  // namespace
 
-// Keys are translated in this order: table 101, then the pane keys (without Enter,
-// which belongs to the panes and their in-place editors), then Tab and Shift+Tab.
+// Keys are translated in this order: table 101, then the pane keys (Enter there ends
+// a pane's in-place edit or opens its focused row), then Tab and Shift+Tab.
 // While an edit field has the keys (the address bar, an in-place editor), the keys
 // that it acts on itself (Backspace with any modifier, Ctrl+A/Z/C/X/V, Ctrl+Insert,
 // Shift+Insert, Delete, Shift+Delete, Enter, Alt+Down) stay the field's; every other
@@ -668,7 +668,7 @@ BOOL CMainFrame::TranslateKeys(MSG* msg)
         return FALSE;
     if (CFrameWnd::PreTranslateMessage(msg))
         return TRUE;
-    if (m_hPaneKeys != nullptr && msg->wParam != VK_RETURN && ::TranslateAcceleratorW(m_hWnd, m_hPaneKeys, msg))
+    if (m_hPaneKeys != nullptr && ::TranslateAcceleratorW(m_hWnd, m_hPaneKeys, msg))
         return TRUE;
     return m_hTabKeys != nullptr && ::TranslateAcceleratorW(m_hWnd, m_hTabKeys, msg);
 }

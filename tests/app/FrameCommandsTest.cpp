@@ -449,7 +449,7 @@ TEST_F(FrameCommandsTest, EditFieldsKeepTheirEditingKeysWhilePanesPassThemToTheC
         {L"Shift+Delete", VK_DELETE, kShift, kKept, kTranslated},
         {L"Delete", VK_DELETE, kNoModifier, kKept, kNotTried},  // the tree's own key
         {L"Alt+Down", VK_DOWN, kAlt, kKept, kTranslated},
-        {L"Enter", VK_RETURN, kNoModifier, kKept, kKept},
+        {L"Enter", VK_RETURN, kNoModifier, kKept, kTranslated},
         {L"F5", VK_F5, kNoModifier, kTranslated, kTranslated},
         {L"Ctrl+G", 'G', kCtrl, kTranslated, kTranslated},
         {L"Ctrl+F", 'F', kCtrl, kTranslated, kTranslated},

@@ -411,7 +411,7 @@ TEST_F(ListCommandsTest, TheContextMenuOffersTheListsCommandsWithTheDataLinksOnT
     EXPECT_EQ(expected.size() + 1, spy.m_menus[1].size());
 }
 
-TEST_F(ListCommandsTest, PropertiesAndNewValueOpenTheValueEditorForTheKey)
+TEST_F(ListCommandsTest, PropertiesEnterAndNewValueOpenTheValueEditorForTheKey)
 {
     ASSERT_TRUE(m_key.SetString(L"", L"v", L"old"));
     OpenShown();
@@ -429,9 +429,11 @@ TEST_F(ListCommandsTest, PropertiesAndNewValueOpenTheValueEditorForTheKey)
     });
     PressKey(List(), VK_RETURN, testsupport::kAlt);
     PressKey(List(), 'U', kCtrl);
+    // Enter opens the focused row, as a double-click does.
+    PressKey(List(), VK_RETURN);
     SetDialogShownHandler(std::move(previous));
 
-    EXPECT_EQ((std::vector<std::wstring>{m_key.Path(), m_key.Path()}), keys);
+    EXPECT_EQ((std::vector<std::wstring>{m_key.Path(), m_key.Path(), m_key.Path()}), keys);
     EXPECT_EQ(L"new", Cell(FindRow(L"v"), m_list->GetDataColumn()));
 }
 
