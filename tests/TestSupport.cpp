@@ -131,16 +131,25 @@ Bytes Le(ULONGLONG value, int width)
 
 INT_PTR RunScripted(CDialog& dialog, const std::function<void(CDialog&)>& script)
 {
-    DialogShownHandler previous = SetDialogShownHandler([&script](CDialog& shown) {
-        script(shown);
-        ::SetTimer(shown.m_hWnd, 1, 10, [](HWND hwnd, UINT, UINT_PTR id, DWORD) {
-            ::KillTimer(hwnd, id);
-            ::EndDialog(hwnd, kDialogLeftOpen);
-        });
-    });
-    INT_PTR result = dialog.DoModal();
-    SetDialogShownHandler(std::move(previous));
-    return result;
+    DialogScript scripted(script);
+    return dialog.DoModal();
+}
+
+DialogScript::DialogScript(std::function<void(CDialog&)> script)
+    : m_previous(SetDialogShownHandler([this, script = std::move(script)](CDialog& shown) {
+          ++m_shown;
+          script(shown);
+          ::SetTimer(shown.m_hWnd, 1, 10, [](HWND hwnd, UINT, UINT_PTR id, DWORD) {
+              ::KillTimer(hwnd, id);
+              ::EndDialog(hwnd, kDialogLeftOpen);
+          });
+      }))
+{
+}
+
+DialogScript::~DialogScript()
+{
+    SetDialogShownHandler(std::move(m_previous));
 }
 
 std::wstring WindowText(HWND hwnd)

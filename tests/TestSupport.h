@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include "framework/App.h"
+#include "framework/Dialog.h"
 #include "framework/HtmlHelp.h"
 #include "framework/MsgBox.h"
 
@@ -84,6 +85,22 @@ constexpr int kDialogLeftOpen = 0x5AFE;
 // Shows the dialog and runs the script once it is up; a dialog that the script
 // leaves open is ended with kDialogLeftOpen once its queue is empty.
 INT_PTR RunScripted(CDialog& dialog, const std::function<void(CDialog&)>& script);
+// Runs the script on each modal dialog the program shows while the object lives; a
+// dialog that the script leaves open is ended with kDialogLeftOpen once its queue is
+// empty, so that a test cannot hang on it.
+class DialogScript {
+public:
+    explicit DialogScript(std::function<void(CDialog&)> script);
+    ~DialogScript();
+    DialogScript(const DialogScript&) = delete;
+    DialogScript& operator=(const DialogScript&) = delete;
+    // How many dialogs were shown so far.
+    int Shown() const { return m_shown; }
+
+private:
+    DialogShownHandler m_previous;
+    int m_shown = 0;
+};
 // A control's window text.
 std::wstring WindowText(HWND hwnd);
 // Sends a message to a dialog's control.

@@ -31,6 +31,7 @@ namespace {
 using testsupport::kAlt;
 using testsupport::kCtrl;
 using testsupport::kNoModifier;
+using testsupport::DialogScript;
 using testsupport::kShift;
 using testsupport::PressKey;
 using testsupport::PumpLikeLoop;
@@ -84,26 +85,6 @@ private:
 
     HWND m_hwnd;
     std::vector<UINT> m_keys;
-};
-
-// Runs the script on each modal dialog the program shows while it lives; a dialog
-// that the script leaves open is ended at once, so that a test cannot hang on it.
-class DialogScript {
-public:
-    explicit DialogScript(std::function<void(CDialog&)> script)
-        : m_previous(SetDialogShownHandler([script](CDialog& dialog) {
-              script(dialog);
-              ::SetTimer(dialog.m_hWnd, 1, 10, [](HWND hwnd, UINT, UINT_PTR id, DWORD) {
-                  ::KillTimer(hwnd, id);
-                  ::EndDialog(hwnd, testsupport::kDialogLeftOpen);
-              });
-          }))
-    {
-    }
-    ~DialogScript() { SetDialogShownHandler(std::move(m_previous)); }
-
-private:
-    DialogShownHandler m_previous;
 };
 
 // Keeps a string value of a CURRENT_USER key as it was: put back, or deleted when it

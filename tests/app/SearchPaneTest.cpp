@@ -52,28 +52,6 @@ void PrintTo(const PaneRow& row, std::ostream* os)
     *os << row.image;
 }
 
-// Runs the script on the next modal dialog; one left open is ended at once.
-class DialogScript {
-public:
-    explicit DialogScript(std::function<void(CDialog&)> script)
-        : m_previous(SetDialogShownHandler([this, script](CDialog& dialog) {
-              ++m_shown;
-              script(dialog);
-              ::SetTimer(dialog.m_hWnd, 1, 10, [](HWND hwnd, UINT, UINT_PTR id, DWORD) {
-                  ::KillTimer(hwnd, id);
-                  ::EndDialog(hwnd, kDialogLeftOpen);
-              });
-          }))
-    {
-    }
-    ~DialogScript() { SetDialogShownHandler(std::move(m_previous)); }
-    int Shown() const { return m_shown; }
-
-private:
-    DialogShownHandler m_previous;
-    int m_shown = 0;
-};
-
 class SearchPaneTest : public CMainWindowTest {
 protected:
     SearchPaneTest()
@@ -198,7 +176,7 @@ protected:
 
 }  // namespace
 
-TEST_F(SearchPaneTest, AFreshPaneShowsThreeCommandRowsThatPostTheirCommands)
+TEST_F(SearchPaneTest, AFreshPaneShowsThreeCommandRowsThatPostTheirCommandsOnDoubleClickAndEnter)
 {
     ASSERT_NE(nullptr, Open());
     const std::vector<PaneRow> expected = {{L"Feedback", L"", L"", L"", IMAGE_CONTACT_COMMAND},
@@ -216,6 +194,13 @@ TEST_F(SearchPaneTest, AFreshPaneShowsThreeCommandRowsThatPostTheirCommands)
         EXPECT_EQ(start, Document()->GetPath());
         EXPECT_EQ(3u, Rows().size());
     }
+    // Enter opens the focused row as a double-click does: the find row's command
+    // runs once the key has been handled and opens the find dialog.
+    m_frame->SetActiveView(m_pane, TRUE);
+    m_pane->SelectItem(2);
+    DialogScript script([](CDialog& dialog) { SendToItem(dialog, IDCANCEL, BM_CLICK); });
+    PressKey(m_pane->m_hWnd, VK_RETURN);
+    EXPECT_TRUE(PumpUntil([&] { return script.Shown() == 1; }, 10000));
 }
 
 TEST_F(SearchPaneTest, AfterASearchTheCommandRowsAreGoneAlsoWhenNothingWasFound)
