@@ -7,9 +7,6 @@
 #include "registry/SubKeyCount.h"
 #include "res/resource.h"
 
-#include <ctime>
-#include <cwchar>
-#include <iterator>
 
 namespace {
 
@@ -42,19 +39,8 @@ std::wstring CKeyProperties::FormatLastWriteTime(const FILETIME* utc)
     // The span of dates the date and time form is defined for.
     if (time.wYear < 100 || time.wYear > 9999)
         return kInvalidTime;
-    std::tm parts = {};
-    parts.tm_year = time.wYear - 1900;
-    parts.tm_mon = time.wMonth - 1;
-    parts.tm_mday = time.wDay;
-    parts.tm_hour = time.wHour;
-    parts.tm_min = time.wMinute;
-    parts.tm_sec = time.wSecond;
-    parts.tm_wday = time.wDayOfWeek;
-    parts.tm_isdst = -1;
-    wchar_t text[128] = {};
-    if (std::wcsftime(text, std::size(text), L"%c", &parts) == 0)
-        return kInvalidTime;
-    return text;
+    const std::wstring text = FormatSystemTime(time, L"%c");
+    return text.empty() ? kInvalidTime : text;
 }
 
 BOOL CKeyProperties::OnInitDialog()

@@ -3,7 +3,6 @@
 #include <commctrl.h>
 
 #include <cwchar>
-#include <ctime>
 #include <memory>
 
 #include "core/Options.h"
@@ -308,19 +307,7 @@ BOOL CValueDlg::FormatFileTimeText(std::wstring& out, const std::wstring& text)
         return FALSE;
     if (local.wYear < 1970 || local.wYear > 3000)
         return FALSE;
-    std::tm time = {};
-    time.tm_year = local.wYear - 1900;
-    time.tm_mon = local.wMonth - 1;
-    time.tm_mday = local.wDay;
-    time.tm_hour = local.wHour;
-    time.tm_min = local.wMinute;
-    time.tm_sec = local.wSecond;
-    time.tm_wday = local.wDayOfWeek;
-    time.tm_isdst = -1;
-    wchar_t formatted[128] = {};
-    if (std::wcsftime(formatted, std::size(formatted), L"%#c", &time) == 0)
-        formatted[0] = L'\0';
-    out = formatted;
+    out = FormatSystemTime(local, L"%#c");
     return TRUE;
 }
 

@@ -1,5 +1,8 @@
 #include "framework/Format.h"
 
+#include <ctime>
+#include <cwchar>
+#include <iterator>
 #include <vector>
 
 // MinGW's C++ headers switch the stdio family to their ISO variants, where %s in a
@@ -49,4 +52,21 @@ void AppendFormat(std::wstring& out, const wchar_t* format, ...)
     va_start(args, format);
     out += FormatV(format, args);
     va_end(args);
+}
+
+std::wstring FormatSystemTime(const SYSTEMTIME& time, const wchar_t* format)
+{
+    std::tm parts = {};
+    parts.tm_year = time.wYear - 1900;
+    parts.tm_mon = time.wMonth - 1;
+    parts.tm_mday = time.wDay;
+    parts.tm_hour = time.wHour;
+    parts.tm_min = time.wMinute;
+    parts.tm_sec = time.wSecond;
+    parts.tm_wday = time.wDayOfWeek;
+    parts.tm_isdst = -1;
+    wchar_t text[128] = {};
+    if (std::wcsftime(text, std::size(text), format, &parts) == 0)
+        return std::wstring();
+    return text;
 }

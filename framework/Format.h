@@ -1,6 +1,8 @@
 // Formatting of wide text with the Windows meaning of the format letters.
 #pragma once
 
+#include <windows.h>
+
 #include <cstdarg>
 #include <string>
 
@@ -12,3 +14,7 @@ std::wstring FormatV(const wchar_t* format, va_list args);
 
 // Appends the formatted text to out.
 void AppendFormat(std::wstring& out, const wchar_t* format, ...);
+
+// The date and time in the C runtime's strftime form (L"%c", L"%#c", ...); empty when
+// the form gives nothing for it.
+std::wstring FormatSystemTime(const SYSTEMTIME& time, const wchar_t* format);

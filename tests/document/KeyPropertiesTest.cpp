@@ -123,8 +123,9 @@ TEST(KeyProperties, ShowsTheCountTheClassAndTheLocalWriteTime)
         EXPECT_EQ(c.count, view.count) << c.key;
         EXPECT_EQ(c.keyClass, view.keyClass) << c.key;
         EXPECT_FALSE(page.IsCounting()) << c.key;
-        if (std::wstring(c.key) == L"Classy")
+        if (std::wstring(c.key) == L"Classy") {
             EXPECT_EQ(L"Last modification time is " + LocalText(written), view.time);
+        }
     }
 }
 
