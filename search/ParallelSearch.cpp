@@ -1,7 +1,6 @@
 #include "search/ParallelSearch.h"
 
 #include "core/AppExit.h"
-#include "core/Log.h"
 #include "registry/EzReg.h"
 #include "search/SearchMatcher.h"
 #include "search/SearchWalk.h"
@@ -129,23 +128,6 @@ BOOL CParallelSearch::SearchPath(const std::wstring& path)
 
 // ---- The search worker: the segments in walk order ----------------------------------
 
-BOOL CParallelSearch::VisitKey(const std::wstring& path)
-{
-    if (g_bLogging)
-        WriteLog(L"%s", path.c_str());
-    const LONG n = g_nSearchedKeys;
-    g_nSearchedKeys = n + 1;
-    if (n % kSearchProgressInterval != 0)
-        return TRUE;
-    ::Sleep(0);
-    if (!IsWorkerRunning(m_pane.m_hSearchEvents)) {
-        m_pane.ReportSearchAborted();
-        return FALSE;
-    }
-    m_pane.ShowProgress(path.c_str());
-    return TRUE;
-}
-
 BOOL CParallelSearch::Emit(CSegment& segment)
 {
     std::deque<CItem> items;
@@ -169,7 +151,7 @@ BOOL CParallelSearch::Emit(CSegment& segment)
         for (CItem& item : items) {
             switch (item.kind) {
             case CItem::Visit:
-                if (!VisitKey(item.strPath))
+                if (!VisitSearchedKey(m_pane, item.strPath))
                     return FALSE;
                 break;
             case CItem::Row:

@@ -53,7 +53,6 @@ private:
     BOOL SearchPath(const std::wstring& path);
     // The search worker's part: the segment's items in order; FALSE once stopped.
     BOOL Emit(CSegment& segment);
-    BOOL VisitKey(const std::wstring& path);
 
     // Walker side.
     static UINT __cdecl WalkerProc(LPVOID param);

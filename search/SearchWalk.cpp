@@ -10,6 +10,24 @@ BOOL IsWorkerRunning(const HANDLE (&events)[2])
     return ::WaitForMultipleObjects(2, events, FALSE, 0) == WAIT_TIMEOUT;
 }
 
+BOOL VisitSearchedKey(CRegFindView& pane, const std::wstring& path)
+{
+    if (g_bLogging)
+        WriteLog(L"%s", path.c_str());
+    const LONG n = g_nSearchedKeys;
+    g_nSearchedKeys = n + 1;
+    if (n % kSearchProgressInterval != 0)
+        return TRUE;
+    // The stop test before the text: once the application exits, nothing is shown.
+    ::Sleep(0);
+    if (!IsWorkerRunning(pane.m_hSearchEvents)) {
+        pane.ReportSearchAborted();
+        return FALSE;
+    }
+    pane.ShowProgress(path.c_str());
+    return TRUE;
+}
+
 // ---- CValueTester -----------------------------------------------------------------
 
 BOOL CValueTester::MatchesValue(CRegReader& reader)
@@ -68,27 +86,9 @@ BOOL CRegSearch::SearchPath(const std::wstring& path)
     return SearchKey(start);
 }
 
-BOOL CRegSearch::VisitKey(CRegReader& reader)
-{
-    if (g_bLogging)
-        WriteLog(L"%s", reader.GetFullPath().c_str());
-    const LONG n = g_nSearchedKeys;
-    g_nSearchedKeys = n + 1;
-    if (n % kSearchProgressInterval != 0)
-        return TRUE;
-    // The stop test before the text: once the application exits, nothing is shown.
-    ::Sleep(0);
-    if (!IsWorkerRunning(m_pane.m_hSearchEvents)) {
-        m_pane.ReportSearchAborted();
-        return FALSE;
-    }
-    m_pane.ShowProgress(reader.GetFullPath().c_str());
-    return TRUE;
-}
-
 BOOL CRegSearch::SearchKey(CRegReader& reader)
 {
-    if (!VisitKey(reader))
+    if (!VisitSearchedKey(m_pane, reader.GetFullPath()))
         return FALSE;
     if (!reader.OpenForRead())
         return TRUE;  // passed over with its subtree, silently

@@ -54,8 +54,6 @@ public:
     BOOL SearchKey(CRegReader& reader);
 
 private:
-    // Counts the key, logs it, and at a progress point shows it and checks for a stop.
-    BOOL VisitKey(CRegReader& reader);
     BOOL SearchPath(const std::wstring& path);
 
     CRegFindView& m_pane;
@@ -66,3 +64,6 @@ private:
 
 // The running test on the pair {exit event, idle event}: TRUE when a worker runs.
 BOOL IsWorkerRunning(const HANDLE (&events)[2]);
+// Counts a searched key, logs it, and at a progress point shows it in the pane and
+// checks for a stop; FALSE when the search was stopped (reported then).
+BOOL VisitSearchedKey(CRegFindView& pane, const std::wstring& path);
