@@ -169,24 +169,6 @@ struct RawValue {
 
 class ListClipboardTest : public ValueListTest {
 protected:
-    void OpenShown(const std::wstring& start)
-    {
-        ASSERT_NE(nullptr, Open(start));
-        ShowWindow(*m_frame, SW_SHOW);
-        SetForegroundWindow(*m_frame);
-        m_frame->SetActiveView(m_list);
-        SetFocus(List());
-        PumpLikeLoop();
-    }
-    void Select(std::initializer_list<const wchar_t*> names)
-    {
-        ListView_SetItemState(List(), -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
-        for (const wchar_t* name : names) {
-            const int row = FindRow(name);
-            ASSERT_LE(0, row) << testing::PrintToString(std::wstring(name));
-            ListView_SetItemState(List(), row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
-        }
-    }
     bool Enabled(UINT id)
     {
         CCmdUIState state;

@@ -49,19 +49,9 @@ Stored Read(HKEY key, const std::wstring& name)
 
 namespace valuelisttest {
 
-// The list shown, active and holding the focus, as after a click into it.
+// In-place editing through the real list.
 class ListEditTest : public ValueListTest {
 protected:
-    void OpenShown(const std::wstring& start = std::wstring())
-    {
-        ASSERT_NE(nullptr, Open(start));
-        ShowWindow(*m_frame, SW_SHOW);
-        SetForegroundWindow(*m_frame);
-        m_frame->SetActiveView(m_list);
-        SetFocus(List());
-        PumpLikeLoop();
-    }
-
     // Selects the named row alone and opens the editor with the key (F2 or Shift+F2).
     CCellEdit* EditByKey(const std::wstring& name, unsigned modifiers)
     {
@@ -209,7 +199,7 @@ TEST_F(ListEditTest, AnEditCommitsToTheKeyItBeganOnWhenTheDocumentMovesAway)
         ASSERT_TRUE(m_key.SetString(L"", L"v", L"here"));
         ASSERT_TRUE(m_key.SetString(L"Other", L"v", L"there"));
         OpenShown();
-        CCellEdit* edit = EditByKey(L"v", dataColumn ? kShift : 0);
+        CCellEdit* edit = EditByKey(L"v", dataColumn ? static_cast<unsigned>(kShift) : 0u);
         ASSERT_NE(nullptr, edit);
         Type(edit, L"changed");
         // A move that takes no focus (Back, a bookmark): the editor is still open.

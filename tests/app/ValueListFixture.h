@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,7 +27,6 @@
 #include "valuelist/VestuView.h"
 
 namespace valuelisttest {
-
 
 using testsupport::DrainMessages;
 
@@ -73,6 +73,28 @@ protected:
         m_frame = nullptr;
         m_list = nullptr;
         m_doc = nullptr;
+    }
+
+    // Opens the window shown, with the list active and holding the focus, as after a
+    // click into it.
+    void OpenShown(const std::wstring& start = std::wstring())
+    {
+        ASSERT_NE(nullptr, Open(start));
+        ShowWindow(*m_frame, SW_SHOW);
+        SetForegroundWindow(*m_frame);
+        m_frame->SetActiveView(m_list);
+        SetFocus(List());
+        testsupport::PumpLikeLoop();
+    }
+    // Selects the named rows alone, the last one focused.
+    void Select(std::initializer_list<const wchar_t*> names)
+    {
+        ListView_SetItemState(List(), -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
+        for (const wchar_t* name : names) {
+            const int row = FindRow(name);
+            ASSERT_LE(0, row) << testing::PrintToString(std::wstring(name));
+            ListView_SetItemState(List(), row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+        }
     }
 
     // Moves the document (every pane gets hint 2).
