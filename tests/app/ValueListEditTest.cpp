@@ -229,7 +229,7 @@ TEST_F(ListEditTest, ClickingAColumnHeaderWhileEditingCommitsToTheEditedValue)
         ASSERT_TRUE(m_key.SetString(L"", L"a", L"A"));
         ASSERT_TRUE(m_key.SetString(L"", L"c", L"C"));
         OpenShown();
-        CCellEdit* edit = EditByKey(L"a", dataColumn ? kShift : 0);
+        CCellEdit* edit = EditByKey(L"a", dataColumn ? static_cast<unsigned>(kShift) : 0u);
         ASSERT_NE(nullptr, edit);
         Type(edit, L"z");
         ASSERT_TRUE(m_list->IsCellEditOpen());
