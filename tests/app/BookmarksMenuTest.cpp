@@ -69,16 +69,7 @@ class BookmarksMenuTest : public CMainWindowTest {
 protected:
     BookmarksMenuTest() : CMainWindowTest(kFrameSections) {}
 
-    CMainFrame* Open(const std::wstring& start)
-    {
-        CMainFrame* frame = OpenWindow(start);
-        if (frame == nullptr)
-            return nullptr;
-        ShowWindow(*frame, SW_SHOW);
-        SetForegroundWindow(*frame);
-        PumpLikeLoop();
-        return frame;
-    }
+    CMainFrame* Open(const std::wstring& start) { return OpenShownWindow(start); }
 
     // Opens the popup as the system does (WM_INITMENUPOPUP) and reads it back.
     static Texts OpenBookmarksMenu(CMainFrame* frame)

@@ -142,16 +142,7 @@ protected:
     std::wstring PathOf(const wchar_t* subKey) const { return m_key.Path() + L"\\" + subKey; }
 
     // Opens the window at the start text, shown and in front, so that the focus is real.
-    CMainFrame* OpenAt(const std::wstring& start)
-    {
-        CMainFrame* frame = OpenWindow(start);
-        if (frame == nullptr)
-            return nullptr;
-        ShowWindow(*frame, SW_SHOW);
-        SetForegroundWindow(*frame);
-        PumpLikeLoop();
-        return frame;
-    }
+    CMainFrame* OpenAt(const std::wstring& start) { return OpenShownWindow(start); }
 
     CVestuDoc* Document() const { return m_template->Document(); }
     std::wstring Path() const { return Document()->GetPath(); }

@@ -288,11 +288,8 @@ TEST_F(GotoKeyTest, CtrlGGoesWhereTheDialogSaysAndCancelStaysPut)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        CMainFrame* frame = OpenWindow(m_key.Path() + L"\\Start");
+        CMainFrame* frame = OpenShownWindow(m_key.Path() + L"\\Start");
         ASSERT_NE(frame, nullptr);
-        ShowWindow(*frame, SW_SHOW);
-        SetForegroundWindow(*frame);
-        PumpLikeLoop();
         int shown = 0;
         DialogShownHandler previous = SetDialogShownHandler([&](CDialog& d) {
             ++shown;

@@ -65,4 +65,15 @@ CMainFrame* CMainWindowTest::OpenWindow(const std::wstring& start)
     return m_template->Frame();
 }
 
+CMainFrame* CMainWindowTest::OpenShownWindow(const std::wstring& start)
+{
+    CMainFrame* frame = OpenWindow(start);
+    if (frame == nullptr)
+        return nullptr;
+    ::ShowWindow(*frame, SW_SHOW);
+    ::SetForegroundWindow(*frame);
+    PumpLikeLoop();
+    return frame;
+}
+
 }  // namespace testsupport

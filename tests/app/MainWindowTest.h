@@ -52,6 +52,9 @@ protected:
     // Creates the document (with that start text), the frame and its panes, hidden,
     // as the program does; the frame, or null when it could not be made.
     CMainFrame* OpenWindow(const std::wstring& start);
+    // The same, then shown and in front with its messages handled, so that the focus
+    // is real.
+    CMainFrame* OpenShownWindow(const std::wstring& start);
 
     CWinApp* m_app = nullptr;
     CWnd* m_previousMainWnd = nullptr;
