@@ -152,6 +152,35 @@ DialogScript::~DialogScript()
     SetDialogShownHandler(std::move(m_previous));
 }
 
+void PutClipboardText(std::wstring_view text)
+{
+    ASSERT_TRUE(::OpenClipboard(nullptr));
+    ::EmptyClipboard();
+    const size_t bytes = (text.size() + 1) * sizeof(wchar_t);
+    if (HGLOBAL block = ::GlobalAlloc(GMEM_MOVEABLE, bytes)) {
+        auto* units = static_cast<wchar_t*>(::GlobalLock(block));
+        text.copy(units, text.size());
+        units[text.size()] = L'\0';
+        ::GlobalUnlock(block);
+        if (::SetClipboardData(CF_UNICODETEXT, block) == nullptr)
+            ::GlobalFree(block);
+    }
+    ::CloseClipboard();
+}
+
+std::wstring ClipboardText()
+{
+    std::wstring text;
+    if (!::OpenClipboard(nullptr))
+        return L"<not open>";
+    if (HANDLE data = ::GetClipboardData(CF_UNICODETEXT)) {
+        text = static_cast<const wchar_t*>(::GlobalLock(data));
+        ::GlobalUnlock(data);
+    }
+    ::CloseClipboard();
+    return text;
+}
+
 std::wstring WindowText(HWND hwnd)
 {
     return GetWindowTextOf(hwnd);

@@ -103,6 +103,11 @@ private:
 };
 // A control's window text.
 std::wstring WindowText(HWND hwnd);
+// Empties the clipboard and puts the text on it, as any program would.
+void PutClipboardText(std::wstring_view text);
+// The clipboard's text as a program that knows nothing of OLE reads it; "<not open>"
+// when the clipboard could not be opened.
+std::wstring ClipboardText();
 // Sends a message to a dialog's control.
 LRESULT SendToItem(CDialog& dialog, int id, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
 

@@ -49,11 +49,6 @@ bool PutClipboardBytes(const void* bytes, size_t size)
     return block != nullptr;
 }
 
-bool PutClipboardText(const std::wstring& text)
-{
-    return PutClipboardBytes(text.c_str(), (text.size() + 1) * sizeof(wchar_t));
-}
-
 void EmptyTheClipboard()
 {
     if (OpenClipboard(nullptr)) {
@@ -149,7 +144,7 @@ TEST_F(GotoDlgTest, ProposesTheClipboardPathElseTheNewestRecentText)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.clipboard != nullptr)
-            ASSERT_TRUE(PutClipboardText(c.clipboard));
+            ASSERT_NO_FATAL_FAILURE(testsupport::PutClipboardText(c.clipboard));
         else
             EmptyTheClipboard();
         StoreGoTo(c.recent);

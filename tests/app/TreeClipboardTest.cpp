@@ -21,28 +21,6 @@ const testsupport::RegisterChildRole g_cutRole(L"tree-cut-key", [](const std::ws
     return list.CopyToClipboard() ? 0 : 2;
 });
 
-// Puts a plain text on the clipboard, as any program would.
-void PutText(const wchar_t* text)
-{
-    ASSERT_TRUE(OpenClipboard(nullptr));
-    EmptyClipboard();
-    SetClipboardData(CF_UNICODETEXT, GlobalAllocString(text));
-    CloseClipboard();
-}
-
-std::wstring ClipboardText()
-{
-    std::wstring text;
-    if (!OpenClipboard(nullptr))
-        return L"<not open>";
-    if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
-        text = static_cast<const wchar_t*>(GlobalLock(data));
-        GlobalUnlock(data);
-    }
-    CloseClipboard();
-    return text;
-}
-
 TEST_F(TreeCommandsTest, CutMarksTheKeyAndPasteMovesItRemovingItsItem)
 {
     ASSERT_TRUE(m_key.SetString(L"A\\Src", L"v", L"data"));
@@ -87,7 +65,7 @@ TEST_F(TreeCommandsTest, CopyAndPasteDuplicateTheKeyUnderAFreeNameWhenTaken)
     ASSERT_TRUE(m_key.CreateSubKey(L"B"));
     ASSERT_NE(nullptr, Open(PathOf(L"Src")));
     Key('C', testsupport::kCtrl);
-    EXPECT_NE(std::wstring::npos, ClipboardText().find(L"[HKEY_" + PathOf(L"Src") + L"]"));
+    EXPECT_NE(std::wstring::npos, testsupport::ClipboardText().find(L"[HKEY_" + PathOf(L"Src") + L"]"));
     Select(L"B");
     Key('V', testsupport::kCtrl);
     EXPECT_TRUE(m_key.HasSubKey(L"B\\Src"));
@@ -140,7 +118,7 @@ TEST_F(TreeCommandsTest, TheCutMarkFollowsTheClipboardAtTheNextIdlePass)
     EXPECT_EQ(nullptr, Item(L"A"));
 
     // A plain text on the clipboard: no list, no mark, nothing to paste.
-    PutText(L"plain");
+    testsupport::PutClipboardText(L"plain");
     PumpLikeLoop();
     EXPECT_EQ(nullptr, m_tree->GetCutItem());
     EXPECT_FALSE(MainMenuItem(ID_EDIT_PASTE).enabled);
@@ -191,15 +169,15 @@ TEST_F(TreeCommandsTest, CopyValuesPutsEveryValueOfTheKeyAsAValueItem)
 
     // A key without values, and copies where the document is at no key, leave the
     // clipboard as it was.
-    PutText(L"kept");
+    testsupport::PutClipboardText(L"kept");
     Select(L"Empty");
     Key('C', testsupport::kCtrl | testsupport::kShift);
-    EXPECT_EQ(L"kept", ClipboardText());
+    EXPECT_EQ(L"kept", testsupport::ClipboardText());
     Document()->NavigateToKeyPath(nullptr, L"", TRUE);
     PumpLikeLoop();
     Key('C', testsupport::kCtrl);
     Key('C', testsupport::kCtrl | testsupport::kShift);
-    EXPECT_EQ(L"kept", ClipboardText());
+    EXPECT_EQ(L"kept", testsupport::ClipboardText());
 }
 
 }  // namespace

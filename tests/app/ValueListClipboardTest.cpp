@@ -197,13 +197,6 @@ protected:
         RawValue value;
         return Read(relative, name, value);
     }
-    static void PutText(const wchar_t* text)
-    {
-        ASSERT_TRUE(OpenClipboard(nullptr));
-        EmptyClipboard();
-        SetClipboardData(CF_UNICODETEXT, GlobalAllocString(text));
-        CloseClipboard();
-    }
 };
 
 }  // namespace
@@ -374,7 +367,7 @@ TEST_F(ListClipboardTest, MenuAndToolbarStatesFollowTheSelectionAndTheClipboard)
 {
     ASSERT_TRUE(m_key.SetString(L"", L"a", L"x"));
     OpenShown(m_key.Path());
-    PutText(L"plain text");
+    testsupport::PutClipboardText(L"plain text");
     struct Case {
         const char* name;
         std::vector<const wchar_t*> selected;

@@ -330,23 +330,13 @@ TEST_F(ListCommandsTest, CopyWithNothingSelectedLeavesTheClipboardAlone)
 {
     SetValues({L"a"});
     OpenShown();
-    ASSERT_TRUE(OpenClipboard(nullptr));
-    EmptyClipboard();
-    SetClipboardData(CF_UNICODETEXT, GlobalAllocString(L"marker"));
-    CloseClipboard();
+    testsupport::PutClipboardText(L"marker");
     ListView_SetItemState(List(), -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
     PressKey(List(), 'C', kCtrl);
     m_frame->SendMessage(WM_COMMAND, ID_EDIT_COPY);
 
-    ASSERT_TRUE(OpenClipboard(nullptr));
-    HANDLE data = GetClipboardData(CF_UNICODETEXT);
-    const std::wstring text = data != nullptr ? static_cast<const wchar_t*>(GlobalLock(data)) : L"";
-    if (data != nullptr)
-        GlobalUnlock(data);
-    const BOOL list = IsClipboardFormatAvailable(g_cfRegItemList);
-    CloseClipboard();
-    EXPECT_EQ(L"marker", text);
-    EXPECT_FALSE(list);
+    EXPECT_EQ(L"marker", testsupport::ClipboardText());
+    EXPECT_FALSE(IsClipboardFormatAvailable(g_cfRegItemList));
 }
 
 TEST_F(ListCommandsTest, TheContextMenuOffersTheListsCommandsWithTheDataLinksOnTop)

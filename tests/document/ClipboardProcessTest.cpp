@@ -50,20 +50,6 @@ bool KeyExists(HKEY key, const wchar_t* sub)
     return true;
 }
 
-// The clipboard's text as a program that knows nothing of OLE reads it.
-std::wstring PlainClipboardText()
-{
-    std::wstring text;
-    if (!OpenClipboard(nullptr))
-        return L"<not open>";
-    if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
-        text = static_cast<const wchar_t*>(GlobalLock(data));
-        GlobalUnlock(data);
-    }
-    CloseClipboard();
-    return text;
-}
-
 }  // namespace
 
 TEST(ClipboardProcess, AListCutHereIsPastedByAnotherProcessWhichPutsTheNewPlacesBack)
@@ -133,7 +119,7 @@ TEST(ClipboardProcess, TheTextBesideTheListIsAScriptThatRegImportReadsBack)
         ASSERT_NE(before.back().type, 0u) << name;
     }
     ASSERT_TRUE(list.CopyToClipboard());
-    const std::wstring text = PlainClipboardText();
+    const std::wstring text = testsupport::ClipboardText();
     EXPECT_EQ(text, list.GetText());
 
     RegDeleteTreeW(scratch.Key(), L"K");

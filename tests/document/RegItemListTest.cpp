@@ -222,10 +222,7 @@ TEST(RegItemListClipboard, CopiesBothFormatsAndReadsThemBack)
     EXPECT_EQ(Items(read), Items(list));
 
     // Text alone is no item list: nothing is read and the list stays empty.
-    ASSERT_TRUE(OpenClipboard(nullptr));
-    EmptyClipboard();
-    SetClipboardData(CF_UNICODETEXT, GlobalAllocString(L"[HKEY_CURRENT_USER]"));
-    CloseClipboard();
+    testsupport::PutClipboardText(L"[HKEY_CURRENT_USER]");
     EXPECT_FALSE(CRegItemList::IsOnClipboard());
     CRegItemList none;
     EXPECT_FALSE(none.GetFromClipboard(0));
