@@ -246,8 +246,9 @@ TEST(NameDlgTest, OkFilesTheBookmarkInTheSelectedFolderAndAddsUnderscoresForName
         EXPECT_EQ(dialog.m_strName, c.storedAs);
         EXPECT_EQ(bookmarks.ReadString(folderKey, c.storedAs), target);
         for (const auto& [name, data] : c.existing) {
-            if (std::wstring(name) != c.storedAs)
+            if (std::wstring(name) != c.storedAs) {
                 EXPECT_EQ(bookmarks.ReadString(folderKey, name), data);  // other targets are kept
+            }
         }
     }
 }

@@ -197,8 +197,9 @@ TEST_F(ValueDlgTest, AnEightByteBinaryPreviewsItsLocalDateBetween1970And3000)
     for (size_t i = 0; i < shown.size(); ++i) {
         SCOPED_TRACE(cases[i].name);
         EXPECT_EQ(cases[i].year != nullptr, shown[i]);
-        if (cases[i].year != nullptr)
+        if (cases[i].year != nullptr) {
             EXPECT_NE(std::wstring::npos, previews[i].find(cases[i].year)) << previews[i];
+        }
     }
 }
 

@@ -106,8 +106,9 @@ TEST(ValueLinks, GuidBodiesAndBracedGuidsNeedEveryGroupExact)
         SCOPED_TRACE(c.text);
         const wchar_t* p = c.text;
         EXPECT_EQ(c.body, IsGuidBody(p));
-        if (c.rest != nullptr)
+        if (c.rest != nullptr) {
             EXPECT_STREQ(c.rest, p);
+        }
         EXPECT_EQ(c.braced, IsBracedGuid(c.text));
     }
     EXPECT_FALSE(IsBracedGuid(nullptr));
