@@ -30,7 +30,8 @@ constexpr wchar_t kGuidSearchLocation[] = L"LOCAL_MACHINE";
 constexpr wchar_t kClassesPrefix[] = L"\\Software\\Classes";
 constexpr wchar_t kConfigPrefix[] = L"\\SYSTEM\\CurrentControlSet\\Hardware Profiles\\Current";
 
-// The web-search address; the query follows it, percent-encoded.
+// The web-search address; the query follows it, percent-encoded. The toolbar tip of
+// the web search names the same service.
 constexpr wchar_t kWebSearchEndpoint[] = L"https://www.bing.com/search?q=";
 
 constexpr wchar_t kTakeOwnershipFailed[] =

@@ -152,6 +152,31 @@ DialogScript::~DialogScript()
     SetDialogShownHandler(std::move(m_previous));
 }
 
+// Decodes the query of a web-search address the way a search service reads it:
+// '+' is a blank, %XX a byte of UTF-8.
+std::wstring DecodeWebQuery(const std::wstring& address)
+{
+    const size_t start = address.find(L"?q=");
+    EXPECT_NE(std::wstring::npos, start);
+    std::string bytes;
+    for (size_t i = start + 3; i < address.size(); ++i) {
+        const wchar_t c = address[i];
+        EXPECT_LT(c, 0x80) << "an address holds ASCII only";
+        if (c == L'%' && i + 2 < address.size()) {
+            const std::wstring hex = address.substr(i + 1, 2);
+            bytes += static_cast<char>(wcstoul(hex.c_str(), nullptr, 16));
+            i += 2;
+        } else {
+            EXPECT_TRUE(iswalnum(c) || wcschr(L"-._~+", c) != nullptr) << "an unencoded character";
+            bytes += c == L'+' ? ' ' : static_cast<char>(c);
+        }
+    }
+    std::wstring text(bytes.size(), L'\0');
+    text.resize(static_cast<size_t>(MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()),
+                                                        text.data(), static_cast<int>(text.size()))));
+    return text;
+}
+
 void PutClipboardText(std::wstring_view text)
 {
     ASSERT_TRUE(::OpenClipboard(nullptr));

@@ -103,6 +103,9 @@ private:
 };
 // A control's window text.
 std::wstring WindowText(HWND hwnd);
+// The query of a web-search address as a search service reads it ('+' a blank, %XX a
+// byte of UTF-8); a failure where the address holds anything but its encoded form.
+std::wstring DecodeWebQuery(const std::wstring& address);
 // Empties the clipboard and puts the text on it, as any program would.
 void PutClipboardText(std::wstring_view text);
 // The clipboard's text as a program that knows nothing of OLE reads it; "<not open>"

@@ -249,6 +249,15 @@ protected:
     void OnPropertiesCommand();
     void OnEndEdit();
     void OnNothing();
+    // The searches and the ownership of the focused row.
+    void OnWebSearchRow();
+    void OnWebSearchData();
+    void OnSearchForName();
+    void OnSearchForData();
+    void OnUpdateFocusedName(CCmdUI* cmdUI);
+    void OnUpdateFocusedStringData(CCmdUI* cmdUI);
+    void OnTakeOwnership();
+    void OnUpdateFocusedRow(CCmdUI* cmdUI);
 
     HWND m_hListWnd = nullptr;
     int m_nDataColumn = 2;

@@ -48,7 +48,16 @@ CCommandMap CVestuView::WithListCommands(CCommandMap map)
         .OnUpdate(ID_EDIT_DATA, &CVestuView::OnUpdateValueRow)
         .On(ID_PROPERTIES, &CVestuView::OnPropertiesCommand)
         .OnUpdate(ID_PROPERTIES, &CVestuView::OnUpdateValueRow)
-        .On(ID_END_EDIT, &CVestuView::OnEndEdit);
+        .On(ID_END_EDIT, &CVestuView::OnEndEdit)
+        .On(ID_WEB_SEARCH, &CVestuView::OnWebSearchRow)
+        .On(ID_WEB_SEARCH_DATA, &CVestuView::OnWebSearchData)
+        .OnUpdate(ID_WEB_SEARCH_DATA, &CVestuView::OnUpdateFocusedStringData)
+        .On(ID_SEARCH_FOR_NAME, &CVestuView::OnSearchForName)
+        .OnUpdate(ID_SEARCH_FOR_NAME, &CVestuView::OnUpdateFocusedName)
+        .On(ID_SEARCH_FOR_DATA, &CVestuView::OnSearchForData)
+        .OnUpdate(ID_SEARCH_FOR_DATA, &CVestuView::OnUpdateFocusedStringData)
+        .On(ID_TAKE_OWNERSHIP, &CVestuView::OnTakeOwnership)
+        .OnUpdate(ID_TAKE_OWNERSHIP, &CVestuView::OnUpdateFocusedRow);
 }
 
 BOOL CVestuView::OnListMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)
@@ -311,4 +320,80 @@ void CVestuView::OnContextMenu(LPARAM point)
     // to the active pane, with the frame's update handlers setting the states.
     HWND owner = ::GetAncestor(m_hWnd, GA_ROOT);
     ::TrackPopupMenu(popup, TPM_RIGHTBUTTON, at.x, at.y, 0, owner, nullptr);
+}
+
+// ---- Searches and ownership of the focused row ----------------------------------------
+
+// A key row is searched for by its path; any other row by its key and its name.
+void CVestuView::OnWebSearchRow()
+{
+    CVestuDoc* document = GetDocument();
+    const int row = GetFocusedItem();
+    if (document == nullptr || row < 0)
+        return;
+    std::wstring keyPath;
+    if (IsKeyItem(row)) {
+        GetItemPath(row, keyPath);
+        document->WebSearchItem(keyPath.c_str(), L"");
+        return;
+    }
+    GetItemKeyPath(row, keyPath);
+    document->WebSearchItem(keyPath.c_str(), GetCellText(m_hWnd, row, 0).c_str());
+}
+
+void CVestuView::OnWebSearchData()
+{
+    if (CVestuDoc* document = GetDocument()) {
+        std::wstring data;
+        GetFocusedStringData(data);
+        document->WebSearch(data.c_str());
+    }
+}
+
+void CVestuView::OnSearchForName()
+{
+    if (CVestuDoc* document = GetDocument()) {
+        std::wstring name;
+        GetFocusedName(name);
+        document->SearchFor(name.c_str());
+    }
+}
+
+void CVestuView::OnSearchForData()
+{
+    if (CVestuDoc* document = GetDocument()) {
+        std::wstring data;
+        GetFocusedStringData(data);
+        document->SearchFor(data.c_str());
+    }
+}
+
+void CVestuView::OnUpdateFocusedName(CCmdUI* cmdUI)
+{
+    std::wstring name;
+    cmdUI->Enable(GetFocusedName(name));
+}
+
+void CVestuView::OnUpdateFocusedStringData(CCmdUI* cmdUI)
+{
+    cmdUI->Enable(HasFocusedStringData());
+}
+
+// The focused row's key (the current key for a value row); the empty text without a
+// focused row, which the document takes as its current key.
+void CVestuView::OnTakeOwnership()
+{
+    CVestuDoc* document = GetDocument();
+    if (document == nullptr)
+        return;
+    std::wstring path;
+    const int row = GetFocusedItem();
+    if (row >= 0)
+        GetItemPath(row, path);
+    document->TakeOwnership(path.c_str());
+}
+
+void CVestuView::OnUpdateFocusedRow(CCmdUI* cmdUI)
+{
+    cmdUI->Enable(GetFocusedItem() >= 0);
 }

@@ -677,25 +677,58 @@ TEST_F(FrameCommandsTest, AMakersPageThatCannotBeOpenedIsReportedWithItsAddress)
 
 // Every item of the main menu as the user sees it with each pane active: no raw
 // placeholder, and the keys shown after the tab are spelled as keys.
-TEST_F(FrameCommandsTest, MenuTextsShowNoPlaceholderAndWellSpelledKeys)
+TEST_F(FrameCommandsTest, MenuTextsShowNoPlaceholderAndOnlyKeysThatRunTheirCommand)
 {
     CMainFrame* frame = OpenAt(PathOf(L"A"));
     ASSERT_NE(nullptr, frame);
-    const auto isKey = [](std::wstring key) {
+    // Every key table of the frame: a key shown beside an item must be one of them
+    // with that item's command.
+    std::vector<ACCEL> bound;
+    for (UINT table : {IDR_MAINFRAME, IDR_PANE_KEYS, IDR_TAB_KEYS}) {
+        HACCEL keys = LoadAcceleratorsW(AfxGetResourceHandle(), MAKEINTRESOURCEW(table));
+        ASSERT_NE(nullptr, keys) << table;
+        const int count = CopyAcceleratorTableW(keys, nullptr, 0);
+        std::vector<ACCEL> entries(count);
+        CopyAcceleratorTableW(keys, entries.data(), count);
+        bound.insert(bound.end(), entries.begin(), entries.end());
+        DestroyAcceleratorTable(keys);
+    }
+    // The key as the menu spells it, as a virtual key with its modifier flags; 0 for
+    // a spelling that names no key.
+    const auto parse = [](std::wstring key, BYTE& modifiers) -> WORD {
+        modifiers = 0;
+        static const struct {
+            const wchar_t* text;
+            BYTE flag;
+        } prefixes[] = {{L"Ctrl+", FCONTROL}, {L"Shift+", FSHIFT}, {L"Alt+", FALT}};
         for (bool stripped = true; stripped;) {  // the modifiers, in any order
             stripped = false;
-            for (const wchar_t* modifier : {L"Ctrl+", L"Shift+", L"Alt+"}) {
-                if (key.rfind(modifier, 0) == 0) {
-                    key = key.substr(wcslen(modifier));
+            for (const auto& prefix : prefixes) {
+                if (key.rfind(prefix.text, 0) == 0) {
+                    key = key.substr(wcslen(prefix.text));
+                    modifiers |= prefix.flag;
                     stripped = true;
                 }
             }
         }
-        static const wchar_t* const named[] = {L"Tab", L"Enter", L"Del", L"Ins", L"Backsp", L"Left", L"Right",
-                                               L"Up", L"Down", L"F1", L"F2", L"F5"};
-        if (key.size() == 1)
-            return iswalpha(key[0]) != 0;
-        return std::any_of(std::begin(named), std::end(named), [&key](const wchar_t* name) { return key == name; });
+        static const struct {
+            const wchar_t* text;
+            WORD vk;
+        } named[] = {{L"Tab", VK_TAB},   {L"Enter", VK_RETURN}, {L"Del", VK_DELETE}, {L"Ins", VK_INSERT},
+                     {L"Backsp", VK_BACK}, {L"Left", VK_LEFT},  {L"Right", VK_RIGHT}, {L"Up", VK_UP},
+                     {L"Down", VK_DOWN}, {L"F1", VK_F1},        {L"F2", VK_F2},       {L"F5", VK_F5}};
+        if (key.size() == 1 && iswalpha(key[0]))
+            return static_cast<WORD>(towupper(key[0]));
+        for (const auto& name : named) {
+            if (key == name.text)
+                return name.vk;
+        }
+        return 0;
+    };
+    // Keys the panes take themselves rather than through a table: Delete (the
+    // tree's and the lists' own key); and Undo, shown disabled, has no key at all.
+    const auto handledElsewhere = [](UINT command, const std::wstring& key) {
+        return (command == ID_DELETE && key == L"Del") || (command == ID_EDIT_UNDO && key == L"Ctrl+Z");
     };
     for (Where where : {Where::Tree, Where::List}) {
         SCOPED_TRACE(NameOf(where));
@@ -708,6 +741,7 @@ TEST_F(FrameCommandsTest, MenuTextsShowNoPlaceholderAndWellSpelledKeys)
                 wchar_t buffer[128] = L"";
                 GetMenuStringW(popup, item, buffer, 128, MF_BYPOSITION);
                 const std::wstring text = buffer;
+                const UINT command = GetMenuItemID(popup, item);
                 SCOPED_TRACE(text);
                 EXPECT_EQ(std::wstring::npos, text.find(L'%'));
                 const size_t tab = text.find(L'\t');
@@ -718,8 +752,18 @@ TEST_F(FrameCommandsTest, MenuTextsShowNoPlaceholderAndWellSpelledKeys)
                     size_t end = keys.find(L", ", start);
                     if (end == std::wstring::npos)
                         end = keys.size();
-                    EXPECT_TRUE(isKey(keys.substr(start, end - start))) << keys.substr(start, end - start);
+                    const std::wstring key = keys.substr(start, end - start);
                     start = end + 2;
+                    BYTE modifiers = 0;
+                    const WORD vk = parse(key, modifiers);
+                    EXPECT_NE(0, vk) << key;
+                    if (vk == 0 || handledElsewhere(command, key))
+                        continue;
+                    const bool runs = std::any_of(bound.begin(), bound.end(), [&](const ACCEL& entry) {
+                        return entry.key == vk && entry.cmd == command &&
+                               (entry.fVirt & (FCONTROL | FSHIFT | FALT)) == modifiers;
+                    });
+                    EXPECT_TRUE(runs) << key << " is shown but does not run command " << command;
                 }
             }
         }

@@ -12,6 +12,7 @@
 #include "framework/Ids.h"
 #include "framework/StrUtil.h"
 #include "registry/RegistrySeams.h"
+#include "res/findpane.h"
 #include "res/listcmds.h"
 
 using namespace valuelisttest;
@@ -450,4 +451,70 @@ TEST_F(ListCommandsTest, NewValuesWhoseTextDoesNotConvertAreRefusedWithTheDialog
         EXPECT_EQ(std::vector<std::wstring>{LoadStr(c.message) + c.text}, boxes.Texts());
         EXPECT_FALSE(HasValue(L"New Value"));
     }
+}
+
+TEST_F(ListCommandsTest, SearchAndOwnershipCommandsActOnTheFocusedRow)
+{
+    ASSERT_TRUE(m_key.SetString(L"", L"text", L"  some data "));
+    ASSERT_TRUE(m_key.SetDword(L"", L"num", 7));
+    OpenShown();
+    ASSERT_LE(0, m_list->InsertRow(L"sub", L"", REG_NONE, ROW_KEY));
+
+    struct StateCase {
+        const char* name;
+        std::vector<const wchar_t*> selected;  // the last one focused
+        bool byName, byData, owned;
+    };
+    const StateCase states[] = {
+        {"nothing focused", {}, false, false, false},
+        {"a string value", {L"text"}, true, true, true},
+        {"a number value", {L"num"}, true, false, true},
+        {"a key row", {L"sub"}, true, false, true},
+    };
+    for (const StateCase& c : states) {
+        SCOPED_TRACE(c.name);
+        Select(c.selected);
+        EXPECT_EQ(c.byName, Enabled(ID_SEARCH_FOR_NAME));
+        EXPECT_EQ(c.byData, Enabled(ID_SEARCH_FOR_DATA));
+        EXPECT_EQ(c.byData, Enabled(ID_WEB_SEARCH_DATA));
+        EXPECT_EQ(c.owned, Enabled(ID_TAKE_OWNERSHIP));
+    }
+
+    // The web searches: a value by its key and name, a key row by its path, the data
+    // by its text without the blanks around it.
+    struct WebCase {
+        const char* name;
+        const wchar_t* row;
+        UINT command;
+        std::wstring query;
+    };
+    const WebCase web[] = {
+        {"a value", L"text", ID_WEB_SEARCH, L"HKEY_" + m_key.Path() + L" text"},
+        {"a key row", L"sub", ID_WEB_SEARCH, L"HKEY_" + m_key.Path() + L"\\sub"},
+        {"the data", L"text", ID_WEB_SEARCH_DATA, L"some data"},
+    };
+    for (const WebCase& c : web) {
+        SCOPED_TRACE(c.name);
+        Select({c.row});
+        testsupport::CapturedLaunches launches;
+        m_frame->SendMessage(WM_COMMAND, c.command);
+        ASSERT_EQ(1u, launches.Requests().size());
+        EXPECT_EQ(c.query, testsupport::DecodeWebQuery(launches.Requests()[0].file));
+    }
+
+    // The registry searches open the find dialog (through the main window's Find
+    // command) with the row's name or data.
+    std::vector<std::wstring> findTexts;
+    testsupport::DialogScript script([&](CDialog& dialog) {
+        findTexts.push_back(testsupport::WindowText(dialog.GetDlgItem(IDC_FIND_TEXT)));
+        dialog.EndDialog(IDCANCEL);
+    });
+    Select({L"text"});
+    m_app->m_pMainWnd = m_frame;
+    for (UINT command : {ID_SEARCH_FOR_NAME, ID_SEARCH_FOR_DATA}) {
+        const size_t before = findTexts.size();
+        m_frame->SendMessage(WM_COMMAND, command);
+        EXPECT_TRUE(testsupport::PumpUntil([&] { return findTexts.size() > before; }, 10000)) << command;
+    }
+    EXPECT_EQ((std::vector<std::wstring>{L"text", L"some data"}), findTexts);
 }

@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -87,7 +86,7 @@ protected:
         testsupport::PumpLikeLoop();
     }
     // Selects the named rows alone, the last one focused.
-    void Select(std::initializer_list<const wchar_t*> names)
+    void Select(const std::vector<const wchar_t*>& names)
     {
         ListView_SetItemState(List(), -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
         for (const wchar_t* name : names) {

@@ -79,31 +79,6 @@ CommandState UpdateState(CVestuDoc& doc, UINT id)
     return {handled, state.m_bEnabled != FALSE};
 }
 
-// Decodes the query of a web-search address the way a search service reads it:
-// '+' is a blank, %XX a byte of UTF-8.
-std::wstring DecodeQuery(const std::wstring& address)
-{
-    const size_t start = address.find(L"?q=");
-    EXPECT_NE(std::wstring::npos, start);
-    std::string bytes;
-    for (size_t i = start + 3; i < address.size(); ++i) {
-        const wchar_t c = address[i];
-        EXPECT_LT(c, 0x80) << "an address holds ASCII only";
-        if (c == L'%' && i + 2 < address.size()) {
-            const std::wstring hex = address.substr(i + 1, 2);
-            bytes += static_cast<char>(wcstoul(hex.c_str(), nullptr, 16));
-            i += 2;
-        } else {
-            EXPECT_TRUE(iswalnum(c) || wcschr(L"-._~+", c) != nullptr) << "an unencoded character";
-            bytes += c == L'+' ? ' ' : static_cast<char>(c);
-        }
-    }
-    std::wstring text(bytes.size(), L'\0');
-    text.resize(static_cast<size_t>(MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()),
-                                                        text.data(), static_cast<int>(text.size()))));
-    return text;
-}
-
 class VestuDocCommandsTest : public testing::Test {
 protected:
     void SetUp() override { AfxGetApp()->WriteProfileString(L"RecentPath", nullptr, nullptr); }
@@ -271,7 +246,7 @@ TEST_F(VestuDocCommandsTest, WebSearchesSendTheQueryPercentEncodedOnAFixedEndpoi
         const ShellExecuteRequest& launch = launches.Requests()[0];
         EXPECT_EQ(L"open", launch.verb);
         EXPECT_EQ(0u, launch.file.find(L"https://www.bing.com/search?q=")) << testing::PrintToString(launch.file);
-        EXPECT_EQ(c.query, DecodeQuery(launch.file));
+        EXPECT_EQ(c.query, testsupport::DecodeWebQuery(launch.file));
     }
     // A '+' of the text is sent encoded, the query's own as it is.
     EXPECT_EQ(L"a+%2B+b", CVestuDoc::MakeWebQuery(L"a + b"));
@@ -279,7 +254,7 @@ TEST_F(VestuDocCommandsTest, WebSearchesSendTheQueryPercentEncodedOnAFixedEndpoi
         CVestuDoc top(L"");
         testsupport::CapturedLaunches launches;
         top.OnCmdMsg(ID_WEB_SEARCH, CN_COMMAND, nullptr);
-        return launches.Requests().empty() ? std::wstring() : DecodeQuery(launches.Requests()[0].file);
+        return launches.Requests().empty() ? std::wstring() : testsupport::DecodeWebQuery(launches.Requests()[0].file);
     }());
 }
 
