@@ -4,11 +4,13 @@
 // file is reported. HTML Help itself is replaced by a recorder of the file and page
 // asked for (under Wine its pages stay blank); tests/help/CheckHelpFile.sh checks
 // that the compiled file holds every page named here.
+#include "app/AboutDlg.h"
 #include "app/AddressBar.h"
 #include "app/HelpTopics.h"
 #include "app/MainFrame.h"
 #include "framework/Dialog.h"
 #include "framework/Ids.h"
+#include "framework/PropertySheet.h"
 #include "res/resource.h"
 #include "search/RegFindView.h"
 #include "tests/TestSupport.h"
@@ -257,24 +259,69 @@ TEST_F(HelpTest, EscapeOrAnotherButtonLeavesTheContextHelpModeWithoutHelp)
     EXPECT_EQ(helptopic::kTree, help.Requests()[0].topic);
 }
 
-TEST_F(HelpTest, F1InTheOptionsDialogOpensTheOptionsPage)
+// Each of the program's dialogs, opened through its command as the user opens it:
+// F1 on one of its controls opens the dialog's page, also from a property sheet's
+// own buttons, which lie outside its page.
+TEST_F(HelpTest, F1InEachDialogOpensTheDialogsPage)
 {
     CMainFrame* frame = Open();
     ASSERT_NE(nullptr, frame);
-    CapturedHelp help;
-    bool shown = false;
-    DialogShownHandler previous = SetDialogShownHandler([&shown](CDialog& dialog) {
-        shown = true;
-        const HWND combo = ::GetDlgItem(dialog.m_hWnd, IDC_NUMBER_FORMAT);
-        ::SetFocus(combo);
-        PressF1(combo);
-        ::EndDialog(dialog.m_hWnd, IDCANCEL);
-    });
-    frame->SendMessage(WM_COMMAND, ID_OPTIONS);
-    SetDialogShownHandler(std::move(previous));
-    ASSERT_TRUE(shown);
-    ASSERT_EQ(1u, help.Requests().size());
-    EXPECT_EQ(helptopic::kOptions, help.Requests()[0].topic);
+    // The about command belongs to the program's application object, which this
+    // test program does not have: the box is shown as that command shows it.
+    enum class From { Frame, Tree, AboutCommand };
+    struct Case {
+        const char* name;
+        UINT command;
+        From from;
+        int control;    // the control that has the focus when F1 is pressed
+        bool onSheet;   // the control is the property sheet's own, not its page's
+        const wchar_t* topic;
+    };
+    const Case cases[] = {
+        {"options", ID_OPTIONS, From::Frame, IDC_NUMBER_FORMAT, false, helptopic::kOptions},
+        {"find", ID_FIND, From::Frame, IDC_FIND_TEXT, false, helptopic::kFind},
+        {"find, start key", ID_FIND, From::Frame, IDC_FIND_LOCATION, false, helptopic::kFind},
+        {"go to", ID_GOTO_KEY, From::Frame, IDC_GOTO_PATH, false, helptopic::kGoTo},
+        {"new bookmark", ID_NEW_BOOKMARK, From::Tree, IDC_BOOKMARK_NAME, false, helptopic::kBookmarks},
+        {"value editor", ID_NEW_VALUE, From::Tree, IDC_VALUE_NAME, false, helptopic::kValueEditor},
+        {"key properties", ID_PROPERTIES, From::Tree, IDC_KEY_CLASS, false, helptopic::kKeyProperties},
+        {"key properties, sheet button", ID_PROPERTIES, From::Tree, IDCANCEL, true, helptopic::kKeyProperties},
+        {"about", ID_APP_ABOUT, From::AboutCommand, IDOK, false, helptopic::kAbout},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetFocus(WindowOf(frame, Part::Tree));
+        CapturedHelp help;
+        testsupport::CapturedBoxes boxes;
+        bool focused = false;
+        testsupport::DialogScript script([&](CDialog& dialog) {
+            const bool isPage = dynamic_cast<CPropertyPage*>(&dialog) != nullptr;
+            const HWND sheet = isPage ? ::GetParent(dialog.m_hWnd) : nullptr;
+            const HWND control = ::GetDlgItem(c.onSheet ? sheet : dialog.m_hWnd, c.control);
+            ::SetFocus(control);
+            // A combo box hands the focus to its edit field: F1 comes from there.
+            const HWND focus = ::GetFocus();
+            focused = focus != nullptr && (focus == control || ::IsChild(control, focus));
+            PressF1(focus != nullptr ? focus : control);
+            if (isPage)
+                ::PostMessageW(sheet, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
+            else
+                dialog.EndDialog(IDCANCEL);
+        });
+        if (c.from == From::AboutCommand) {
+            CAboutDlg about;
+            about.DoModal();
+        } else {
+            const HWND target = c.from == From::Tree ? WindowOf(frame, Part::Tree) : frame->m_hWnd;
+            ::SendMessageW(target, WM_COMMAND, c.command, 0);
+        }
+        ASSERT_EQ(1, script.Shown());
+        EXPECT_TRUE(focused);
+        ASSERT_EQ(1u, help.Requests().size());
+        EXPECT_EQ(c.topic, help.Requests()[0].topic);
+        EXPECT_EQ(m_app->m_strHelpFilePath, help.Requests()[0].file);
+        EXPECT_TRUE(boxes.Texts().empty());
+    }
 }
 
 TEST_F(HelpTest, AMissingHelpFileIsReportedWithItsPath)
