@@ -82,6 +82,10 @@ public:
     // just accepted this target, so the keys are not checked again one by one.
     BOOL Paste(const wchar_t* target, BOOL targetChecked = FALSE);
     int GetPasteFailures() const { return m_nPasteFailures; }
+    // The reason the first refused key of the last Paste gave (a target found
+    // related to the key only while copying it); "" when none was refused.
+    const std::wstring& GetPasteRefusal() const { return m_strPasteRefusal; }
+    int GetPasteRefusals() const { return m_nPasteRefusals; }
     // Offers the new-bookmark dialog for each item in order, one dialog object for
     // all (the name accepted for one is proposed for the next); anything but OK
     // stops the run.
@@ -118,6 +122,8 @@ private:
     BYTE m_bMove = 0;
     BYTE m_bFromClipboard = 0;
     int m_nPasteFailures = 0;
+    std::wstring m_strPasteRefusal;
+    int m_nPasteRefusals = 0;
 };
 
 // A new movable zero-filled global block holding the text and its NUL; null when
