@@ -128,7 +128,10 @@ public:
     // no walk; the paste's copy finds every other road as it walks.
     BOOL CheckCopyTargetRoads(const std::vector<std::wstring>& sourcePaths, std::wstring& errorText);
     // Copies this key with its subtree to destParent\newName, merging into a key of
-    // that name that exists. On failure m_lError holds the failed call's code.
+    // that name that exists. On failure m_lError holds the failed call's code. Each
+    // key's subkey names are listed before the copy descends into any of them; a
+    // walk deeper than keys can nest (a link inside the source back to the source
+    // or above it) fails.
     BOOL CopyTreeTo(HKEY destParent, const wchar_t* newName);
     // Copies one value to the open key dest, under newName or (null) its own name.
     BOOL CopyValueTo(const wchar_t* valueName, HKEY dest, const wchar_t* newName);

@@ -36,6 +36,8 @@ namespace {
 const wchar_t kRecursionGuardName[] = L"Tolvaren-CopyKey-Infinite-Recursion-Guard";
 const wchar_t kRelatedKeys[] = L"The source and destination keys are related so that recursive copy is not allowed.";
 const wchar_t kGuardNotMade[] = L"Failed to create subkey of the destination key.";
+const wchar_t kSourceLoops[] =
+    L"The source key contains a link back to itself or to a key above it, so that recursive copy is not allowed.";
 constexpr int kUniqueSubKeyTries = 100;  // the base, then " 01" to " 99"
 
 // Creates the key a copy writes into, with exactly the access it needs. When the
@@ -69,9 +71,15 @@ LONG CreateCopyKey(HKEY parent, const wchar_t* name, REGSAM access, BOOL mayExis
 // the destination before the copy started, so meeting it means the walk has come
 // round to the destination by another road (a registry link, a key shown under two
 // roots) and would go on to copy its own copy without end.
+//
+// The walk also stops when it goes deeper than keys can nest (MAX_KEY_DEPTH):
+// only a link inside the source back to the source itself or to a key above it
+// leads there, and following it would copy without end too.
 struct CopyWalk {
     const wchar_t* guardName = nullptr;
     BOOL metGuard = FALSE;
+    size_t depth = 0;  // of the key being listed, below the top of the copy
+    BOOL metLoop = FALSE;
 };
 
 BOOL CopyTree(CEzReg& source, HKEY destParent, const wchar_t* newName, BOOL mayExist, CopyWalk& walk);
@@ -96,13 +104,21 @@ BOOL CopySubKeys(CEzReg& source, HKEY dest, BOOL mayExist, CopyWalk& walk)
     // An enumeration that stopped on an error left keys behind: not a whole copy.
     if (source.m_lError != ERROR_SUCCESS)
         return FALSE;
+    if (!names.empty() && walk.depth >= MAX_KEY_DEPTH) {
+        walk.metLoop = TRUE;
+        source.m_lError = ERROR_CANTWRITE;
+        return FALSE;
+    }
+    ++walk.depth;
     for (const std::wstring& name : names) {
         CEzReg child(source.m_hKey, name.c_str());
         if (!CopyTree(child, dest, name.c_str(), mayExist, walk)) {
             source.m_lError = child.m_lError != ERROR_SUCCESS ? child.m_lError : ERROR_CANTWRITE;
+            --walk.depth;
             return FALSE;
         }
     }
+    --walk.depth;
     return TRUE;
 }
 
@@ -467,14 +483,14 @@ BOOL CEzReg::PasteKey(const wchar_t* sourcePath, BOOL move, std::wstring* writte
     walk.guardName = guard.Name().c_str();
     if (!CopyTree(source, m_hKey, newName.c_str(), TRUE, walk)) {
         m_lError = source.m_lError;
-        if (!walk.metGuard)
+        if (!walk.metGuard && !walk.metLoop)
             return FALSE;
-        // The walk came round to the destination: the part copied so far is in
-        // a key of a name that was free, so all of it goes, and a move keeps its
-        // source.
+        // The walk came round to the destination, or to the source itself: the
+        // part copied so far is in a key of a name that was free, so all of it
+        // goes, and a move keeps its source.
         CEzReg partial(m_hKey, newName.c_str());
         partial.DeleteKeyTree();
-        return refuse(kRelatedKeys);
+        return refuse(walk.metGuard ? kRelatedKeys : kSourceLoops);
     }
     if (writtenName != nullptr)
         *writtenName = newName;

@@ -23,6 +23,17 @@ using testsupport::ScratchKey;
 
 const wchar_t kRelated[] = L"The source and destination keys are related so that recursive copy is not allowed.";
 const wchar_t kGuard[] = L"Tolvaren-CopyKey-Infinite-Recursion-Guard";
+const wchar_t kLoops[] =
+    L"The source key contains a link back to itself or to a key above it, so that recursive copy is not allowed.";
+
+std::wstring ValueText(const ScratchKey& scratch, const std::wstring& relative, const wchar_t* name)
+{
+    wchar_t data[64] = {};
+    DWORD size = sizeof(data) - sizeof(wchar_t);
+    if (RegGetValueW(scratch.Key(), relative.c_str(), name, RRF_RT_REG_SZ, nullptr, data, &size) != ERROR_SUCCESS)
+        return L"<missing>";
+    return data;
+}
 
 }  // namespace
 
@@ -126,5 +137,52 @@ TEST(CopyRoads, TheGuardNeverTakesTheNameTheCopyGets)
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(expected, testsupport::DumpKey(scratch.Key(), L"Dest"));
         EXPECT_FALSE(scratch.HasSubKey(L"Src\\" + c.leaf)) << "the move took its source";
+    }
+}
+
+// A link inside the source back to the source or above it makes a walk without
+// end that never meets the destination: the copy stops where keys can nest no
+// deeper, the paste removes what it made, and nothing else changes.
+TEST(CopyRoads, ASourceThatLinksBackIntoItselfIsNotCopiedWithoutEnd)
+{
+    ScratchKey scratch(L"Loops");
+    ASSERT_TRUE(scratch.SetString(L"Top\\Src\\Deep", L"v", L"s"));
+    ASSERT_TRUE(scratch.CreateSubKey(L"Dest"));
+    struct Case {
+        const char* what;
+        const wchar_t* linkTarget;
+        const wchar_t* seenThroughLink;  // a key that the link's target holds
+    };
+    const Case cases[] = {
+        {"a link to the source itself", L"Top\\Src", L"Deep"},
+        {"a link to the source's parent", L"Top", L"Src"},
+    };
+    for (const Case& c : cases) {
+        RegistryLink loop(scratch, L"Top\\Src\\Deep\\Loop", c.linkTarget);
+        ASSERT_TRUE(loop.Made());
+        // The tree cannot be dumped (the dump would go round too): the source is
+        // its value and the link that still leads round.
+        const Dump dest = testsupport::DumpKey(scratch.Key(), L"Dest");
+        auto sourceWhole = [&] {
+            return ValueText(scratch, L"Top\\Src\\Deep", L"v") == L"s" &&
+                   scratch.HasSubKey(std::wstring(L"Top\\Src\\Deep\\Loop\\") + c.seenThroughLink);
+        };
+        ASSERT_TRUE(sourceWhole());
+        for (BOOL move : {FALSE, TRUE}) {
+            SCOPED_TRACE(testing::Message() << c.what << (move ? ", move" : ", copy"));
+            CapturedBoxes boxes(IDYES);
+            CEzReg target(scratch.Path() + L"\\Dest");
+            std::wstring refusal;
+            EXPECT_FALSE(target.PasteKey((scratch.Path() + L"\\Top\\Src").c_str(), move, nullptr, FALSE, &refusal));
+            EXPECT_EQ(kLoops, refusal);
+            EXPECT_TRUE(boxes.Texts().empty());
+            EXPECT_EQ(dest, testsupport::DumpKey(scratch.Key(), L"Dest"));
+            EXPECT_TRUE(sourceWhole());
+        }
+        // The plain copy fails the same way, leaving its part copy as every failed copy does.
+        CEzReg source(scratch.Path() + L"\\Top\\Src");
+        EXPECT_FALSE(source.CopyTreeTo(scratch.Key(), L"Plain")) << c.what;
+        CEzReg plain(scratch.Path() + L"\\Plain");
+        plain.DeleteKeyTree();
     }
 }
