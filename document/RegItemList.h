@@ -79,7 +79,8 @@ public:
     // clipboard the clipboard gets a copy-mode list naming where each item now is.
     // TRUE when every item was pasted; the numbers of failed and tried items are
     // left for the caller's report (GetFailureCount). targetChecked: CanDropOn has
-    // just accepted this target, so the keys are not checked again one by one.
+    // just accepted this target, so the checks it made are not made again key by
+    // key; each key's copy still carries the complete recursion test.
     BOOL Paste(const wchar_t* target, BOOL targetChecked = FALSE);
     int GetPasteFailures() const { return m_nPasteFailures; }
     // The reason the first refused key of the last Paste gave (a target found
