@@ -83,8 +83,9 @@ public:
     // key; each key's copy still carries the complete recursion test.
     BOOL Paste(const wchar_t* target, BOOL targetChecked = FALSE);
     int GetPasteFailures() const { return m_nPasteFailures; }
-    // The reason the first refused key of the last Paste gave (a target found
-    // related to the key only while copying it); "" when none was refused.
+    // The reason the first key that the last Paste refused gave (after CanDropOn,
+    // a road to the target that the key's copy found as it walked), and how many
+    // keys were refused; "" and 0 when none was.
     const std::wstring& GetPasteRefusal() const { return m_strPasteRefusal; }
     int GetPasteRefusals() const { return m_nPasteRefusals; }
     // Offers the new-bookmark dialog for each item in order, one dialog object for

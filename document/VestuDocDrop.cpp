@@ -29,7 +29,8 @@ BOOL CVestuDoc::DropItems(CRegItemList& list, const wchar_t* targetKey, BOOL mov
     if (list.GetPasteFailures() < list.GetCount())
         AfxMessageBox(Format(L"%d of %d items could not be pasted.", list.GetPasteFailures(), list.GetCount()),
                       MB_OK | MB_ICONEXCLAMATION);
-    // A refused key is shown as a refusal before the copy is, not as a failed write.
+    // A key whose copy found the target inside it is told with the refusal text,
+    // as a refusal before the copy would be, not as a failed write.
     if (!list.GetPasteRefusal().empty()) {
         AfxMessageBox(list.GetPasteRefusal(), MB_OK);
         if (list.GetPasteFailures() == list.GetPasteRefusals())
