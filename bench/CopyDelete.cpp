@@ -1,6 +1,6 @@
 // Copies and deletes a tree of about 20,000 keys and 100,000 values with CEzReg
-// (CopyTreeTo after the copy-target test that every paste runs, then
-// DeleteKeyTree) and with the system's RegCopyTreeW and RegDeleteTreeW, in the same
+// (CopyTreeTo after the copy-target checks that every paste runs before it copies,
+// then DeleteKeyTree) and with the system's RegCopyTreeW and RegDeleteTreeW, in the same
 // run. Each round times both; which goes first changes from round to round, so that
 // a change of load on the machine weighs on both alike. Every registry call is a
 // trip to the Wine server, so the ratios show what calls CEzReg adds. The server
@@ -58,7 +58,7 @@ BOOL Exists(const std::wstring& subPath)
 }
 
 struct Times {
-    std::vector<double> check;      // CEzReg's copy-target test alone
+    std::vector<double> check;      // CEzReg's copy-target checks before the copy alone
     std::vector<double> copyOurs;   // CopyTreeTo alone
     std::vector<double> copySystem;
     std::vector<double> deleteOurs;
@@ -118,7 +118,11 @@ private:
         CEzReg destination(L"CURRENT_USER\\" + m_base);
         Stopwatch watch;
         std::wstring refusal;
-        if (!destination.CheckCopyTarget((L"CURRENT_USER\\" + m_source).c_str(), refusal)) {
+        // The checks by name and the few opens for other roads; the rest of the
+        // recursion test rides on the paste's copy walk at no cost of its own.
+        const std::wstring sourcePath = L"CURRENT_USER\\" + m_source;
+        if (!destination.CheckCopyTargetPath(sourcePath.c_str(), refusal) ||
+            !destination.CheckCopyTargetRoads({sourcePath}, refusal)) {
             Print(L"Copy target refused: %s\n", refusal.c_str());
             return FALSE;
         }

@@ -2,9 +2,10 @@
 // (a copy, through CVestuDoc::DropItems as the tree's drop does: the target check of
 // the whole list, the question, answered Yes here, and the paste) beside
 // CEzReg::CopyTreeTo of the same tree, in the same run. Which goes first changes from
-// round to round; the medians over the rounds give the ratio. The target check
-// alone (CEzReg::CheckCopyTarget, which walks the source's whole subtree looking for
-// its guard key) is timed as well, since it is what the drop adds to the copy.
+// round to round; the medians over the rounds give the ratio. The checks the drop
+// makes before it copies (CRegItemList::CanDropOn: the checks by name and a few
+// opens for the usual other roads, with one guard key in the target) are timed
+// alone as well; the complete recursion test rides on the copy's own walk.
 #include "bench/BenchSupport.h"
 
 #include "document/RegItemList.h"
@@ -75,17 +76,18 @@ int wmain()
             }
             {
                 Stopwatch watch;
-                CEzReg target(basePath + L"\\CopyTarget");
+                CRegItemList list;
+                list.AddKey(treePath.c_str());
                 std::wstring refusal;
-                ok = ok && target.CheckCopyTarget(treePath.c_str(), refusal);
+                ok = ok && list.CanDropOn((basePath + L"\\CopyTarget").c_str(), refusal);
                 checks.push_back(watch.Seconds());
             }
             ok = ok && otherBoxes == 0;
             // Removal is not timed.
             DeleteFixtureTree(HKEY_CURRENT_USER, base + L"\\DropTarget");
             DeleteFixtureTree(HKEY_CURRENT_USER, base + L"\\CopyTarget");
-            Print(L"Round %d: drop %.3f s, CopyTreeTo %.3f s, target check alone %.3f s\n", round + 1, dropped, copied,
-                  checks.back());
+            Print(L"Round %d: drop %.3f s, CopyTreeTo %.3f s, checks before the copy %.4f s\n", round + 1, dropped,
+                  copied, checks.back());
             drops.push_back(dropped);
             copies.push_back(copied);
         }
@@ -98,7 +100,7 @@ int wmain()
             const double ratio = drop / copy;
             Print(L"Drop against CopyTreeTo: drop %.3f s, CopyTreeTo %.3f s (medians), ratio %.3f (goal <= %.2f: %s)\n",
                   drop, copy, ratio, kGoalRatio, ratio <= kGoalRatio ? L"met" : L"missed");
-            Print(L"Target check alone: %.3f s (median), %.0f%% of CopyTreeTo\n", Median(checks),
+            Print(L"Checks before the copy alone: %.4f s (median), %.2f%% of CopyTreeTo\n", Median(checks),
                   100.0 * Median(checks) / copy);
         }
         SetMessageBoxHandler(std::move(previous));

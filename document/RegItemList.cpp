@@ -312,6 +312,10 @@ BOOL CRegItemList::CanDropOn(const wchar_t* target, std::wstring& errorText) con
     errorText.clear();
     const wchar_t* targetPath = target != nullptr ? target : L"";
     CEzReg targetKey(targetPath);
+    // Every item passes the checks by name first; then one guard key in the target
+    // serves the look for other roads from all the keys. The complete look goes
+    // with each key's copy, which walks the key anyway.
+    std::vector<std::wstring> keyPaths;
     for (int i = 0; i < m_nCount; ++i) {
         if (m_bMove && _wcsicmp(GetKeyPath(i).c_str(), targetPath) == 0) {
             errorText = L"The source and destination keys are the same.";
@@ -320,7 +324,7 @@ BOOL CRegItemList::CanDropOn(const wchar_t* target, std::wstring& errorText) con
         if (!IsKey(i))
             continue;
         const std::wstring& keyPath = GetKeyPath(i);
-        const std::wstring path = keyPath.empty() ? GetName(i) : keyPath + L'\\' + GetName(i);
+        std::wstring path = keyPath.empty() ? GetName(i) : keyPath + L'\\' + GetName(i);
         if (RootKeyFromName(path) != nullptr) {
             errorText = path + L" can not be moved.";
             return FALSE;
@@ -329,33 +333,43 @@ BOOL CRegItemList::CanDropOn(const wchar_t* target, std::wstring& errorText) con
             errorText = L"The source and destination keys are the same.";
             return FALSE;
         }
-        if (!targetKey.CheckCopyTarget(path.c_str(), errorText))
+        if (!targetKey.CheckCopyTargetPath(path.c_str(), errorText))
             return FALSE;
+        keyPaths.push_back(std::move(path));
     }
-    return m_nCount > 0;
+    if (m_nCount == 0)
+        return FALSE;
+    return targetKey.CheckCopyTargetRoads(keyPaths, errorText);
 }
 
 BOOL CRegItemList::Paste(const wchar_t* target, BOOL targetChecked)
 {
     CWaitCursor wait;
     m_nPasteFailures = 0;
+    m_strPasteRefusal.clear();
+    m_nPasteRefusals = 0;
     const std::wstring targetPath = target != nullptr ? target : L"";
     CEzReg targetKey(targetPath);
     bool reclipboard = m_bMove && m_bFromClipboard;
     CRegItemList fresh;
     int pasted = 0;
     std::wstring written;
+    std::wstring refusal;
     for (int i = 0; i < m_nCount; ++i) {
         const std::wstring itemPath = GetItemPath(i);
         BOOL ok;
         if (IsKey(i))
-            ok = targetKey.PasteKey(itemPath.c_str(), m_bMove, &written, targetChecked);
+            ok = targetKey.PasteKey(itemPath.c_str(), m_bMove, &written, targetChecked, &refusal);
         else
             ok = targetKey.PasteValue(GetKeyPath(i).c_str(), GetName(i).c_str(), m_bMove, &written);
         if (ok)
             ++pasted;
         else
             ++m_nPasteFailures;
+        if (!ok && IsKey(i) && !refusal.empty()) {
+            if (m_nPasteRefusals++ == 0)
+                m_strPasteRefusal = refusal;
+        }
         if (!reclipboard)
             continue;
         if (!ok && m_nCount == 1) {

@@ -79,9 +79,15 @@ public:
     // clipboard the clipboard gets a copy-mode list naming where each item now is.
     // TRUE when every item was pasted; the numbers of failed and tried items are
     // left for the caller's report (GetFailureCount). targetChecked: CanDropOn has
-    // just accepted this target, so the keys are not checked again one by one.
+    // just accepted this target, so the checks it made are not made again key by
+    // key; each key's copy still carries the complete recursion test.
     BOOL Paste(const wchar_t* target, BOOL targetChecked = FALSE);
     int GetPasteFailures() const { return m_nPasteFailures; }
+    // The reason the first key that the last Paste refused gave (after CanDropOn,
+    // a road to the target that the key's copy found as it walked), and how many
+    // keys were refused; "" and 0 when none was.
+    const std::wstring& GetPasteRefusal() const { return m_strPasteRefusal; }
+    int GetPasteRefusals() const { return m_nPasteRefusals; }
     // Offers the new-bookmark dialog for each item in order, one dialog object for
     // all (the name accepted for one is proposed for the next); anything but OK
     // stops the run.
@@ -118,6 +124,8 @@ private:
     BYTE m_bMove = 0;
     BYTE m_bFromClipboard = 0;
     int m_nPasteFailures = 0;
+    std::wstring m_strPasteRefusal;
+    int m_nPasteRefusals = 0;
 };
 
 // A new movable zero-filled global block holding the text and its NUL; null when

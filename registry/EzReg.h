@@ -13,6 +13,7 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <vector>
 
 class CSubKeyCount;
 
@@ -114,21 +115,37 @@ public:
     // TRUE when a key anywhere below this one has exactly this name.
     BOOL FindSubKeyNamed(const wchar_t* name);
     // TRUE when the key at sourcePath may be pasted into this key; else the reason.
-    // Creates and removes one guard key in this key.
+    // The complete test, on its own: creates and removes one guard key in this key
+    // and walks the source's whole subtree looking for it.
     BOOL CheckCopyTarget(const wchar_t* sourcePath, std::wstring& errorText);
+    // The part of that test that needs no registry call: no paste into the computer
+    // level or the roots LOCAL_MACHINE and USERS, none into the source or below it
+    // by its path.
+    BOOL CheckCopyTargetPath(const wchar_t* sourcePath, std::wstring& errorText);
+    // The usual other roads from each source to this key, with one guard key made
+    // in this key for all of them: a source that is this key or one of its
+    // ancestors under another root, a link or another view. A few opens per source,
+    // no walk; the paste's copy finds every other road as it walks.
+    BOOL CheckCopyTargetRoads(const std::vector<std::wstring>& sourcePaths, std::wstring& errorText);
     // Copies this key with its subtree to destParent\newName, merging into a key of
-    // that name that exists. On failure m_lError holds the failed call's code.
+    // that name that exists. On failure m_lError holds the failed call's code. Each
+    // key's subkey names are listed before the copy descends into any of them; a
+    // walk deeper than keys can nest (a link inside the source back to the source
+    // or above it) fails.
     BOOL CopyTreeTo(HKEY destParent, const wchar_t* newName);
     // Copies one value to the open key dest, under newName or (null) its own name.
     BOOL CopyValueTo(const wchar_t* valueName, HKEY dest, const wchar_t* newName);
     // Copies (or moves) the key at sourcePath into this key; a refusal goes to the
-    // status bar, a changed name is asked about. writtenName (when given) receives
-    // the name the key got here, "" when nothing was written (the user said No).
-    // targetChecked: the caller has just run CheckCopyTarget for this source on
-    // this key (a drop checks its whole list before the first item is pasted), so
-    // the walk of the source's subtree is not made twice.
+    // status bar and to refusal (when given; "" otherwise), a changed name is asked
+    // about. writtenName (when given) receives the name the key got here, "" when
+    // nothing was written (the user said No). The copy carries the complete
+    // recursion test: a guard key made here before the copy is looked for among the
+    // subkeys the copy lists; when it is met, the copy stops, all of it is removed
+    // and a move keeps its source. targetChecked: the caller has just run
+    // CheckCopyTargetPath and CheckCopyTargetRoads for this source on this key (a
+    // drop checks its whole list before the first item is pasted).
     BOOL PasteKey(const wchar_t* sourcePath, BOOL move, std::wstring* writtenName = nullptr,
-                  BOOL targetChecked = FALSE);
+                  BOOL targetChecked = FALSE, std::wstring* refusal = nullptr);
     // Copies (or moves) one value of the key at sourceKeyPath into this key;
     // writtenName receives the name it got here (".copy" forms when taken).
     BOOL PasteValue(const wchar_t* sourceKeyPath, const wchar_t* valueName, BOOL move,

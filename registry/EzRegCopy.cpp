@@ -21,6 +21,8 @@
 #include <commctrl.h>
 
 #include <cwchar>
+#include <string>
+#include <vector>
 
 namespace seams {
 
@@ -32,6 +34,10 @@ RegSetValueExFn g_pfnCopySetValue = &RegSetValueExW;
 namespace {
 
 const wchar_t kRecursionGuardName[] = L"Tolvaren-CopyKey-Infinite-Recursion-Guard";
+const wchar_t kRelatedKeys[] = L"The source and destination keys are related so that recursive copy is not allowed.";
+const wchar_t kGuardNotMade[] = L"Failed to create subkey of the destination key.";
+const wchar_t kSourceLoops[] =
+    L"The source key contains a link back to itself or to a key above it, so that recursive copy is not allowed.";
 constexpr int kUniqueSubKeyTries = 100;  // the base, then " 01" to " 99"
 
 // Creates the key a copy writes into, with exactly the access it needs. When the
@@ -60,24 +66,60 @@ LONG CreateCopyKey(HKEY parent, const wchar_t* name, REGSAM access, BOOL mayExis
     return ERROR_SUCCESS;
 }
 
-BOOL CopyTree(CEzReg& source, HKEY destParent, const wchar_t* newName, BOOL mayExist);
+// What a copy's walk carries from key to key. With a guard name set, the walk
+// stops as soon as it lists a subkey of exactly that name: the guard was made in
+// the destination before the copy started, so meeting it means the walk has come
+// round to the destination by another road (a registry link, a key shown under two
+// roots) and would go on to copy its own copy without end.
+//
+// The walk also stops when it goes deeper than keys can nest (MAX_KEY_DEPTH):
+// only a link inside the source back to the source itself or to a key above it
+// leads there, and following it would copy without end too.
+struct CopyWalk {
+    const wchar_t* guardName = nullptr;
+    BOOL metGuard = FALSE;
+    size_t depth = 0;  // of the key being listed, below the top of the copy
+    BOOL metLoop = FALSE;
+};
 
-// Subkeys first, each into the new key under its own name. The name is copied out
-// of the enumeration buffer, which the next step overwrites.
-BOOL CopySubKeys(CEzReg& source, HKEY dest, BOOL mayExist)
+BOOL CopyTree(CEzReg& source, HKEY destParent, const wchar_t* newName, BOOL mayExist, CopyWalk& walk);
+
+// Subkeys first, each into the new key under its own name. All names of the key
+// are listed before the walk descends into any of them: the guard is then seen
+// among the destination's subkeys before the walk could enter the copy it is
+// making there (which it can only reach through the destination), and the keys
+// this copy creates cannot shift an enumeration that is still running.
+BOOL CopySubKeys(CEzReg& source, HKEY dest, BOOL mayExist, CopyWalk& walk)
 {
     source.m_lError = ERROR_SUCCESS;
+    std::vector<std::wstring> names;
     for (BOOL more = source.FirstSubKey(); more; more = source.NextSubKey()) {
-        wchar_t name[CRegReader::kSubKeyNameCapacity];
-        wcscpy_s(name, source.m_szSubKeyName);
-        CEzReg child(source.m_hKey, name);
-        if (!CopyTree(child, dest, name, mayExist)) {
+        if (walk.guardName != nullptr && wcscmp(source.m_szSubKeyName, walk.guardName) == 0) {
+            walk.metGuard = TRUE;
+            source.m_lError = ERROR_CANTWRITE;
+            return FALSE;
+        }
+        names.emplace_back(source.m_szSubKeyName);
+    }
+    // An enumeration that stopped on an error left keys behind: not a whole copy.
+    if (source.m_lError != ERROR_SUCCESS)
+        return FALSE;
+    if (!names.empty() && walk.depth >= MAX_KEY_DEPTH) {
+        walk.metLoop = TRUE;
+        source.m_lError = ERROR_CANTWRITE;
+        return FALSE;
+    }
+    ++walk.depth;
+    for (const std::wstring& name : names) {
+        CEzReg child(source.m_hKey, name.c_str());
+        if (!CopyTree(child, dest, name.c_str(), mayExist, walk)) {
             source.m_lError = child.m_lError != ERROR_SUCCESS ? child.m_lError : ERROR_CANTWRITE;
+            --walk.depth;
             return FALSE;
         }
     }
-    // An enumeration that stopped on an error left keys behind: not a whole copy.
-    return source.m_lError == ERROR_SUCCESS;
+    --walk.depth;
+    return TRUE;
 }
 
 BOOL CopyValues(CEzReg& source, HKEY dest)
@@ -96,7 +138,7 @@ BOOL CopyValues(CEzReg& source, HKEY dest)
     return source.m_lError == ERROR_SUCCESS;
 }
 
-BOOL CopyTree(CEzReg& source, HKEY destParent, const wchar_t* newName, BOOL mayExist)
+BOOL CopyTree(CEzReg& source, HKEY destParent, const wchar_t* newName, BOOL mayExist, CopyWalk& walk)
 {
     if (!source.EnsureOpen(KEY_QUERY_VALUE | KEY_ENUMERATE_SUB_KEYS))
         return FALSE;
@@ -123,11 +165,94 @@ BOOL CopyTree(CEzReg& source, HKEY destParent, const wchar_t* newName, BOOL mayE
         source.m_lError = create;
         return FALSE;
     }
-    if (subKeys > 0 && !CopySubKeys(source, newKey.Get(), !created))
+    if (subKeys > 0 && !CopySubKeys(source, newKey.Get(), !created, walk))
         return FALSE;
     if (values > 0 && !CopyValues(source, newKey.Get()))
         return FALSE;
     return TRUE;
+}
+
+// The guard key of the recursion test: an empty key made in the destination under
+// a name that no subkey there has (the base, then " 01" to " 99"), removed again
+// with everything below it when the object goes, whatever happened meanwhile.
+class CRecursionGuard {
+public:
+    // avoidName: a name the guard must not take (the name a copy is about to be
+    // given in the same key), compared without regard to case.
+    explicit CRecursionGuard(CEzReg& destination, const wchar_t* avoidName = nullptr) : m_destination(destination)
+    {
+        m_made = destination.CreateUniqueSubKey(kRecursionGuardName, m_name);
+        if (m_made && avoidName != nullptr && _wcsicmp(m_name.c_str(), avoidName) == 0) {
+            // The first guard holds the name, so a second one takes another.
+            std::wstring other;
+            const BOOL madeOther = destination.CreateUniqueSubKey(kRecursionGuardName, other);
+            Remove();
+            m_made = madeOther;
+            m_name = madeOther ? other : std::wstring();
+        }
+    }
+    ~CRecursionGuard() { Remove(); }
+    CRecursionGuard(const CRecursionGuard&) = delete;
+    CRecursionGuard& operator=(const CRecursionGuard&) = delete;
+
+    BOOL IsMade() const { return m_made; }
+    const std::wstring& Name() const { return m_name; }
+
+private:
+    void Remove()
+    {
+        if (!m_made)
+            return;
+        CEzReg guard(m_destination.m_hKey, m_name.c_str());
+        guard.DeleteKeyTree();
+        m_made = FALSE;
+    }
+
+    CEzReg& m_destination;
+    std::wstring m_name;
+    BOOL m_made = FALSE;
+};
+
+// The components of an internal key path after its root name.
+std::vector<std::wstring> PathComponentsBelowRoot(const std::wstring& path)
+{
+    std::vector<std::wstring> components;
+    size_t start = path.find_first_of(L"\\/");
+    while (start != std::wstring::npos) {
+        const size_t end = path.find(L'\\', start + 1);
+        components.push_back(path.substr(start + 1, end == std::wstring::npos ? std::wstring::npos : end - start - 1));
+        start = end;
+    }
+    return components;
+}
+
+// TRUE when the source, open for enumeration, holds a key of exactly the guard's
+// name at the place where the destination lies below the destination's ancestor
+// at that depth: <source>\<the last n names of the destination's path>\<guard>,
+// for n = 0 to all. That is the source itself, or a key above the destination,
+// reached by another road with the same names below it. A handful of opens, each
+// failing at once in the usual case; only an open that succeeds is confirmed by
+// the exact spelling, as the copy's own walk compares names.
+BOOL GuardSeenBelowSource(CEzReg& source, const std::vector<std::wstring>& destinationComponents,
+                          const std::wstring& guardName)
+{
+    std::wstring suffix;
+    for (size_t n = 0; n <= destinationComponents.size(); ++n) {
+        if (n > 0) {
+            const std::wstring& name = destinationComponents[destinationComponents.size() - n];
+            suffix = suffix.empty() ? name : name + L'\\' + suffix;
+        }
+        const std::wstring candidate = suffix.empty() ? guardName : suffix + L'\\' + guardName;
+        CEzReg probe(source.m_hKey, candidate.c_str());
+        if (!probe.IsAccessible())
+            continue;
+        CEzReg holder(source.m_hKey, suffix.c_str());
+        for (BOOL more = holder.FirstSubKey(); more; more = holder.NextSubKey()) {
+            if (wcscmp(holder.m_szSubKeyName, guardName.c_str()) == 0)
+                return TRUE;
+        }
+    }
+    return FALSE;
 }
 
 // TRUE when a value of that name exists in the open key. FALSE when it does not,
@@ -236,7 +361,7 @@ BOOL CEzReg::FindSubKeyNamed(const wchar_t* name)
     return FALSE;
 }
 
-BOOL CEzReg::CheckCopyTarget(const wchar_t* sourcePath, std::wstring& errorText)
+BOOL CEzReg::CheckCopyTargetPath(const wchar_t* sourcePath, std::wstring& errorText)
 {
     errorText.clear();
     // The root handles decide, so any spelling of the two roots is caught.
@@ -245,26 +370,52 @@ BOOL CEzReg::CheckCopyTarget(const wchar_t* sourcePath, std::wstring& errorText)
         errorText = L"LocalMachine and Users don't allow subkey creation";
         return FALSE;
     }
-    if (IsSameOrSubPath(m_strPath.c_str(), sourcePath)) {
+    if (IsSameOrSubPath(m_strPath.c_str(), sourcePath != nullptr ? sourcePath : L"")) {
         errorText = L"The destination key is a child of the source key";
         return FALSE;
     }
-    // A key the system shows under two roots is reached by another road: a key made
-    // in the destination and then found in the source's subtree proves it.
-    std::wstring guardName;
-    if (!CreateUniqueSubKey(kRecursionGuardName, guardName)) {
-        errorText = L"Failed to create subkey of the destination key.";
+    return TRUE;
+}
+
+BOOL CEzReg::CheckCopyTargetRoads(const std::vector<std::wstring>& sourcePaths, std::wstring& errorText)
+{
+    errorText.clear();
+    if (sourcePaths.empty())
+        return TRUE;
+    EnsureOpen(KEY_CREATE_SUB_KEY | KEY_ENUMERATE_SUB_KEYS);  // the guard's and its removal's one handle
+    CRecursionGuard guard(*this);
+    if (!guard.IsMade()) {
+        errorText = kGuardNotMade;
         return FALSE;
     }
-    BOOL related = FALSE;
-    {
+    const std::vector<std::wstring> components = PathComponentsBelowRoot(m_strPath);
+    for (const std::wstring& sourcePath : sourcePaths) {
         CEzReg source(sourcePath);
-        related = source.FindSubKeyNamed(guardName.c_str());
+        // A source that cannot be opened has nothing below it; its copy fails anyway.
+        if (!source.EnsureOpen(KEY_ENUMERATE_SUB_KEYS) || source.m_hKey == nullptr)
+            continue;
+        if (GuardSeenBelowSource(source, components, guard.Name())) {
+            errorText = kRelatedKeys;
+            return FALSE;
+        }
     }
-    CEzReg guard(m_hKey, guardName.c_str());
-    guard.DeleteKeyTree();
-    if (related) {
-        errorText = L"The source and destination keys are related so that recursive copy is not allowed.";
+    return TRUE;
+}
+
+BOOL CEzReg::CheckCopyTarget(const wchar_t* sourcePath, std::wstring& errorText)
+{
+    if (!CheckCopyTargetPath(sourcePath, errorText))
+        return FALSE;
+    // A key the system shows under two roots is reached by another road: a key made
+    // in the destination and then found in the source's subtree proves it.
+    CRecursionGuard guard(*this);
+    if (!guard.IsMade()) {
+        errorText = kGuardNotMade;
+        return FALSE;
+    }
+    CEzReg source(sourcePath);
+    if (source.FindSubKeyNamed(guard.Name().c_str())) {
+        errorText = kRelatedKeys;
         return FALSE;
     }
     return TRUE;
@@ -272,7 +423,8 @@ BOOL CEzReg::CheckCopyTarget(const wchar_t* sourcePath, std::wstring& errorText)
 
 BOOL CEzReg::CopyTreeTo(HKEY destParent, const wchar_t* newName)
 {
-    return CopyTree(*this, destParent, newName, TRUE);
+    CopyWalk walk;
+    return CopyTree(*this, destParent, newName, TRUE, walk);
 }
 
 BOOL CEzReg::CopyValueTo(const wchar_t* valueName, HKEY dest, const wchar_t* newName)
@@ -289,18 +441,29 @@ BOOL CEzReg::CopyValueTo(const wchar_t* valueName, HKEY dest, const wchar_t* new
     return TRUE;
 }
 
-BOOL CEzReg::PasteKey(const wchar_t* sourcePath, BOOL move, std::wstring* writtenName, BOOL targetChecked)
+BOOL CEzReg::PasteKey(const wchar_t* sourcePath, BOOL move, std::wstring* writtenName, BOOL targetChecked,
+                      std::wstring* refusal)
 {
     if (writtenName != nullptr)
         writtenName->clear();
-    // The guard of the target test and the copy use one handle with both rights.
+    if (refusal != nullptr)
+        refusal->clear();
+    auto refuse = [refusal](const std::wstring& text) {
+        ShowStatusText(text);
+        if (refusal != nullptr)
+            *refusal = text;
+        return FALSE;
+    };
+    std::wstring reason;
+    if (!CheckCopyTargetPath(sourcePath, reason))
+        return refuse(reason);
+    // The guard, its removal and the copy use one handle with both rights.
     const REGSAM access = KEY_CREATE_SUB_KEY | KEY_ENUMERATE_SUB_KEYS;
     EnsureOpen(access);
-    std::wstring refusal;
-    if (!targetChecked && !CheckCopyTarget(sourcePath, refusal)) {
-        ShowStatusText(refusal);
-        return FALSE;
-    }
+    // The usual other roads are ruled out before anything is asked or copied; the
+    // copy's walk below rules out every other one.
+    if (!targetChecked && !CheckCopyTargetRoads({sourcePath}, reason))
+        return refuse(reason);
     if (!EnsureOpen(access))
         return FALSE;
     CEzReg source(sourcePath);
@@ -312,9 +475,22 @@ BOOL CEzReg::PasteKey(const wchar_t* sourcePath, BOOL move, std::wstring* writte
                          L"\n\nDo you want to continue?",
                          leaf.c_str(), newName.c_str())))
         return TRUE;
-    if (!source.CopyTreeTo(m_hKey, newName.c_str())) {
+    // The guard lives for the copy alone and goes on every way out.
+    CRecursionGuard guard(*this, newName.c_str());
+    if (!guard.IsMade())
+        return refuse(kGuardNotMade);
+    CopyWalk walk;
+    walk.guardName = guard.Name().c_str();
+    if (!CopyTree(source, m_hKey, newName.c_str(), TRUE, walk)) {
         m_lError = source.m_lError;
-        return FALSE;
+        if (!walk.metGuard && !walk.metLoop)
+            return FALSE;
+        // The walk came round to the destination, or to the source itself: the
+        // part copied so far is in a key of a name that was free, so all of it
+        // goes, and a move keeps its source.
+        CEzReg partial(m_hKey, newName.c_str());
+        partial.DeleteKeyTree();
+        return refuse(walk.metGuard ? kRelatedKeys : kSourceLoops);
     }
     if (writtenName != nullptr)
         *writtenName = newName;

@@ -1,6 +1,7 @@
 #include "registry/RegReader.h"
 
 #include "registry/RegKeyPath.h"
+#include "registry/RegistrySeams.h"
 
 #include <algorithm>
 #include <atomic>
@@ -60,8 +61,8 @@ BOOL CRegReader::NextSubKey()
 BOOL CRegReader::EnumSubKey()
 {
     DWORD capacity = kSubKeyNameCapacity;
-    LONG result = RegEnumKeyExW(m_hKey, m_nSubKeyIndex, m_szSubKeyName, &capacity, nullptr, nullptr, nullptr,
-                                nullptr);
+    LONG result = seams::g_pfnRegEnumKeyEx(m_hKey, m_nSubKeyIndex, m_szSubKeyName, &capacity, nullptr, nullptr,
+                                           nullptr, nullptr);
     ++m_nSubKeyIndex;
     if (result == ERROR_SUCCESS)
         return TRUE;

@@ -8,5 +8,6 @@ GetNamedSecurityInfoFn g_pfnGetNamedSecurityInfo = GetNamedSecurityInfoW;
 RegLoadKeyFn g_pfnRegLoadKey = RegLoadKeyW;
 RegUnLoadKeyFn g_pfnRegUnLoadKey = RegUnLoadKeyW;
 RegDeleteValueFn g_pfnRegDeleteValue = RegDeleteValueW;
+RegEnumKeyExFn g_pfnRegEnumKeyEx = RegEnumKeyExW;
 
 }  // namespace seams

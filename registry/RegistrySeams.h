@@ -16,6 +16,7 @@ using GetNamedSecurityInfoFn = DWORD(WINAPI*)(LPCWSTR, SE_OBJECT_TYPE, SECURITY_
 using RegLoadKeyFn = LONG(WINAPI*)(HKEY, LPCWSTR, LPCWSTR);
 using RegUnLoadKeyFn = LONG(WINAPI*)(HKEY, LPCWSTR);
 using RegDeleteValueFn = LONG(WINAPI*)(HKEY, LPCWSTR);
+using RegEnumKeyExFn = LONG(WINAPI*)(HKEY, DWORD, LPWSTR, LPDWORD, LPDWORD, LPWSTR, LPDWORD, PFILETIME);
 
 // The deletion of one key by its parent and name (DeleteKeyTree).
 extern RegDeleteKeyExFn g_pfnRegDeleteKeyEx;
@@ -28,5 +29,8 @@ extern RegLoadKeyFn g_pfnRegLoadKey;
 extern RegUnLoadKeyFn g_pfnRegUnLoadKey;
 // The deletion of one value (DeleteValue).
 extern RegDeleteValueFn g_pfnRegDeleteValue;
+// The listing of one subkey name by a registry object (every walk of a subtree
+// lists through it), so that a test can count how often a tree is walked.
+extern RegEnumKeyExFn g_pfnRegEnumKeyEx;
 
 }  // namespace seams

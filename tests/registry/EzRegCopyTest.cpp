@@ -9,6 +9,7 @@
 #include "registry/RegistrySeams.h"
 #include "tests/TestSupport.h"
 #include "tests/registry/RegistryDump.h"
+#include "tests/registry/RegistryLink.h"
 #include "tests/registry/UnreadableValues.h"
 
 #include <commctrl.h>
@@ -97,26 +98,6 @@ testsupport::Bytes ValueBytes(const ScratchKey& scratch, const std::wstring& rel
         ERROR_SUCCESS)
         return {};
     return testsupport::Bytes(data, data + size);
-}
-
-// The current user's security identifier as text: CURRENT_USER is USERS\<it>.
-std::wstring CurrentUserSid()
-{
-    HANDLE token = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
-        return std::wstring();
-    BYTE buffer[256];
-    DWORD length = 0;
-    std::wstring text;
-    if (GetTokenInformation(token, TokenUser, buffer, sizeof(buffer), &length)) {
-        wchar_t* sid = nullptr;
-        if (ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, &sid)) {
-            text = sid;
-            LocalFree(sid);
-        }
-    }
-    CloseHandle(token);
-    return text;
 }
 
 // A main window with a status bar, so that what the registry layer puts there can be read.
@@ -272,7 +253,7 @@ TEST(CheckCopyTarget, RefusesTheRootsThatHoldNoKeysAndTheSourcesOwnSubtree)
 
 TEST(CheckCopyTarget, FindsTheDestinationInsideTheSourceUnderAnotherRoot)
 {
-    const std::wstring sid = CurrentUserSid();
+    const std::wstring sid = testsupport::CurrentUserSid();
     ASSERT_FALSE(sid.empty());
     ScratchKey scratch(L"Alias");
     ASSERT_TRUE(scratch.CreateSubKey(L"A\\B"));
