@@ -2,30 +2,21 @@
 // another instance of the program (a child process dragging an item list) onto a
 // key of this tree, and from this tree onto a drop target of the test's own that
 // takes the shell's file list and reads the registry shortcut file.
-#include "tests/app/TreeCommandsFixture.h"
+#include "tests/app/DragFixture.h"
 
 #include "document/RegItemList.h"
 #include "framework/Archive.h"
 #include "framework/Format.h"
 #include "framework/OleDataObject.h"
 #include "framework/OleDropTarget.h"
-#include "registry/EzReg.h"
-#include "tests/app/MouseDrag.h"
 
 #include <shellapi.h>
 
 #include <atomic>
-#include <cstring>
 #include <cwchar>
 
 namespace treecommandstest {
 namespace {
-
-bool KeyExists(const std::wstring& path)
-{
-    CEzReg key(path);
-    return key.IsAccessible() != FALSE;
-}
 
 // A small topmost window of this thread at a screen point (its middle), where a
 // drag can start or end.
@@ -139,37 +130,8 @@ public:
     testsupport::Bytes m_bytes;
 };
 
-class TreeDragOutTest : public TreeCommandsTest {
+class TreeDragOutTest : public DragTest {
 protected:
-    void OpenWithSourceAndTarget()
-    {
-        CEzReg(PathOf(L"Src\\Sub")).Create();
-        CEzReg(PathOf(L"Dst")).Create();
-        ASSERT_NE(nullptr, Open());
-        // Large enough that the keys lie clear of the tree's scrolling borders (a
-        // drag resting there would scroll the items away under the cursor).
-        SetWindowPos(*m_frame, nullptr, 0, 0, 1000, 800, SWP_NOZORDER);
-        ShowWindow(*m_frame, SW_SHOW);
-        SetForegroundWindow(*m_frame);
-        ASSERT_NE(nullptr, Select(L"Dst"));
-        ASSERT_NE(nullptr, Select(L"Src"));
-        UpdateWindow(*m_frame);
-        DrainMessages();
-        for (const wchar_t* key : {L"Src", L"Dst"}) {
-            POINT at = ScreenPointOf(Item(key));
-            ScreenToClient(m_tree->m_hWnd, &at);
-            ASSERT_EQ(0xFFFF, m_tree->m_dropTarget.GetScrollCode(at)) << "in a scrolling border";
-        }
-    }
-    POINT ScreenPointOf(HTREEITEM item) const
-    {
-        RECT rect = {};
-        std::memcpy(&rect, &item, sizeof(item));
-        m_tree->SendMessage(TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&rect));
-        POINT at = {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
-        ClientToScreen(m_tree->m_hWnd, &at);
-        return at;
-    }
     // A point right of the main window, on the screen.
     POINT BesideTheWindow() const
     {
@@ -182,7 +144,7 @@ protected:
 
 TEST_F(TreeDragOutTest, AKeyDraggedFromAnotherInstanceIsMovedOntoTheKeyUnderTheCursor)
 {
-    OpenWithSourceAndTarget();
+    OpenWithSourceAndTarget(L"Src");
     testsupport::CapturedBoxes yes(IDYES);
     HTREEITEM target = Item(L"Dst");
     const POINT to = ScreenPointOf(target);
@@ -207,7 +169,7 @@ TEST_F(TreeDragOutTest, AKeyDraggedFromAnotherInstanceIsMovedOntoTheKeyUnderTheC
 
 TEST_F(TreeDragOutTest, AKeyDraggedOutBecomesAShortcutFileOfItsPath)
 {
-    OpenWithSourceAndTarget();
+    OpenWithSourceAndTarget(L"Src");
     FileDropTarget client;
     const POINT to = BesideTheWindow();
     HWND spot = SpotWindow(to);
