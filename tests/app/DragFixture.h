@@ -20,6 +20,21 @@ inline bool KeyExists(const std::wstring& path)
     return key.IsAccessible() != FALSE;
 }
 
+// A small topmost window of this thread at a screen point (its middle), where a
+// drag can start or end.
+inline HWND SpotWindow(POINT middle)
+{
+    // A class of its own: a static control is transparent to the mouse.
+    WNDCLASSW spotClass = {};
+    spotClass.lpfnWndProc = DefWindowProcW;
+    spotClass.hInstance = GetModuleHandleW(nullptr);
+    spotClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH));
+    spotClass.lpszClassName = L"TolvarenTestSpot";
+    RegisterClassW(&spotClass);
+    return CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, L"TolvarenTestSpot", L"", WS_POPUP | WS_VISIBLE, middle.x - 30,
+                           middle.y - 30, 60, 60, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+}
+
 class DragTest : public TreeCommandsTest {
 protected:
     // Opens the window with Src and Dst; current (one of them) is selected last and
@@ -43,7 +58,7 @@ protected:
         ASSERT_NE(nullptr, m_list);
         // The rows come from a worker: the list is settled once the key's value shows.
         const wchar_t* value = current == L"Src" ? L"V" : L"Own";
-        ASSERT_TRUE(testsupport::PumpUntil([&] { return m_list->FindItemByText(value, 0) == 0; }, 5000));
+        ASSERT_TRUE(testsupport::PumpUntil([&] { return m_list->FindItemByText(value, 0) >= 0; }, 5000));
         UpdateWindow(*m_frame);
         DrainMessages();
         for (const wchar_t* key : {L"Src", L"Dst"}) {
@@ -61,6 +76,15 @@ protected:
         POINT at = {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
         ClientToScreen(m_tree->m_hWnd, &at);
         return at;
+    }
+    // A point right of the main window on the screen (else over its left part, where
+    // a topmost window put there hides it).
+    POINT BesideTheWindow() const
+    {
+        RECT frame;
+        GetWindowRect(*m_frame, &frame);
+        const int x = frame.right + 60 < GetSystemMetrics(SM_CXSCREEN) ? frame.right + 40 : frame.left + 40;
+        return POINT{x, frame.top + 200};
     }
 
     CVestuView* m_list = nullptr;

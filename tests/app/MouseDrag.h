@@ -24,6 +24,10 @@ struct MouseDragPlan {
     // Checked from the helper thread while the cursor rests at the end point; the
     // button is released once it holds. Null: released at once.
     std::function<bool()> overTarget;
+    // A stop on the way: when overVia is set the cursor first rests at via until it
+    // holds (or the timeout ends the drag there), then goes on to the end point.
+    POINT via = {};
+    std::function<bool()> overVia;
 };
 
 inline void SendMouse(DWORD flags, POINT at)
@@ -80,22 +84,31 @@ inline bool RunMouseDrag(const MouseDragPlan& plan, DWORD timeout)
         SendMouse(MOUSEEVENTF_LEFTDOWN, plan.from);
         const DWORD start = GetTickCount();
         // Small steps first, so that the control sees a drag start near the item;
-        // then the cursor shakes by one pixel at the end point (each move is a new
+        // then the cursor shakes by one pixel at the point (each move is a new
         // drag-over) until the target shows it has the cursor.
-        for (int step = 1; step <= 4; ++step) {
-            const POINT at = {plan.from.x + (plan.to.x - plan.from.x) * step / 4,
-                              plan.from.y + (plan.to.y - plan.from.y) * step / 4};
-            SendMouse(MOUSEEVENTF_MOVE, at);
-        }
-        for (int shake = 0; GetTickCount() - start < timeout; ++shake) {
-            SendMouse(MOUSEEVENTF_MOVE, POINT{plan.to.x + (shake & 1), plan.to.y});
-            if (!plan.overTarget || plan.overTarget()) {
-                reached = true;
-                break;
+        const auto restAt = [&](POINT from, POINT to, const std::function<bool()>& over) {
+            for (int step = 1; step <= 4; ++step)
+                SendMouse(MOUSEEVENTF_MOVE, POINT{from.x + (to.x - from.x) * step / 4, from.y + (to.y - from.y) * step / 4});
+            for (int shake = 0; GetTickCount() - start < timeout; ++shake) {
+                SendMouse(MOUSEEVENTF_MOVE, POINT{to.x + (shake & 1), to.y});
+                if (!over || over())
+                    return true;
+                Sleep(20);  // a poll of the condition, not a wait for the result
             }
-            Sleep(20);  // a poll of the condition, not a wait for the result
+            return false;
+        };
+        POINT at = plan.from;
+        bool onTheWay = true;
+        if (plan.overVia) {
+            onTheWay = restAt(at, plan.via, plan.overVia);
+            at = plan.via;
         }
-        SendMouse(MOUSEEVENTF_LEFTUP, plan.to);
+        if (onTheWay) {
+            reached = restAt(at, plan.to, plan.overTarget);
+            at = plan.to;
+        }
+        // Released where the cursor is: a stop not reached ends the drag there.
+        SendMouse(MOUSEEVENTF_LEFTUP, at);
         done = true;
     });
     PumpUntil([&] { return done.load(); }, timeout + 5000);

@@ -18,21 +18,6 @@
 namespace treecommandstest {
 namespace {
 
-// A small topmost window of this thread at a screen point (its middle), where a
-// drag can start or end.
-HWND SpotWindow(POINT middle)
-{
-    // A class of its own: a static control is transparent to the mouse.
-    WNDCLASSW spotClass = {};
-    spotClass.lpfnWndProc = DefWindowProcW;
-    spotClass.hInstance = GetModuleHandleW(nullptr);
-    spotClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH));
-    spotClass.lpszClassName = L"TolvarenTestSpot";
-    RegisterClassW(&spotClass);
-    return CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, L"TolvarenTestSpot", L"", WS_POPUP | WS_VISIBLE, middle.x - 30,
-                           middle.y - 30, 60, 60, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
-}
-
 // The other instance: argument "x y tree item path", the end point in the
 // environment. It drags the key at path as the tree's drag source does, starting at
 // (x, y) on a window of its own, and releases the button at the end point once the
@@ -130,17 +115,7 @@ public:
     testsupport::Bytes m_bytes;
 };
 
-class TreeDragOutTest : public DragTest {
-protected:
-    // A point right of the main window, on the screen.
-    POINT BesideTheWindow() const
-    {
-        RECT frame;
-        GetWindowRect(*m_frame, &frame);
-        const int x = frame.right + 60 < GetSystemMetrics(SM_CXSCREEN) ? frame.right + 40 : frame.left + 40;
-        return POINT{x, frame.top + 200};
-    }
-};
+using TreeDragOutTest = DragTest;
 
 TEST_F(TreeDragOutTest, AKeyDraggedFromAnotherInstanceIsMovedOntoTheKeyUnderTheCursor)
 {
