@@ -77,6 +77,19 @@ protected:
         ClientToScreen(m_tree->m_hWnd, &at);
         return at;
     }
+    // The number of values of a key below the scratch key, -1 when it cannot be opened.
+    int ValueCount(const std::wstring& relative) const
+    {
+        HKEY handle = nullptr;
+        if (RegOpenKeyExW(HKEY_CURRENT_USER, (m_key.SubPath() + L"\\" + relative).c_str(), 0, KEY_QUERY_VALUE,
+                          &handle) != ERROR_SUCCESS)
+            return -1;
+        DWORD values = 0;
+        RegQueryInfoKeyW(handle, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values, nullptr, nullptr,
+                         nullptr, nullptr);
+        RegCloseKey(handle);
+        return static_cast<int>(values);
+    }
     // A point right of the main window on the screen (else over its left part, where
     // a topmost window put there hides it).
     POINT BesideTheWindow() const

@@ -13,6 +13,7 @@
 #include <shellapi.h>
 
 #include <atomic>
+#include <thread>
 #include <cwchar>
 
 namespace treecommandstest {

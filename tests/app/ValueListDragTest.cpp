@@ -32,19 +32,6 @@ std::vector<std::wstring> RowsIn(HWND list, UINT state)
     return names;
 }
 
-int ValueCount(const testsupport::ScratchKey& key, const wchar_t* relative)
-{
-    HKEY handle = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, (key.SubPath() + L"\\" + relative).c_str(), 0, KEY_QUERY_VALUE, &handle) !=
-        ERROR_SUCCESS)
-        return -1;
-    DWORD values = 0;
-    RegQueryInfoKeyW(handle, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values, nullptr, nullptr, nullptr,
-                     nullptr);
-    RegCloseKey(handle);
-    return static_cast<int>(values);
-}
-
 // What the list sends itself while the drag image is made, seen through a hook on
 // the thread's sent messages: the row each drag image is made of (with what the
 // list held and whether it redrew at that moment), and whether it painted while it
@@ -293,8 +280,8 @@ TEST_F(ValueListDragTest, TheImageIsTheRowOrOneLineNamingTheItemsAndTheListNever
         EXPECT_EQ(std::vector<std::wstring>{c.rows.back()}, RowsIn(List(), LVNI_FOCUSED));
         EXPECT_TRUE(RowsIn(List(), LVNI_CUT).empty());
         EXPECT_EQ(top, ListView_GetTopIndex(List()));
-        EXPECT_EQ(c.values + 1, ValueCount(m_key, L"Src"));
-        EXPECT_EQ(1, ValueCount(m_key, L"Dst"));
+        EXPECT_EQ(c.values + 1, ValueCount(L"Src"));
+        EXPECT_EQ(1, ValueCount(L"Dst"));
         Discard();
         CEzReg(m_key.Path()).DeleteKeyTree();
     }
