@@ -20,20 +20,7 @@ inline bool KeyExists(const std::wstring& path)
     return key.IsAccessible() != FALSE;
 }
 
-// A small topmost window of this thread at a screen point (its middle), where a
-// drag can start or end.
-inline HWND SpotWindow(POINT middle)
-{
-    // A class of its own: a static control is transparent to the mouse.
-    WNDCLASSW spotClass = {};
-    spotClass.lpfnWndProc = DefWindowProcW;
-    spotClass.hInstance = GetModuleHandleW(nullptr);
-    spotClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH));
-    spotClass.lpszClassName = L"TolvarenTestSpot";
-    RegisterClassW(&spotClass);
-    return CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, L"TolvarenTestSpot", L"", WS_POPUP | WS_VISIBLE, middle.x - 30,
-                           middle.y - 30, 60, 60, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
-}
+using testsupport::SpotWindow;
 
 class DragTest : public TreeCommandsTest {
 protected:
