@@ -12,16 +12,6 @@
 namespace treecommandstest {
 namespace {
 
-// The pane's drop-highlighted row as the helper thread of a drag may ask it; -2
-// when the pane does not answer.
-int HighlightedRowFrom(HWND pane)
-{
-    DWORD_PTR row = 0;
-    if (!SendMessageTimeoutW(pane, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_DROPHILITED, SMTO_BLOCK, 1000, &row))
-        return -2;
-    return static_cast<int>(static_cast<LRESULT>(row));
-}
-
 class SearchPaneDropTest : public DragTest {
 protected:
     // Src the current key (its value V in the value list); the pane lists the key
@@ -88,9 +78,7 @@ TEST_F(SearchPaneDropTest, AValueDroppedOnAKeyRowGoesIntoThatKey)
         plan.from = ScreenPointOfRow(m_list, m_list->FindItemByText(L"V", 0));
         plan.to = ScreenPointOfRow(m_pane, m_keyRow);
         plan.modifier = c.modifier;
-        const HWND pane = m_pane->m_hWnd;
-        const int keyRow = m_keyRow;
-        plan.overTarget = [pane, keyRow] { return HighlightedRowFrom(pane) == keyRow; };
+        plan.overTarget = [this] { return m_pane->GetDropHilightItem() == m_keyRow; };
         ASSERT_TRUE(testsupport::RunMouseDrag(plan, 15000)) << "the key row was never highlighted";
 
         ASSERT_EQ(1u, yes.Requests().size());
@@ -129,13 +117,11 @@ TEST_F(SearchPaneDropTest, OverAValueRowOrAnEmptyPlaceTheHighlightGoesAndNothing
         // First over the key row, which shows the pane takes the drag, then on.
         plan.via = ScreenPointOfRow(m_pane, m_keyRow);
         plan.to = ScreenPointOfRow(m_pane, c.valueRow ? m_valueRow : -1);
-        const HWND pane = m_pane->m_hWnd;
-        const int keyRow = m_keyRow;
-        plan.overVia = [pane, keyRow] { return HighlightedRowFrom(pane) == keyRow; };
-        plan.overTarget = [pane] {
+        plan.overVia = [this] { return m_pane->GetDropHilightItem() == m_keyRow; };
+        plan.overTarget = [this] {
             POINT cursor = {};
             GetCursorPos(&cursor);
-            return WindowFromPoint(cursor) == pane && HighlightedRowFrom(pane) == -1;
+            return WindowFromPoint(cursor) == m_pane->m_hWnd && m_pane->GetDropHilightItem() == -1;
         };
         ASSERT_TRUE(testsupport::RunMouseDrag(plan, 15000));
 

@@ -164,12 +164,6 @@ protected:
         ClientToScreen(List(), &point);
         return point;
     }
-    // The list's top row index as the helper thread may ask it.
-    static int TopIndexFrom(HWND list)
-    {
-        DWORD_PTR top = 0;
-        return SendMessageTimeoutW(list, LVM_GETTOPINDEX, 0, 0, SMTO_BLOCK, 1000, &top) ? static_cast<int>(top) : -1;
-    }
 };
 
 TEST_F(ValueListDragTest, TheImageIsTheRowOrOneLineNamingTheItemsAndTheListNeverShowsThatLine)
@@ -316,10 +310,9 @@ TEST_F(ValueListDragTest, ALongListScrollsWhileADragRestsAtItsTopOrBottomEdge)
         testsupport::MouseDragPlan plan;
         plan.from = ScreenPointOf(Item(L"Dst"));
         plan.to = ToScreen(rest);
-        const HWND list = List();
-        plan.overTarget = [list, top, c] {
-            const int now = TopIndexFrom(list);
-            return now >= 0 && (c.fromBottom ? now <= top - 2 : now >= top + 2);
+        plan.overTarget = [&] {
+            const int now = ListView_GetTopIndex(List());
+            return c.fromBottom ? now <= top - 2 : now >= top + 2;
         };
         EXPECT_TRUE(testsupport::RunMouseDrag(plan, 15000));
         const int after = ListView_GetTopIndex(List());
