@@ -2,7 +2,7 @@
 // from the value list over the pane highlights the key row under the pointer and a
 // drop there pastes into that key (copied with Ctrl, moved without, the moved row
 // leaving the value list at once); over a value row or an empty place the
-// highlight goes and a release there changes nothing.
+// highlight goes, the drag shows no effect, and a release there changes nothing.
 #include "tests/app/DragFixture.h"
 
 #include "search/RegFindView.h"
@@ -117,13 +117,20 @@ TEST_F(SearchPaneDropTest, OverAValueRowOrAnEmptyPlaceTheHighlightGoesAndNothing
         // First over the key row, which shows the pane takes the drag, then on.
         plan.via = ScreenPointOfRow(m_pane, m_keyRow);
         plan.to = ScreenPointOfRow(m_pane, c.valueRow ? m_valueRow : -1);
-        plan.overVia = [this] { return m_pane->GetDropHilightItem() == m_keyRow; };
-        plan.overTarget = [this] {
+        // The drag loop shows the effect by the cursor: the one over the key row
+        // (a move) must give way to another (none) where the pane refuses.
+        HCURSOR moveCursor = nullptr;
+        plan.overVia = [&] {
+            moveCursor = GetCursor();
+            return m_pane->GetDropHilightItem() == m_keyRow;
+        };
+        plan.overTarget = [&] {
             POINT cursor = {};
             GetCursorPos(&cursor);
-            return WindowFromPoint(cursor) == m_pane->m_hWnd && m_pane->GetDropHilightItem() == -1;
+            return WindowFromPoint(cursor) == m_pane->m_hWnd && m_pane->GetDropHilightItem() == -1 &&
+                   GetCursor() != moveCursor;
         };
-        ASSERT_TRUE(testsupport::RunMouseDrag(plan, 15000));
+        ASSERT_TRUE(testsupport::RunMouseDrag(plan, 15000)) << "the pane did not refuse the place";
 
         EXPECT_TRUE(boxes.Requests().empty()) << boxes.Texts()[0];
         CEzReg source(PathOf(L"Src"));
