@@ -14,6 +14,7 @@
 #include "registry/ChngMntr.h"
 #include "registry/RegKeyPath.h"
 #include "res/resource.h"
+#include "tree/DragImage.h"
 #include "valuelist/CellEdit.h"
 
 namespace {
@@ -95,6 +96,11 @@ LRESULT CVestuView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     }
     case WM_DESTROY:
         OnDestroy();
+        break;
+    case WM_LBUTTONDOWN:
+        // Before the control's own handling: it detects the drag, and so starts
+        // the drag image, before it returns.
+        CDragImage::SetHotSpot(POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))});
         break;
     case WM_MOUSEMOVE: {
         // The control's own handling first: the hand then stays over link icons.

@@ -206,6 +206,11 @@ protected:
     void OnClick(NMHDR* header, LRESULT* result);
     // Drags the selected rows out as an item list (VestuViewClipboard.cpp).
     void OnBeginDrag(NMHDR* header, LRESULT* result);
+    // The control's drag image of a row, and where its top-left corner lies.
+    CImageListHandle MakeRowDragImage(int row, POINT& origin);
+    // The image of a single line with the description (several rows dragged), made
+    // unseen; its origin lies up and left of the cursor.
+    CImageListHandle MakeItemsDragImage(const std::wstring& description, POINT& origin);
     void SetDropHilight(int row, BOOL on);
     void OnGoToDefinition();
     void OnGoToDataDefinition();

@@ -7,9 +7,14 @@
 #include "document/RegItemList.h"
 #include "document/VestuDoc.h"
 #include "framework/CmdUI.h"
+#include "tree/DragImage.h"
 #include "valuelist/CellEdit.h"
 
 namespace {
+
+// How far up and left of the cursor the image of several rows starts: it then
+// shows a little above and before the pointer, as the image of one row does.
+constexpr int kImageOffset = 18;
 
 BOOL ClipboardHasText()
 {
@@ -98,7 +103,51 @@ void CVestuView::OnBeginDrag(NMHDR*, LRESULT* result)
     CRegItemList list;
     if (!GetSelectedItems(list, FALSE))
         return;
+    POINT origin = {};
+    CImageListHandle image = list.GetCount() == 1 ? MakeRowDragImage(GetFocusedItem(), origin)
+                                                  : MakeItemsDragImage(list.GetDescription(), origin);
+    ::UpdateWindow(m_hWnd);
+    CDragImage::BeginDrag(&image, origin);
     // A move dropped elsewhere deleted its values: the rows go at once.
     if (list.DoDragDrop(DROPEFFECT_COPY | DROPEFFECT_MOVE) != DROPEFFECT_NONE)
         Refresh();
+    CDragImage::EndDrag();
+}
+
+CImageListHandle CVestuView::MakeRowDragImage(int row, POINT& origin)
+{
+    if (row < 0)
+        return CImageListHandle();
+    return CImageListHandle(reinterpret_cast<HIMAGELIST>(
+        ::SendMessageW(m_hWnd, LVM_CREATEDRAGIMAGE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&origin))));
+}
+
+CImageListHandle CVestuView::MakeItemsDragImage(const std::wstring& description, POINT& origin)
+{
+    CImageListHandle image;
+    // The control draws only rows it holds: the image comes from a row that lives
+    // while redrawing is off, so the user never sees it. It is not a model row and
+    // its item data has a serial of its own, so its deletion takes no model row
+    // with it; as a command row it would never become an item either.
+    ::SendMessageW(m_hWnd, WM_SETREDRAW, FALSE, 0);
+    std::wstring text = description;
+    LVITEMW item = {};
+    item.mask = LVIF_TEXT | LVIF_IMAGE | LVIF_PARAM;
+    item.iItem = 0;
+    item.pszText = text.data();
+    item.iImage = 0;
+    item.lParam = MakeRowData(ROW_COMMAND);
+    const int row = static_cast<int>(::SendMessageW(m_hWnd, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)));
+    if (row >= 0) {
+        POINT unused = {};
+        image = MakeRowDragImage(row, unused);
+        ListView_DeleteItem(m_hWnd, row);
+    }
+    ::SendMessageW(m_hWnd, WM_SETREDRAW, TRUE, 0);
+    ::InvalidateRect(m_hWnd, nullptr, TRUE);
+    ::GetCursorPos(&origin);
+    ::ScreenToClient(m_hWnd, &origin);
+    origin.x -= kImageOffset;
+    origin.y -= kImageOffset;
+    return image;
 }

@@ -2,45 +2,22 @@
 // another instance of the program (a child process dragging an item list) onto a
 // key of this tree, and from this tree onto a drop target of the test's own that
 // takes the shell's file list and reads the registry shortcut file.
-#include "tests/app/TreeCommandsFixture.h"
+#include "tests/app/DragFixture.h"
 
 #include "document/RegItemList.h"
 #include "framework/Archive.h"
 #include "framework/Format.h"
 #include "framework/OleDataObject.h"
 #include "framework/OleDropTarget.h"
-#include "registry/EzReg.h"
-#include "tests/app/MouseDrag.h"
 
 #include <shellapi.h>
 
 #include <atomic>
-#include <cstring>
+#include <thread>
 #include <cwchar>
 
 namespace treecommandstest {
 namespace {
-
-bool KeyExists(const std::wstring& path)
-{
-    CEzReg key(path);
-    return key.IsAccessible() != FALSE;
-}
-
-// A small topmost window of this thread at a screen point (its middle), where a
-// drag can start or end.
-HWND SpotWindow(POINT middle)
-{
-    // A class of its own: a static control is transparent to the mouse.
-    WNDCLASSW spotClass = {};
-    spotClass.lpfnWndProc = DefWindowProcW;
-    spotClass.hInstance = GetModuleHandleW(nullptr);
-    spotClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH));
-    spotClass.lpszClassName = L"TolvarenTestSpot";
-    RegisterClassW(&spotClass);
-    return CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, L"TolvarenTestSpot", L"", WS_POPUP | WS_VISIBLE, middle.x - 30,
-                           middle.y - 30, 60, 60, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
-}
 
 // The other instance: argument "x y tree item path", the end point in the
 // environment. It drags the key at path as the tree's drag source does, starting at
@@ -139,50 +116,11 @@ public:
     testsupport::Bytes m_bytes;
 };
 
-class TreeDragOutTest : public TreeCommandsTest {
-protected:
-    void OpenWithSourceAndTarget()
-    {
-        CEzReg(PathOf(L"Src\\Sub")).Create();
-        CEzReg(PathOf(L"Dst")).Create();
-        ASSERT_NE(nullptr, Open());
-        // Large enough that the keys lie clear of the tree's scrolling borders (a
-        // drag resting there would scroll the items away under the cursor).
-        SetWindowPos(*m_frame, nullptr, 0, 0, 1000, 800, SWP_NOZORDER);
-        ShowWindow(*m_frame, SW_SHOW);
-        SetForegroundWindow(*m_frame);
-        ASSERT_NE(nullptr, Select(L"Dst"));
-        ASSERT_NE(nullptr, Select(L"Src"));
-        UpdateWindow(*m_frame);
-        DrainMessages();
-        for (const wchar_t* key : {L"Src", L"Dst"}) {
-            POINT at = ScreenPointOf(Item(key));
-            ScreenToClient(m_tree->m_hWnd, &at);
-            ASSERT_EQ(0xFFFF, m_tree->m_dropTarget.GetScrollCode(at)) << "in a scrolling border";
-        }
-    }
-    POINT ScreenPointOf(HTREEITEM item) const
-    {
-        RECT rect = {};
-        std::memcpy(&rect, &item, sizeof(item));
-        m_tree->SendMessage(TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&rect));
-        POINT at = {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
-        ClientToScreen(m_tree->m_hWnd, &at);
-        return at;
-    }
-    // A point right of the main window, on the screen.
-    POINT BesideTheWindow() const
-    {
-        RECT frame;
-        GetWindowRect(*m_frame, &frame);
-        const int x = frame.right + 60 < GetSystemMetrics(SM_CXSCREEN) ? frame.right + 40 : frame.left + 40;
-        return POINT{x, frame.top + 200};
-    }
-};
+using TreeDragOutTest = DragTest;
 
 TEST_F(TreeDragOutTest, AKeyDraggedFromAnotherInstanceIsMovedOntoTheKeyUnderTheCursor)
 {
-    OpenWithSourceAndTarget();
+    OpenWithSourceAndTarget(L"Src");
     testsupport::CapturedBoxes yes(IDYES);
     HTREEITEM target = Item(L"Dst");
     const POINT to = ScreenPointOf(target);
@@ -207,7 +145,7 @@ TEST_F(TreeDragOutTest, AKeyDraggedFromAnotherInstanceIsMovedOntoTheKeyUnderTheC
 
 TEST_F(TreeDragOutTest, AKeyDraggedOutBecomesAShortcutFileOfItsPath)
 {
-    OpenWithSourceAndTarget();
+    OpenWithSourceAndTarget(L"Src");
     FileDropTarget client;
     const POINT to = BesideTheWindow();
     HWND spot = SpotWindow(to);

@@ -2,16 +2,14 @@
 // copied with Ctrl and moved without it or with Shift), and drops of lists made by
 // the test: the refusal of a target inside the dragged key and hostile lists from
 // another program, which change nothing.
-#include "tests/app/TreeCommandsFixture.h"
+#include "tests/app/DragFixture.h"
 
 #include "document/DataOnDemand.h"
 #include "document/RegItemList.h"
 #include "framework/Format.h"
 #include "framework/OleDataObject.h"
 #include "framework/OleDataSource.h"
-#include "registry/EzReg.h"
 #include "tests/app/ItemListBytes.h"
-#include "tests/app/MouseDrag.h"
 #include "tree/DragImage.h"
 
 #include <cstring>
@@ -19,40 +17,10 @@
 namespace treecommandstest {
 namespace {
 
-bool KeyExists(const std::wstring& path)
-{
-    CEzReg key(path);
-    return key.IsAccessible() != FALSE;
-}
-
 using testsupport::ListBytesSource;
 
-class TreeDragTest : public TreeCommandsTest {
+class TreeDragTest : public DragTest {
 protected:
-    // The tree shown on screen and in front (the mouse needs it), with the items of
-    // the scratch key's children Src and Dst; Src has a subkey and a value.
-    void OpenWithSourceAndTarget()
-    {
-        CEzReg(PathOf(L"Src\\Sub")).Create();
-        CEzReg src(PathOf(L"Src"));
-        src.SetValueFromText(L"V", L"data", REG_SZ);
-        CEzReg(PathOf(L"Dst")).Create();
-        ASSERT_NE(nullptr, Open());
-        // Large enough that the keys lie clear of the tree's scrolling borders (a
-        // drag resting there would scroll the items away under the cursor).
-        SetWindowPos(*m_frame, nullptr, 0, 0, 1000, 800, SWP_NOZORDER);
-        ShowWindow(*m_frame, SW_SHOW);
-        SetForegroundWindow(*m_frame);
-        ASSERT_NE(nullptr, Select(L"Dst"));
-        ASSERT_NE(nullptr, Select(L"Src"));
-        UpdateWindow(*m_frame);
-        DrainMessages();
-        for (const wchar_t* key : {L"Src", L"Dst"}) {
-            POINT at = ScreenPointOf(Item(key));
-            ScreenToClient(m_tree->m_hWnd, &at);
-            ASSERT_EQ(0xFFFF, m_tree->m_dropTarget.GetScrollCode(at)) << "in a scrolling border";
-        }
-    }
     // Makes the key's item the drop target as a drag over it would, once the tree
     // has settled (a refresh after opening may still replace items).
     bool HighlightForDrop(const std::wstring& relative)
@@ -64,16 +32,6 @@ protected:
                 return item != nullptr && m_tree->GetDropHilightItem() == item;
             },
             5000);
-    }
-    // The middle of the item's text, in screen coordinates.
-    POINT ScreenPointOf(HTREEITEM item) const
-    {
-        RECT rect = {};
-        memcpy(&rect, &item, sizeof(item));
-        m_tree->SendMessage(TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&rect));
-        POINT at = {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
-        ClientToScreen(m_tree->m_hWnd, &at);
-        return at;
     }
     // Drags Src onto Dst with the mouse, the key held; TRUE when Dst was highlighted.
     bool DragSourceOntoTarget(UINT modifier)
@@ -107,7 +65,7 @@ TEST_F(TreeDragTest, DraggingAKeyOntoAnotherCopiesWithCtrlAndMovesOtherwise)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        OpenWithSourceAndTarget();
+        OpenWithSourceAndTarget(L"Src");
         testsupport::CapturedBoxes yes(IDYES);
         ASSERT_TRUE(DragSourceOntoTarget(c.modifier));
         ASSERT_TRUE(testsupport::PumpUntil([&] { return KeyExists(PathOf(L"Dst\\Src\\Sub")); }, 10000))
@@ -129,7 +87,7 @@ TEST_F(TreeDragTest, DraggingAKeyOntoAnotherCopiesWithCtrlAndMovesOtherwise)
 
 TEST_F(TreeDragTest, AKeyDroppedIntoItsOwnSubtreeIsRefusedBeforeAnythingIsCopied)
 {
-    OpenWithSourceAndTarget();
+    OpenWithSourceAndTarget(L"Src");
     ASSERT_NE(nullptr, Select(L"Src\\Sub"));
     // Wine's control does not drop-highlight the selected item.
     ASSERT_NE(nullptr, Select(L"Dst"));
@@ -156,7 +114,7 @@ TEST_F(TreeDragTest, AKeyDroppedIntoItsOwnSubtreeIsRefusedBeforeAnythingIsCopied
 
 TEST_F(TreeDragTest, AHostileListFromAnotherProgramIsRefusedWithoutAnyChange)
 {
-    OpenWithSourceAndTarget();
+    OpenWithSourceAndTarget(L"Src");
     const std::wstring src = PathOf(L"Src");
     // One well-formed key item (the part before the fault), so that a reader that
     // trusted the block would copy or move it.

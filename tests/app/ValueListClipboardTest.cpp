@@ -11,6 +11,7 @@
 #include "framework/CmdUI.h"
 #include "framework/OleDataObject.h"
 #include "framework/OleDataSource.h"
+#include "tests/app/MouseDrag.h"
 
 using namespace valuelisttest;
 using testsupport::CapturedBoxes;
@@ -86,6 +87,7 @@ public:
     STDMETHODIMP DragOver(DWORD, POINTL, DWORD* effect) override
     {
         *effect &= DROPEFFECT_MOVE;
+        m_over = true;
         return S_OK;
     }
     STDMETHODIMP DragLeave() override { return S_OK; }
@@ -103,62 +105,11 @@ public:
         return S_OK;
     }
     std::wstring m_target;
+    bool m_over = false;
     bool m_dropped = false;
     bool m_pasted = false;
     int m_count = 0;
     BOOL m_move = TRUE;
-};
-
-// Presses the left button at one screen point and starts to drag; the rest of the
-// way to the other point and the release are sent one step per timer tick, so that
-// they reach the drag loop the first moves started, not the list before it.
-class MouseDrag {
-public:
-    MouseDrag(POINT from, POINT to) : m_from(from), m_to(to)
-    {
-        s_drag = this;
-        Send(from, 0);
-        Send(from, MOUSEEVENTF_LEFTDOWN);
-        Send({from.x + 8, from.y + 8}, 0);
-        Send({from.x + 16, from.y + 16}, 0);
-        m_timer = SetTimer(nullptr, 0, 20, &Tick);
-    }
-    ~MouseDrag()
-    {
-        KillTimer(nullptr, m_timer);
-        s_drag = nullptr;
-    }
-    bool Released() const { return m_step > kSteps; }
-
-private:
-    static constexpr int kSteps = 12;
-    static void Send(POINT p, DWORD flags)
-    {
-        INPUT input = {};
-        input.type = INPUT_MOUSE;
-        input.mi.dx = p.x * 65535 / (GetSystemMetrics(SM_CXSCREEN) - 1);
-        input.mi.dy = p.y * 65535 / (GetSystemMetrics(SM_CYSCREEN) - 1);
-        input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | flags;
-        SendInput(1, &input, sizeof(INPUT));
-    }
-    static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD)
-    {
-        MouseDrag* drag = s_drag;
-        if (drag == nullptr || drag->Released())
-            return;
-        const int step = ++drag->m_step;
-        if (step <= kSteps) {
-            const POINT& a = drag->m_from;
-            const POINT& b = drag->m_to;
-            Send({a.x + (b.x - a.x) * step / kSteps, a.y + (b.y - a.y) * step / kSteps}, 0);
-        } else {
-            Send(drag->m_to, MOUSEEVENTF_LEFTUP);
-        }
-    }
-    static inline MouseDrag* s_drag = nullptr;
-    POINT m_from, m_to;
-    UINT_PTR m_timer = 0;
-    int m_step = 0;
 };
 
 struct RawValue {
@@ -411,15 +362,7 @@ TEST_F(ListClipboardTest, DraggingRowsOutMovesThemAndTheyLeaveTheList)
     SetWindowPos(*m_frame, HWND_TOP, 0, 0, 700, 500, SWP_SHOWWINDOW);
     PumpLikeLoop();
 
-    // A window of its own class: a static control lets the pointer through to what
-    // lies below it.
-    WNDCLASSW windowClass = {};
-    windowClass.lpfnWndProc = DefWindowProcW;
-    windowClass.hInstance = GetModuleHandleW(nullptr);
-    windowClass.lpszClassName = L"ListDragTestTarget";
-    RegisterClassW(&windowClass);
-    HWND target = CreateWindowExW(WS_EX_TOPMOST, windowClass.lpszClassName, L"", WS_POPUP | WS_VISIBLE, 800, 300,
-                                  200, 200, nullptr, nullptr, windowClass.hInstance, nullptr);
+    HWND target = testsupport::SpotWindow({900, 400});
     ASSERT_NE(nullptr, target);
     MoveDropTarget dropTarget(PathOf(L"Dst"));
     ASSERT_EQ(S_OK, RegisterDragDrop(target, &dropTarget));
@@ -427,14 +370,13 @@ TEST_F(ListClipboardTest, DraggingRowsOutMovesThemAndTheyLeaveTheList)
     Select({L"a", L"b"});
     RECT rect = {};
     ListView_GetItemRect(List(), FindRow(L"b"), &rect, LVIR_LABEL);
-    POINT from = {rect.left + 5, (rect.top + rect.bottom) / 2};
-    ClientToScreen(List(), &from);
-    bool dropped = false;
-    {
-        MouseDrag drag(from, {900, 400});
-        dropped = testsupport::PumpUntil([&] { return dropTarget.m_dropped || drag.Released(); }, 10000) &&
-                  dropTarget.m_dropped;
-    }
+    testsupport::MouseDragPlan plan;
+    plan.from = {rect.left + 5, (rect.top + rect.bottom) / 2};
+    ClientToScreen(List(), &plan.from);
+    plan.to = {900, 400};
+    plan.overTarget = [&dropTarget] { return dropTarget.m_over; };
+    const bool reached = testsupport::RunMouseDrag(plan, 10000);
+    const bool dropped = reached && dropTarget.m_dropped;
     // The rows are gone when the drag returns, not only at the next change notice.
     const int rowsAfterDrop = Count();
     RevokeDragDrop(target);

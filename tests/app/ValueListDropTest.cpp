@@ -2,72 +2,28 @@
 // and dropped on the list is pasted into the current key (copied with Ctrl, moved
 // without); a list the pane must refuse (not an item list, malformed, or one the
 // document's target check rejects) changes nothing.
-#include "tests/app/TreeCommandsFixture.h"
+#include "tests/app/DragFixture.h"
 
 #include "document/DataOnDemand.h"
 #include "document/RegItemList.h"
 #include "framework/OleDataObject.h"
 #include "framework/OleDataSource.h"
-#include "registry/EzReg.h"
 #include "tests/app/ItemListBytes.h"
-#include "tests/app/MouseDrag.h"
 #include "tree/DragImage.h"
-#include "valuelist/VestuView.h"
 
 #include <cstring>
 
 namespace treecommandstest {
 namespace {
 
-bool KeyExists(const std::wstring& path)
-{
-    CEzReg key(path);
-    return key.IsAccessible() != FALSE;
-}
-
-class ValueListDropTest : public TreeCommandsTest {
+class ValueListDropTest : public DragTest {
 protected:
-    // The window on screen and in front (the mouse needs it), the scratch key's
-    // children Src (with a subkey and a value) and Dst, Dst the current key.
-    void OpenAtTarget()
-    {
-        CEzReg(PathOf(L"Src\\Sub")).Create();
-        CEzReg src(PathOf(L"Src"));
-        src.SetValueFromText(L"V", L"data", REG_SZ);
-        CEzReg dst(PathOf(L"Dst"));
-        dst.Create();
-        dst.SetValueFromText(L"Own", L"kept", REG_SZ);
-        ASSERT_NE(nullptr, Open());
-        SetWindowPos(*m_frame, nullptr, 0, 0, 1000, 800, SWP_NOZORDER);
-        ShowWindow(*m_frame, SW_SHOW);
-        SetForegroundWindow(*m_frame);
-        ASSERT_NE(nullptr, Select(L"Src"));
-        ASSERT_NE(nullptr, Select(L"Dst"));
-        m_list = m_frame->GetListView();
-        ASSERT_NE(nullptr, m_list);
-        // The rows come from a worker: the list is settled once Dst's value shows.
-        ASSERT_TRUE(testsupport::PumpUntil([&] { return m_list->FindItemByText(L"Own", 0) == 0; }, 5000));
-        UpdateWindow(*m_frame);
-        DrainMessages();
-    }
-    // The middle of the item's text in the tree, in screen coordinates.
-    POINT TreePoint(HTREEITEM item) const
-    {
-        RECT rect = {};
-        memcpy(&rect, &item, sizeof(item));
-        m_tree->SendMessage(TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&rect));
-        POINT at = {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
-        ClientToScreen(m_tree->m_hWnd, &at);
-        return at;
-    }
     // A data object holding the list, as the drag of another pane offers it.
     static void Offer(COleDataObject& data, COleDataSource* source)
     {
         data.Attach(source);
         source->Release();
     }
-
-    CVestuView* m_list = nullptr;
 };
 
 TEST_F(ValueListDropTest, AKeyDraggedFromTheTreeOntoTheListIsPastedIntoTheCurrentKey)
@@ -83,7 +39,7 @@ TEST_F(ValueListDropTest, AKeyDraggedFromTheTreeOntoTheListIsPastedIntoTheCurren
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        OpenAtTarget();
+        OpenWithSourceAndTarget(L"Dst");
         // An empty place of the list, clear of its scrolling borders.
         RECT client;
         GetClientRect(m_list->m_hWnd, &client);
@@ -93,7 +49,7 @@ TEST_F(ValueListDropTest, AKeyDraggedFromTheTreeOntoTheListIsPastedIntoTheCurren
 
         testsupport::CapturedBoxes yes(IDYES);
         testsupport::MouseDragPlan plan;
-        plan.from = TreePoint(Item(L"Src"));
+        plan.from = ScreenPointOf(Item(L"Src"));
         plan.to = to;
         plan.modifier = c.modifier;
         // Released once the system's drag loop runs (the tree has made the drag's
@@ -128,7 +84,7 @@ TEST_F(ValueListDropTest, AKeyDraggedFromTheTreeOntoTheListIsPastedIntoTheCurren
 
 TEST_F(ValueListDropTest, ARefusedOrHostileDropChangesNothing)
 {
-    OpenAtTarget();
+    OpenWithSourceAndTarget(L"Dst");
     RECT client;
     GetClientRect(m_list->m_hWnd, &client);
     const POINT middle = {(client.left + client.right) / 2, (client.top + client.bottom) / 2};
