@@ -4,7 +4,8 @@
 //   (CEzReg::BuildRegText);
 // - pasting that list into another key (CRegItemList::Paste: the target check and
 //   the copy) beside CEzReg::CopyTreeTo of the same tree.
-// Each pair alternates over three rounds; the best times give the ratios.
+// Each pair runs in four rounds, the order of the paste and the copy alternating;
+// the best times give the ratios.
 #include "bench/BenchSupport.h"
 
 #include "document/RegItemList.h"
@@ -59,7 +60,7 @@ int wmain()
 
         double bestCopy = 1e30, bestExport = 1e30, bestPaste = 1e30, bestCopyTree = 1e30;
         bool ok = true;
-        for (int round = 0; round < 3 && ok; ++round) {
+        for (int round = 0; round < 4 && ok; ++round) {
             Stopwatch exportWatch;
             std::wstring text;
             {
@@ -77,18 +78,33 @@ int wmain()
             // Both copies go to fresh keys; their removal is not timed.
             for (const wchar_t* target : {L"\\PasteTarget", L"\\CopyTarget"})
                 CreateRegKey(HKEY_CURRENT_USER, (base + target).c_str(), TRUE, nullptr, KEY_READ);
-            Stopwatch pasteWatch;
-            CRegItemList pasted;
-            ok = ok && pasted.GetFromClipboard(0) && pasted.Paste((basePath + L"\\PasteTarget").c_str());
-            const double pastedTime = pasteWatch.Seconds();
-
-            Stopwatch copyTreeWatch;
-            {
-                CEzReg target(basePath + L"\\CopyTarget");
-                CEzReg source(treePath);
-                ok = ok && target.EnsureOpen(KEY_CREATE_SUB_KEY) && source.CopyTreeTo(target.m_hKey, L"Tree");
+            const auto paste = [&] {
+                Stopwatch watch;
+                {
+                    CRegItemList pasted;
+                    ok = ok && pasted.GetFromClipboard(0) && pasted.Paste((basePath + L"\\PasteTarget").c_str());
+                }
+                return watch.Seconds();
+            };
+            const auto copyTreeTo = [&] {
+                Stopwatch watch;
+                {
+                    CEzReg target(basePath + L"\\CopyTarget");
+                    CEzReg source(treePath);
+                    ok = ok && target.EnsureOpen(KEY_CREATE_SUB_KEY) && source.CopyTreeTo(target.m_hKey, L"Tree");
+                }
+                return watch.Seconds();
+            };
+            // Which goes first changes from round to round: the second writes into a
+            // registry already larger by a whole copy.
+            double pastedTime = 0, copyTree = 0;
+            if (round % 2 == 0) {
+                pastedTime = paste();
+                copyTree = copyTreeTo();
+            } else {
+                copyTree = copyTreeTo();
+                pastedTime = paste();
             }
-            const double copyTree = copyTreeWatch.Seconds();
             DeleteFixtureTree(HKEY_CURRENT_USER, base + L"\\PasteTarget");
             DeleteFixtureTree(HKEY_CURRENT_USER, base + L"\\CopyTarget");
 

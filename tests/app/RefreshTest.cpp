@@ -153,7 +153,7 @@ TEST_F(RefreshTest, ChangeByAnotherProcessReachesTheListThroughAMonitor)
     ASSERT_NE(nullptr, Open());
     ASSERT_EQ(0, Count());
     ASSERT_TRUE(StartMonitorThread(new CChngMntr(*m_frame, L"CURRENT_USER")));
-    Sleep(100);  // the monitor arms its notification
+    // The monitor is armed once StartMonitorThread returns: no wait is needed.
 
     std::wstring command = Format(L"C:\\windows\\system32\\reg.exe add \"HKCU\\%s\" /v FromOutside /t REG_SZ /d x /f",
                                   m_key.SubPath().c_str());
