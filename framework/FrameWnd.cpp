@@ -32,7 +32,7 @@ BOOL CFrameWnd::LoadFrame(UINT resourceId, DWORD style, HWND parent, CCreateCont
     }
 
     CREATESTRUCTW cs = {};
-    cs.lpszClass = RegisterWndClass(CS_DBLCLKS, LoadCursorW(nullptr, IDC_ARROW),
+    cs.lpszClass = RegisterWndClass(CS_DBLCLKS, ArrowCursor(),
                                     reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1), icon);
     cs.lpszName = title.c_str();
     cs.style = style;
