@@ -38,9 +38,6 @@ constexpr UINT TWM_APPLY_PARTIAL = WM_APP + 0x302;
 constexpr UINT TWM_SYNC_CHILDREN = WM_APP + 0x303;
 // Applies what changed in a filled branch since its last list. lParam: CTreeBranchChange*.
 constexpr UINT TWM_APPLY_BRANCH = WM_APP + 0x304;
-// Posted by the key tree to itself when its root items went in: starts the threads
-// of their change monitors, which were armed then. wParam, lParam: 0. Result 0.
-constexpr UINT TWM_START_MONITORS = WM_APP + 0x305;
 
 
 // ---- The subkey counter to the key properties page ----

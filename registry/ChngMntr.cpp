@@ -132,13 +132,11 @@ UINT __cdecl ChangeMonitorThreadProc(LPVOID param)
 
 BOOL StartMonitorThread(CChngMntr* monitor)
 {
-    // Armed here (unless the caller armed it already), before the caller goes on: a
-    // change made right after the start (the window opening at a key that another
-    // program then writes) must not fall in the moment before a freshly started
-    // thread gets to arm it. The caller's thread outlives the first notification
-    // (the windows' thread, or a test's).
-    if (!monitor->m_bArmed)
-        monitor->m_bArmed = monitor->Arm();
+    // Armed here, before the caller goes on: a change made right after the start
+    // (the window opening at a key that another program then writes) must not fall
+    // in the moment before a freshly started thread gets to arm it. The caller's
+    // thread outlives the first notification (the windows' thread, or a test's).
+    monitor->m_bArmed = monitor->Arm();
     // Suspended only until its handle is copied: a running thread could end and
     // free its thread object before that.
     CWinThread* thread =

@@ -28,7 +28,7 @@ public:
     std::wstring m_strRoot;  // the root name as given; the views read it when notified
     HWND m_hNotifyWnd;
     CEvent m_event;          // automatic reset; signalled by the registry on a change
-    BOOL m_bArmed = FALSE;   // armed before its thread runs: by its starter, else by StartMonitorThread
+    BOOL m_bArmed = FALSE;   // armed by StartMonitorThread before its thread runs
 };
 
 // Starts the monitor's thread and hands the monitor over to it; when no thread can

@@ -263,29 +263,12 @@ HTREEITEM CLeftView::InsertRootItem(const wchar_t* name)
     insert.item.cChildren = 1;  // every root has subkeys; no need to ask
     HTREEITEM item = InsertItem(insert);
 
-    // The monitor tells the main window, which hands the change to every pane. It
-    // watches from now on; its thread follows once the window is on the screen.
+    // The monitor tells the main window, which hands the change to every pane.
     HWND notify = AfxGetMainWnd() != nullptr ? AfxGetMainWnd()->GetSafeHwnd() : nullptr;
     if (notify == nullptr && GetParentFrame() != nullptr)
         notify = GetParentFrame()->GetSafeHwnd();
-    auto monitor = std::make_unique<CChngMntr>(notify, name);
-    monitor->m_bArmed = monitor->Arm();
-    if (m_pendingMonitors.empty())
-        PostMessage(TWM_START_MONITORS);
-    m_pendingMonitors.push_back(std::move(monitor));
+    StartMonitorThread(new CChngMntr(notify, name));
     return item;
-}
-
-void CLeftView::StartPendingMonitors()
-{
-    std::vector<std::unique_ptr<CChngMntr>> monitors = std::move(m_pendingMonitors);
-    m_pendingMonitors.clear();
-    // Closing began: the monitors would end at once, and the window no longer waits
-    // for them.
-    if (IsAppExiting())
-        return;
-    for (std::unique_ptr<CChngMntr>& monitor : monitors)
-        StartMonitorThread(monitor.release());
 }
 
 HTREEITEM CLeftView::InsertKey(const wchar_t* name, HTREEITEM parent, HTREEITEM after)

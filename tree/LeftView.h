@@ -15,8 +15,6 @@
 #include <windows.h>
 #include <commctrl.h>
 
-#include <memory>
-
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -25,7 +23,6 @@
 #include "framework/CtrlView.h"
 #include "framework/Handles.h"
 #include "framework/OleDropTarget.h"
-#include "registry/ChngMntr.h"
 #include "tree/TreeWorker.h"
 
 class CChngMntr;
@@ -81,12 +78,6 @@ public:
     // ---- Changes (window thread) ----
     void InsertRootItems();
     HTREEITEM InsertRootItem(const wchar_t* name);
-    // Change monitors armed when their roots went in, whose threads start once the
-    // first window is on the screen (TWM_START_MONITORS): a thread started while the
-    // window is built slows its building, and the armed notification keeps every
-    // change made meanwhile.
-    size_t PendingMonitorCount() const { return m_pendingMonitors.size(); }
-    void StartPendingMonitors();
     // A key item under parent at after (TVI_LAST, TVI_SORT...); its children flag is
     // tested at once.
     HTREEITEM InsertKey(const wchar_t* name, HTREEITEM parent, HTREEITEM after);
@@ -146,7 +137,6 @@ public:
     BOOL m_bRefreshOnChange = TRUE;  // FALSE while a rename in place runs
     BOOL m_bFillOnExpand = TRUE;     // FALSE while the view itself selects or shows an item
     BOOL m_bRootsInserted = FALSE;
-    std::vector<std::unique_ptr<CChngMntr>> m_pendingMonitors;
     CImageListHandle m_imageList;
 
     // ---- Drag and drop (LeftViewDrag.cpp) ----

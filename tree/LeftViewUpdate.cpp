@@ -67,7 +67,6 @@ LRESULT CLeftView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         break;
     case WM_DESTROY:
         m_dropTarget.Revoke();
-        m_pendingMonitors.clear();
         // No worker may outlive the window it reaches the tree through.
         m_workers.StopAndWait(kWorkerStopTimeout);
         break;
@@ -85,9 +84,6 @@ LRESULT CLeftView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case TWM_SYNC_CHILDREN:
     case TWM_APPLY_BRANCH:
         return OnWorkerMessage(message, lParam);
-    case TWM_START_MONITORS:
-        StartPendingMonitors();
-        return 0;
     default:
         break;
     }

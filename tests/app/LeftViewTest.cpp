@@ -548,31 +548,6 @@ TEST_F(LeftViewTest, APartialParentWhoseOnlyShownChildGoesShowsItsOtherSubkeysAt
     EXPECT_EQ(ChildTexts(parent), (std::vector<std::wstring>{L"Other1", L"Other2"}));
 }
 
-// The window is built and shown before the monitors' threads start: a change made
-// meanwhile still arrives, and a window closed before then starts none of them.
-TEST_F(LeftViewTest, MonitorsWatchFromTheStartAndTheirThreadsFollowTheFirstMessages)
-{
-    ASSERT_NE(Open(), nullptr);
-    Close();
-    g_evAppExit.ResetEvent();
-    const int threadsBefore = ThreadCountOfThisProcess();
-    ASSERT_NE(Open(), nullptr);
-    EXPECT_EQ(m_tree->PendingMonitorCount(), static_cast<size_t>(ROOT_KEY_COUNT));
-    Close();
-    EXPECT_TRUE(WaitForMonitorThreads(0));
-    EXPECT_LE(ThreadCountOfThisProcess(), threadsBefore);
-    g_evAppExit.ResetEvent();
-
-    ASSERT_NE(Open(), nullptr);
-    HTREEITEM scratch = ScratchItem();
-    ASSERT_NE(scratch, nullptr);
-    ASSERT_EQ(m_tree->GetChildrenFlag(scratch), 0);
-    ASSERT_EQ(m_tree->PendingMonitorCount(), static_cast<size_t>(ROOT_KEY_COUNT));
-    ASSERT_TRUE(m_key.CreateSubKey(L"Early"));
-    EXPECT_TRUE(PumpUntil([&] { return m_tree->GetChildrenFlag(scratch) != 0; }, 10000));
-    EXPECT_EQ(m_tree->PendingMonitorCount(), 0u);
-}
-
 TEST_F(LeftViewTest, ClosingWhileMonitorsAndWorkersRunEndsThemAll)
 {
     // A first frame starts whatever the system keeps for the rest of the process.
@@ -585,8 +560,6 @@ TEST_F(LeftViewTest, ClosingWhileMonitorsAndWorkersRunEndsThemAll)
     for (int i = 0; i < 2000; ++i)
         ASSERT_TRUE(big.CreateSubKey(L"k" + std::to_wstring(10000 + i)));
     ASSERT_NE(Open(), nullptr);
-    DrainMessages();  // the monitors' threads start with the first messages
-    ASSERT_EQ(m_tree->PendingMonitorCount(), 0u);
     Document()->NavigateTo(nullptr, big.Path().c_str(), FALSE);
     ASSERT_TRUE(ClickButton(m_tree->FindItem(big.Path().c_str(), nullptr)));
     ASSERT_GT(m_tree->RunningWorkerCount(), 0u);
