@@ -38,7 +38,7 @@ CFrameWnd* CView::GetParentFrame() const
 BOOL CView::PreCreateWindow(CREATESTRUCTW& cs)
 {
     if (cs.lpszClass == nullptr)
-        cs.lpszClass = RegisterWndClass(CS_DBLCLKS, LoadCursorW(nullptr, IDC_ARROW),
+        cs.lpszClass = RegisterWndClass(CS_DBLCLKS, ArrowCursor(),
                                         reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1));
     return cs.lpszClass != nullptr;
 }

@@ -32,7 +32,7 @@ BOOL CFrameWnd::LoadFrame(UINT resourceId, DWORD style, HWND parent, CCreateCont
     }
 
     CREATESTRUCTW cs = {};
-    cs.lpszClass = RegisterWndClass(CS_DBLCLKS, LoadCursorW(nullptr, IDC_ARROW),
+    cs.lpszClass = RegisterWndClass(CS_DBLCLKS, ArrowCursor(),
                                     reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1), icon);
     cs.lpszName = title.c_str();
     cs.style = style;
@@ -149,6 +149,11 @@ void CFrameWnd::InitialUpdateFrame(CDocument* document, BOOL makeVisible)
     if (m_pActiveView != nullptr)
         m_pActiveView->OnActivateView(TRUE, m_pActiveView, m_pActiveView);
     if (makeVisible) {
+        // The bars take their commands' states before they are first drawn: the
+        // first idle pass would otherwise change some of them and draw those
+        // buttons a second time.
+        for (CControlBar* bar : CControlBar::FindBars(m_hWnd))
+            bar->SendMessage(WM_IDLEUPDATECMDUI, TRUE);
         ShowWindow(SW_SHOW);
         ::UpdateWindow(m_hWnd);
     }

@@ -10,7 +10,7 @@ BOOL CSplitterWnd::CreateStatic(HWND parent, int rows, int cols, DWORD style, UI
         return FALSE;
     m_rows.assign(static_cast<size_t>(rows), Track{});
     m_cols.assign(static_cast<size_t>(cols), Track{});
-    const wchar_t* className = RegisterWndClass(CS_DBLCLKS, ::LoadCursorW(nullptr, IDC_ARROW),
+    const wchar_t* className = RegisterWndClass(CS_DBLCLKS, ArrowCursor(),
                                                 reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1));
     // The panes cover all but the bars; painting around them avoids flicker.
     return className != nullptr && CreateEx(0, className, nullptr, style | WS_CLIPCHILDREN, 0, 0, 0, 0, parent,

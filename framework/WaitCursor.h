@@ -5,12 +5,19 @@
 
 class CWaitCursor {
 public:
-    CWaitCursor() : m_previous(::SetCursor(::LoadCursorW(nullptr, IDC_WAIT))) {}
+    CWaitCursor() : m_previous(::SetCursor(WaitShape())) {}
     ~CWaitCursor() { ::SetCursor(m_previous); }
     CWaitCursor(const CWaitCursor&) = delete;
     CWaitCursor& operator=(const CWaitCursor&) = delete;
-    void Restore() { ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT)); }
+    void Restore() { ::SetCursor(WaitShape()); }
 
 private:
+    // A shared system cursor, loaded once: each load costs the system round trips.
+    static HCURSOR WaitShape()
+    {
+        static const HCURSOR wait = ::LoadCursorW(nullptr, IDC_WAIT);
+        return wait;
+    }
+
     HCURSOR m_previous;
 };

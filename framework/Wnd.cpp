@@ -125,6 +125,13 @@ CWnd* CWnd::FromHandlePermanent(HWND hwnd)
     return WindowMap().Find(hwnd);
 }
 
+HCURSOR CWnd::ArrowCursor()
+{
+    // A shared system cursor: the handle stays valid for the whole process.
+    static const HCURSOR arrow = ::LoadCursorW(nullptr, IDC_ARROW);
+    return arrow;
+}
+
 const wchar_t* CWnd::RegisterWndClass(UINT classStyle, HCURSOR cursor, HBRUSH background, HICON icon)
 {
     // One class per combination; the names live as long as the process.

@@ -25,6 +25,10 @@ public:
     // The CWnd that owns a window through this dispatch, or null.
     static CWnd* FromHandlePermanent(HWND hwnd);
 
+    // The system's arrow cursor, loaded once: every load asks the system for the
+    // display's settings again, a dozen round trips to the server under Wine.
+    static HCURSOR ArrowCursor();
+
     // Registers (once) a window class that uses the framework's window procedure.
     static const wchar_t* RegisterWndClass(UINT classStyle, HCURSOR cursor = nullptr,
                                            HBRUSH background = nullptr, HICON icon = nullptr);

@@ -253,8 +253,7 @@ BOOL SetCellText(HWND list, int row, int column, const wchar_t* text)
 void SettleLayout(HWND list)
 {
     RECT client = {};
-    if (::SendMessageW(list, LVM_GETITEMCOUNT, 0, 0) <= 0 || !::GetClientRect(list, &client) || client.right <= 0 ||
-        client.bottom <= 0)
+    if (!::GetClientRect(list, &client) || client.right <= 0 || client.bottom <= 0)
         return;
     HDC screen = ::GetDC(list);
     if (screen == nullptr)

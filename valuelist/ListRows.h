@@ -128,12 +128,13 @@ BOOL SetCell(HWND list, int row, int column, const wchar_t* text, int image);
 // Writes a cell's text only.
 BOOL SetCellText(HWND list, int row, int column, const wchar_t* text);
 
-// Lets a list whose rows were all replaced work out its item metrics and scroll
-// bars before it next draws on the screen, by painting it once into a memory bitmap
-// while its redrawing is off. The list does that work at its first paint after such
-// a change, and each scroll-bar update it then makes on the screen costs the system
-// dozens of round trips (hot-tracking state, display checks); off the screen it
-// costs none. Nothing when the list has no rows.
+// Lets a list whose rows were all replaced, or whose columns were just made, work
+// out its item metrics and scroll bars before it next draws on the screen, by
+// painting it once into a memory bitmap while its redrawing is off. The list does
+// that work at its first paint after such a change, and each scroll-bar update it
+// then makes on the screen costs the system dozens of round trips (hot-tracking
+// state, display checks); off the screen it costs none. An empty list needs it as
+// much: its columns alone can call for a horizontal scroll bar.
 void SettleLayout(HWND list);
 
 // Switches a list's redrawing off for the guard's lifetime: a list filled while it

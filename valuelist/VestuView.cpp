@@ -63,7 +63,6 @@ BOOL IsColumnOrder(const int* order, int count)
 
 CVestuView::CVestuView()
 {
-    m_hLinkCursor = ::LoadCursorW(AfxGetResourceHandle(), MAKEINTRESOURCEW(IDC_HAND_CURSOR));
     // The list's own auto-scroll timing while something is dragged over it.
     m_dropTarget.m_nScrollDelay = 200;
     m_dropTarget.m_nScrollInterval = 300;
@@ -215,6 +214,9 @@ void CVestuView::InitColumns()
     if (IsColumnOrder(order, index))
         ListView_SetColumnOrderArray(m_hWnd, index, order);
     if (redrawing) {
+        // The search pane shows its columns with no rows below them at first: its
+        // layout is worked out here, off the screen, as a reload does for the rows.
+        SettleLayout(m_hWnd);
         ::SendMessageW(m_hWnd, WM_SETREDRAW, TRUE, 0);
         ::InvalidateRect(m_hWnd, nullptr, TRUE);
     }

@@ -216,13 +216,17 @@ BOOL CVestuView::SubItemHitTest(LVHITTESTINFO& info, POINT point, BOOL& onIcon)
 
 void CVestuView::OnLinkMouseMove(LPARAM point)
 {
-    if (m_hLinkCursor == nullptr)
-        return;
     LVHITTESTINFO info;
     BOOL onIcon = FALSE;
     if (!SubItemHitTest(info, POINT{GET_X_LPARAM(point), GET_Y_LPARAM(point)}, onIcon) || !onIcon)
         return;
-    if (info.iSubItem == m_nDataColumn || GetItemKind(info.iItem) == ROW_COMMAND)
+    if (info.iSubItem != m_nDataColumn && GetItemKind(info.iItem) != ROW_COMMAND)
+        return;
+    // Loaded at the first link under the pointer: most sessions never need it, and
+    // each load costs the start-up round trips to the server.
+    if (m_hLinkCursor == nullptr)
+        m_hLinkCursor = ::LoadCursorW(AfxGetResourceHandle(), MAKEINTRESOURCEW(IDC_HAND_CURSOR));
+    if (m_hLinkCursor != nullptr)
         ::SetCursor(m_hLinkCursor);
 }
 

@@ -309,6 +309,21 @@ TEST_F(ControlBars, ButtonStatesFollowTheUpdateHandlersAtIdle)
     EXPECT_NE(0, ButtonState(ID_TOGGLE) & TBSTATE_ENABLED);
 }
 
+// The frame shown for the first time already shows the states its idle pass would
+// give the buttons, so that no button is drawn twice.
+TEST_F(ControlBars, TheFirstShowingTakesTheButtonStatesBeforeDrawing)
+{
+    m_frame.m_bEnable = FALSE;
+    m_frame.m_nCheck = 1;
+    ASSERT_NE(0, ButtonState(ID_TOGGLE) & TBSTATE_ENABLED);
+    ASSERT_NE(0, ButtonState(ID_ORPHAN) & TBSTATE_ENABLED);
+    m_frame.InitialUpdateFrame(nullptr, TRUE);
+    EXPECT_TRUE(::IsWindowVisible(m_frame));
+    EXPECT_EQ(TBSTATE_CHECKED, ButtonState(ID_TOGGLE) & (TBSTATE_ENABLED | TBSTATE_CHECKED));
+    EXPECT_EQ(0, ButtonState(ID_ORPHAN) & TBSTATE_ENABLED) << "nobody handles it";
+    EXPECT_NE(0, ButtonState(ID_HANDLED) & TBSTATE_ENABLED);
+}
+
 TEST_F(ControlBars, EnterInTheComboBoxOfABandIsTheOwnersOkCommand)
 {
     HWND edit = reinterpret_cast<HWND>(m_combo.SendMessage(CBEM_GETEDITCONTROL));
