@@ -175,4 +175,7 @@ private:
     LONG DeleteSubKeysReportingFirstError();
     // The intermediate key that a stepwise open leaves in m_hParent, closed with the object.
     CRegKey m_ownedParent;
+    // The key itself is opened without following a registry link it may be (the
+    // keys on the way to it still follow theirs): the deletion's opens.
+    BOOL m_bOpenLink = FALSE;
 };

@@ -133,7 +133,7 @@ LONG WINAPI RefusingDelete(HKEY parent, LPCWSTR name, REGSAM sam, DWORD reserved
             --g_denialsLeft;
         return g_deleteRefusal;
     }
-    return RegDeleteKeyExW(parent, name, sam, reserved);
+    return seams::DeleteKeyNotFollowingLink(parent, name, sam, reserved);
 }
 
 class DeleteSeam {
@@ -145,7 +145,7 @@ public:
         g_denialsLeft = times;
         seams::g_pfnRegDeleteKeyEx = RefusingDelete;
     }
-    ~DeleteSeam() { seams::g_pfnRegDeleteKeyEx = RegDeleteKeyExW; }
+    ~DeleteSeam() { seams::g_pfnRegDeleteKeyEx = seams::DeleteKeyNotFollowingLink; }
     DeleteSeam(const DeleteSeam&) = delete;
     DeleteSeam& operator=(const DeleteSeam&) = delete;
 };
