@@ -69,7 +69,14 @@ void AppendHexDigits(std::wstring& out, DWORD value, int digits)
 // reused for every line of the tree. A key that cannot be opened adds nothing; an
 // enumeration that fails on an open key stops the text, and its code and key path
 // are returned, so that no caller takes a cut-short text for the whole key.
-LONG AppendKeyTree(CEzReg& key, std::wstring& out, std::wstring& line, std::wstring& failedPath)
+//
+// depth is the key's below the exported one. Keys nest at most MAX_KEY_DEPTH deep,
+// so only a registry link back to a key above leads deeper: the text then shows
+// the loop's keys down to that depth once, and from then on (metBound) no key's
+// subkeys are gone into, so that a second link in the loop cannot make the walk
+// grow without end either. Trees without such a link are written whole.
+LONG AppendKeyTree(CEzReg& key, std::wstring& out, std::wstring& line, std::wstring& failedPath, size_t depth,
+                   bool& metBound)
 {
     if (!key.EnsureOpen(KEY_QUERY_VALUE | KEY_ENUMERATE_SUB_KEYS))
         return ERROR_SUCCESS;
@@ -85,13 +92,17 @@ LONG AppendKeyTree(CEzReg& key, std::wstring& out, std::wstring& line, std::wstr
     }
     std::wstring childPath;
     for (BOOL more = key.FirstSubKey(); more; more = key.NextSubKey()) {
+        if (metBound || depth >= MAX_KEY_DEPTH) {
+            metBound = true;
+            return ERROR_SUCCESS;
+        }
         // An inaccessible subkey adds nothing after this, which leaves one empty line.
         out += g_strCrLf;
         childPath = key.m_strPath;
         childPath += L'\\';
         childPath += key.m_szSubKeyName;
         CEzReg child(childPath);
-        const LONG failure = AppendKeyTree(child, out, line, failedPath);
+        const LONG failure = AppendKeyTree(child, out, line, failedPath, depth + 1, metBound);
         if (failure != ERROR_SUCCESS)
             return failure;
     }
@@ -260,7 +271,8 @@ LONG CEzReg::BuildRegText(std::wstring& out, std::wstring* failedPath)
     out.clear();
     std::wstring line;
     std::wstring failed;
-    const LONG result = AppendKeyTree(*this, out, line, failed);
+    bool metBound = false;
+    const LONG result = AppendKeyTree(*this, out, line, failed, 0, metBound);
     if (failedPath != nullptr)
         *failedPath = std::move(failed);
     return result;
