@@ -68,7 +68,9 @@ public:
 
     // Deletion and taking ownership (EzRegDelete.cpp, Ownership.cpp).
     // Deletes the key with its whole subtree, leaves first; the object must stand for
-    // a key below a root. On failure m_lError holds the code of the failed call.
+    // a key below a root. On failure m_lError holds the code of the failed call. A
+    // registry link in the subtree, or the key itself when it is one, is deleted as
+    // the link: its target is never listed nor touched.
     BOOL DeleteKeyTree();
     // Deletes every subkey tree, last enumerated first, passing over failures; TRUE.
     BOOL DeleteSubKeys();
