@@ -350,24 +350,19 @@ namespace {
 
 // depth: of the key's subkeys below the key the search started at. Keys nest at
 // most MAX_KEY_DEPTH deep, so only a registry link back to a key above leads
-// deeper: the search looks through the loop's keys down to that depth once, and
-// from then on (metBound) into no key's subkeys, so that a second link in the
-// loop cannot make the walk grow without end either.
-BOOL FindSubKeyNamedBelow(CEzReg& key, const wchar_t* sought, size_t depth, bool& metBound)
+// deeper: the search looks through the loop's keys down to that depth once and
+// no deeper, instead of recursing without end.
+BOOL FindSubKeyNamedBelow(CEzReg& key, const wchar_t* sought, size_t depth)
 {
     for (BOOL more = key.FirstSubKey(); more; more = key.NextSubKey()) {
-        if (depth > MAX_KEY_DEPTH) {
-            metBound = true;
-            return FALSE;
-        }
         if (wcscmp(key.m_szSubKeyName, sought) == 0)
             return TRUE;
-        if (metBound)
+        if (depth >= MAX_KEY_DEPTH)
             continue;
         wchar_t childName[CEzReg::kSubKeyNameCapacity];
         wcscpy_s(childName, key.m_szSubKeyName);
         CEzReg child(key.m_hKey, childName);
-        if (FindSubKeyNamedBelow(child, sought, depth + 1, metBound))
+        if (FindSubKeyNamedBelow(child, sought, depth + 1))
             return TRUE;
     }
     return FALSE;
@@ -377,8 +372,7 @@ BOOL FindSubKeyNamedBelow(CEzReg& key, const wchar_t* sought, size_t depth, bool
 
 BOOL CEzReg::FindSubKeyNamed(const wchar_t* name)
 {
-    bool metBound = false;
-    return FindSubKeyNamedBelow(*this, name != nullptr ? name : L"", 1, metBound);
+    return FindSubKeyNamedBelow(*this, name != nullptr ? name : L"", 1);
 }
 
 BOOL CEzReg::CheckCopyTargetPath(const wchar_t* sourcePath, std::wstring& errorText)

@@ -41,11 +41,10 @@ BOOL ReadSubKeyNames(const CountWalk& walk, const std::wstring& path, std::vecto
 // after each one. FALSE when the walk was ended (stop asked, or the window gone).
 // depth: of the named keys below the counted one. Keys nest at most MAX_KEY_DEPTH
 // deep, so only a registry link back to a key above leads deeper: the keys of the
-// loop are counted down to that depth once, and from then on (metBound) no key's
-// subkeys are gone into, so that a second link in the loop cannot make the walk
-// grow without end either.
+// loop are counted down to that depth once and no deeper, instead of recursing
+// without end.
 BOOL CountNames(const CountWalk& walk, const std::wstring& path, const std::vector<std::wstring>& names, int& count,
-                size_t depth, bool& metBound)
+                size_t depth)
 {
     for (const std::wstring& name : names) {
         if (walk.Stopped())
@@ -54,12 +53,9 @@ BOOL CountNames(const CountWalk& walk, const std::wstring& path, const std::vect
         std::vector<std::wstring> below;
         // A subkey that cannot be listed counts as one key with nothing below it.
         const std::wstring childPath = ChildPath(path, name);
-        if (!metBound && ReadSubKeyNames(walk, childPath, below)) {
-            if (depth >= MAX_KEY_DEPTH && !below.empty())
-                metBound = true;
-            else if (!CountNames(walk, childPath, below, count, depth + 1, metBound))
-                return FALSE;
-        }
+        if (depth < MAX_KEY_DEPTH && ReadSubKeyNames(walk, childPath, below) &&
+            !CountNames(walk, childPath, below, count, depth + 1))
+            return FALSE;
         if (count % CSubKeyCount::kProgressInterval == 0 && walk.window != nullptr) {
             if (walk.Stopped() || !::IsWindow(walk.window))
                 return FALSE;
@@ -95,8 +91,7 @@ int CEzReg::CountSubKeys(int& count, BOOL final)
     // Listed through an object of its own, so that this one holds no key during the walk.
     if (!ReadSubKeyNames(walk, m_strPath, names))
         return 0;
-    bool metBound = false;
-    const BOOL completed = CountNames(walk, m_strPath, names, count, 1, metBound);
+    const BOOL completed = CountNames(walk, m_strPath, names, count, 1);
     if (completed && final && walk.window != nullptr && ::IsWindow(walk.window))
         ::SendMessageW(walk.window, walk.message, static_cast<WPARAM>(count), 0);
     return count;

@@ -72,11 +72,10 @@ void AppendHexDigits(std::wstring& out, DWORD value, int digits)
 //
 // depth is the key's below the exported one. Keys nest at most MAX_KEY_DEPTH deep,
 // so only a registry link back to a key above leads deeper: the text then shows
-// the loop's keys down to that depth once, and from then on (metBound) no key's
-// subkeys are gone into, so that a second link in the loop cannot make the walk
-// grow without end either. Trees without such a link are written whole.
-LONG AppendKeyTree(CEzReg& key, std::wstring& out, std::wstring& line, std::wstring& failedPath, size_t depth,
-                   bool& metBound)
+// the loop's keys down to that depth once and goes no deeper there, instead of
+// recursing without end; the rest of the tree is written whole, and trees
+// without such a link are written byte for byte as before.
+LONG AppendKeyTree(CEzReg& key, std::wstring& out, std::wstring& line, std::wstring& failedPath, size_t depth)
 {
     if (!key.EnsureOpen(KEY_QUERY_VALUE | KEY_ENUMERATE_SUB_KEYS))
         return ERROR_SUCCESS;
@@ -90,19 +89,17 @@ LONG AppendKeyTree(CEzReg& key, std::wstring& out, std::wstring& line, std::wstr
         failedPath = key.m_strPath;
         return key.m_lError;
     }
+    if (depth >= MAX_KEY_DEPTH)
+        return ERROR_SUCCESS;
     std::wstring childPath;
     for (BOOL more = key.FirstSubKey(); more; more = key.NextSubKey()) {
-        if (metBound || depth >= MAX_KEY_DEPTH) {
-            metBound = true;
-            return ERROR_SUCCESS;
-        }
         // An inaccessible subkey adds nothing after this, which leaves one empty line.
         out += g_strCrLf;
         childPath = key.m_strPath;
         childPath += L'\\';
         childPath += key.m_szSubKeyName;
         CEzReg child(childPath);
-        const LONG failure = AppendKeyTree(child, out, line, failedPath, depth + 1, metBound);
+        const LONG failure = AppendKeyTree(child, out, line, failedPath, depth + 1);
         if (failure != ERROR_SUCCESS)
             return failure;
     }
@@ -271,8 +268,7 @@ LONG CEzReg::BuildRegText(std::wstring& out, std::wstring* failedPath)
     out.clear();
     std::wstring line;
     std::wstring failed;
-    bool metBound = false;
-    const LONG result = AppendKeyTree(*this, out, line, failed, 0, metBound);
+    const LONG result = AppendKeyTree(*this, out, line, failed, 0);
     if (failedPath != nullptr)
         *failedPath = std::move(failed);
     return result;
