@@ -87,8 +87,14 @@ BOOL CEzReg::OpenStepwise(REGSAM access)
         size_t pieceLength = 0;
         size_t next = 0;
         ok = NextKeyPathPiece(text, start, pieceLength, next);
-        if (ok)
+        if (ok) {
+            // Only the last piece is the key itself; the ones on the way follow links.
+            const BOOL openLink = m_bOpenLink;
+            if (next < text.size())
+                m_bOpenLink = FALSE;
             ok = OpenKey(current, std::wstring(text.substr(start, pieceLength)).c_str(), access);
+            m_bOpenLink = openLink;
+        }
         if (!ok)
             break;
         if (m_hParent != current) {
@@ -121,7 +127,7 @@ BOOL CEzReg::OpenStepwise(REGSAM access)
 
 BOOL CEzReg::OpenKey(HKEY parent, const wchar_t* subKey, REGSAM access)
 {
-    m_lError = RegOpenKeyExW(parent, subKey, 0, access | KEY_WOW64_64KEY, &m_hKey);
+    m_lError = RegOpenKeyExW(parent, subKey, m_bOpenLink ? REG_OPTION_OPEN_LINK : 0, access | KEY_WOW64_64KEY, &m_hKey);
     if (m_lError != ERROR_SUCCESS) {
         m_hKey = nullptr;
         ShowRegError(m_lError, m_pszPath, FALSE);

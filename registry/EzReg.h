@@ -68,7 +68,9 @@ public:
 
     // Deletion and taking ownership (EzRegDelete.cpp, Ownership.cpp).
     // Deletes the key with its whole subtree, leaves first; the object must stand for
-    // a key below a root. On failure m_lError holds the code of the failed call.
+    // a key below a root. On failure m_lError holds the code of the failed call. A
+    // registry link in the subtree, or the key itself when it is one, is deleted as
+    // the link: its target is never listed nor touched.
     BOOL DeleteKeyTree();
     // Deletes every subkey tree, last enumerated first, passing over failures; TRUE.
     BOOL DeleteSubKeys();
@@ -175,4 +177,7 @@ private:
     LONG DeleteSubKeysReportingFirstError();
     // The intermediate key that a stepwise open leaves in m_hParent, closed with the object.
     CRegKey m_ownedParent;
+    // The key itself is opened without following a registry link it may be (the
+    // keys on the way to it still follow theirs): the deletion's opens.
+    BOOL m_bOpenLink = FALSE;
 };

@@ -346,19 +346,33 @@ void CEzReg::MakeUniqueSubKeyName(const wchar_t* baseName, std::wstring& name)
         name = Format(L"%s.%d", base, n);
 }
 
-BOOL CEzReg::FindSubKeyNamed(const wchar_t* name)
+namespace {
+
+// depth: of the key's subkeys below the key the search started at. Keys nest at
+// most MAX_KEY_DEPTH deep, so only a registry link back to a key above leads
+// deeper: the search looks through the loop's keys down to that depth once and
+// no deeper, instead of recursing without end.
+BOOL FindSubKeyNamedBelow(CEzReg& key, const wchar_t* sought, size_t depth)
 {
-    const wchar_t* sought = name != nullptr ? name : L"";
-    for (BOOL more = FirstSubKey(); more; more = NextSubKey()) {
-        if (wcscmp(m_szSubKeyName, sought) == 0)
+    for (BOOL more = key.FirstSubKey(); more; more = key.NextSubKey()) {
+        if (wcscmp(key.m_szSubKeyName, sought) == 0)
             return TRUE;
-        wchar_t childName[kSubKeyNameCapacity];
-        wcscpy_s(childName, m_szSubKeyName);
-        CEzReg child(m_hKey, childName);
-        if (child.FindSubKeyNamed(sought))
+        if (depth >= MAX_KEY_DEPTH)
+            continue;
+        wchar_t childName[CEzReg::kSubKeyNameCapacity];
+        wcscpy_s(childName, key.m_szSubKeyName);
+        CEzReg child(key.m_hKey, childName);
+        if (FindSubKeyNamedBelow(child, sought, depth + 1))
             return TRUE;
     }
     return FALSE;
+}
+
+}  // namespace
+
+BOOL CEzReg::FindSubKeyNamed(const wchar_t* name)
+{
+    return FindSubKeyNamedBelow(*this, name != nullptr ? name : L"", 1);
 }
 
 BOOL CEzReg::CheckCopyTargetPath(const wchar_t* sourcePath, std::wstring& errorText)

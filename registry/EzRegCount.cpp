@@ -1,6 +1,7 @@
 #include "registry/EzReg.h"
 
 #include "framework/Thread.h"
+#include "registry/RegKeyPath.h"
 #include "registry/SubKeyCount.h"
 
 #include <vector>
@@ -38,7 +39,12 @@ BOOL ReadSubKeyNames(const CountWalk& walk, const std::wstring& path, std::vecto
 
 // Counts the subtrees of the names below path into count, with the progress test
 // after each one. FALSE when the walk was ended (stop asked, or the window gone).
-BOOL CountNames(const CountWalk& walk, const std::wstring& path, const std::vector<std::wstring>& names, int& count)
+// depth: of the named keys below the counted one. Keys nest at most MAX_KEY_DEPTH
+// deep, so only a registry link back to a key above leads deeper: the keys of the
+// loop are counted down to that depth once and no deeper, instead of recursing
+// without end.
+BOOL CountNames(const CountWalk& walk, const std::wstring& path, const std::vector<std::wstring>& names, int& count,
+                size_t depth)
 {
     for (const std::wstring& name : names) {
         if (walk.Stopped())
@@ -47,7 +53,8 @@ BOOL CountNames(const CountWalk& walk, const std::wstring& path, const std::vect
         std::vector<std::wstring> below;
         // A subkey that cannot be listed counts as one key with nothing below it.
         const std::wstring childPath = ChildPath(path, name);
-        if (ReadSubKeyNames(walk, childPath, below) && !CountNames(walk, childPath, below, count))
+        if (depth < MAX_KEY_DEPTH && ReadSubKeyNames(walk, childPath, below) &&
+            !CountNames(walk, childPath, below, count, depth + 1))
             return FALSE;
         if (count % CSubKeyCount::kProgressInterval == 0 && walk.window != nullptr) {
             if (walk.Stopped() || !::IsWindow(walk.window))
@@ -84,7 +91,7 @@ int CEzReg::CountSubKeys(int& count, BOOL final)
     // Listed through an object of its own, so that this one holds no key during the walk.
     if (!ReadSubKeyNames(walk, m_strPath, names))
         return 0;
-    const BOOL completed = CountNames(walk, m_strPath, names, count);
+    const BOOL completed = CountNames(walk, m_strPath, names, count, 1);
     if (completed && final && walk.window != nullptr && ::IsWindow(walk.window))
         ::SendMessageW(walk.window, walk.message, static_cast<WPARAM>(count), 0);
     return count;

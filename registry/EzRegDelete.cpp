@@ -34,7 +34,15 @@ BOOL CEzReg::DeleteKeyTree()
         m_lError = ERROR_INVALID_PARAMETER;
         return FALSE;
     }
-    if (!EnsureOpen(kDeleteAccess))
+    // A key that is a registry link is deleted as the link: its target's subkeys
+    // are never listed here (the link key has none of its own) and the deletion
+    // removes the link key alone, so neither data outside the deleted tree nor a
+    // link back into it is reached.
+    Close();  // a handle opened before may have followed the link
+    m_bOpenLink = TRUE;
+    const BOOL opened = EnsureOpen(kDeleteAccess);
+    m_bOpenLink = FALSE;  // the object's later opens follow links as before
+    if (!opened)
         return FALSE;  // m_lError holds the open's result
     const LONG childError = DeleteSubKeysReportingFirstError();
     Close();

@@ -5,6 +5,7 @@
 #include "framework/Ids.h"
 #include "framework/WaitCursor.h"
 #include "registry/EzReg.h"
+#include "registry/RegKeyPath.h"
 #include "registry/RegistrySeams.h"
 #include "registry/Security.h"
 
@@ -212,8 +213,11 @@ void SetStatusText(const std::wstring& text)
 namespace {
 
 // The walk of SetKeyOwnerAndDacl; the first failure's code. Codes are returned,
-// not left in GetLastError, which closing the walk's keys may reset.
-DWORD SetOwnerAndDaclWalk(const std::wstring& keyPath, BOOL recursive, PACL acl, PSID owner)
+// not left in GetLastError, which closing the walk's keys may reset. depth: the
+// key's below the walk's first key. Keys nest at most MAX_KEY_DEPTH deep, so only
+// a registry link back to a key above leads deeper: the walk goes no further
+// there instead of recursing without end.
+DWORD SetOwnerAndDaclWalk(const std::wstring& keyPath, BOOL recursive, PACL acl, PSID owner, size_t depth = 0)
 {
     DWORD result = SetSecurity(keyPath, OWNER_SECURITY_INFORMATION, owner, nullptr);
     if (result != ERROR_SUCCESS)
@@ -224,12 +228,13 @@ DWORD SetOwnerAndDaclWalk(const std::wstring& keyPath, BOOL recursive, PACL acl,
         if (result != ERROR_SUCCESS)
             return result;
     }
-    if (!recursive)
+    if (!recursive || depth >= MAX_KEY_DEPTH)
         return ERROR_SUCCESS;
     // Opened only now: the new owner and access list may be what allows it.
     CEzReg key(keyPath);
     for (BOOL more = key.FirstSubKey(); more; more = key.NextSubKey()) {
-        result = SetOwnerAndDaclWalk(Format(L"%s\\%s", keyPath.c_str(), key.m_szSubKeyName), TRUE, acl, owner);
+        result = SetOwnerAndDaclWalk(Format(L"%s\\%s", keyPath.c_str(), key.m_szSubKeyName), TRUE, acl, owner,
+                                     depth + 1);
         if (result != ERROR_SUCCESS)
             return result;
     }
@@ -309,7 +314,7 @@ BOOL CDeleteTakeover::Take(const std::wstring& path)
     return FALSE;
 }
 
-DWORD CDeleteTakeover::TakeKey(const std::wstring& path, PSID admins, PACL acl)
+DWORD CDeleteTakeover::TakeKey(const std::wstring& path, PSID admins, PACL acl, size_t depth)
 {
     // Saved before anything changes: a key whose security cannot be read is not touched.
     SavedSecurity saved;
@@ -334,9 +339,11 @@ DWORD CDeleteTakeover::TakeKey(const std::wstring& path, PSID admins, PACL acl)
         result = SetSecurity(path, DACL_SECURITY_INFORMATION, nullptr, acl);
     if (result != ERROR_SUCCESS)
         return result;
+    if (depth >= MAX_KEY_DEPTH)
+        return ERROR_SUCCESS;  // only a link back up leads deeper (see SetOwnerAndDaclWalk)
     CEzReg key(path);
     for (BOOL more = key.FirstSubKey(); more; more = key.NextSubKey()) {
-        result = TakeKey(Format(L"%s\\%s", path.c_str(), key.m_szSubKeyName), admins, acl);
+        result = TakeKey(Format(L"%s\\%s", path.c_str(), key.m_szSubKeyName), admins, acl, depth + 1);
         if (result != ERROR_SUCCESS)
             return result;
     }

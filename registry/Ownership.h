@@ -78,8 +78,9 @@ private:
         PACL dacl = nullptr;
         BOOL daclProtected = FALSE;
     };
-    // One key and its subtree; the first failure's code.
-    DWORD TakeKey(const std::wstring& path, PSID admins, PACL acl);
+    // One key and its subtree; the first failure's code. depth: the key's below the
+    // first key; the walk goes no deeper than keys can nest.
+    DWORD TakeKey(const std::wstring& path, PSID admins, PACL acl, size_t depth = 0);
 
     std::vector<SavedSecurity> m_saved;
 };

@@ -69,7 +69,13 @@ void AppendHexDigits(std::wstring& out, DWORD value, int digits)
 // reused for every line of the tree. A key that cannot be opened adds nothing; an
 // enumeration that fails on an open key stops the text, and its code and key path
 // are returned, so that no caller takes a cut-short text for the whole key.
-LONG AppendKeyTree(CEzReg& key, std::wstring& out, std::wstring& line, std::wstring& failedPath)
+//
+// depth is the key's below the exported one. Keys nest at most MAX_KEY_DEPTH deep,
+// so only a registry link back to a key above leads deeper: the text then shows
+// the loop's keys down to that depth once and goes no deeper there, instead of
+// recursing without end; the rest of the tree is written whole, and trees
+// without such a link are written byte for byte as before.
+LONG AppendKeyTree(CEzReg& key, std::wstring& out, std::wstring& line, std::wstring& failedPath, size_t depth)
 {
     if (!key.EnsureOpen(KEY_QUERY_VALUE | KEY_ENUMERATE_SUB_KEYS))
         return ERROR_SUCCESS;
@@ -83,6 +89,8 @@ LONG AppendKeyTree(CEzReg& key, std::wstring& out, std::wstring& line, std::wstr
         failedPath = key.m_strPath;
         return key.m_lError;
     }
+    if (depth >= MAX_KEY_DEPTH)
+        return ERROR_SUCCESS;
     std::wstring childPath;
     for (BOOL more = key.FirstSubKey(); more; more = key.NextSubKey()) {
         // An inaccessible subkey adds nothing after this, which leaves one empty line.
@@ -91,7 +99,7 @@ LONG AppendKeyTree(CEzReg& key, std::wstring& out, std::wstring& line, std::wstr
         childPath += L'\\';
         childPath += key.m_szSubKeyName;
         CEzReg child(childPath);
-        const LONG failure = AppendKeyTree(child, out, line, failedPath);
+        const LONG failure = AppendKeyTree(child, out, line, failedPath, depth + 1);
         if (failure != ERROR_SUCCESS)
             return failure;
     }
@@ -260,7 +268,7 @@ LONG CEzReg::BuildRegText(std::wstring& out, std::wstring* failedPath)
     out.clear();
     std::wstring line;
     std::wstring failed;
-    const LONG result = AppendKeyTree(*this, out, line, failed);
+    const LONG result = AppendKeyTree(*this, out, line, failed, 0);
     if (failedPath != nullptr)
         *failedPath = std::move(failed);
     return result;

@@ -18,7 +18,13 @@ using RegUnLoadKeyFn = LONG(WINAPI*)(HKEY, LPCWSTR);
 using RegDeleteValueFn = LONG(WINAPI*)(HKEY, LPCWSTR);
 using RegEnumKeyExFn = LONG(WINAPI*)(HKEY, DWORD, LPWSTR, LPDWORD, LPDWORD, LPWSTR, LPDWORD, PFILETIME);
 
-// The deletion of one key by its parent and name (DeleteKeyTree).
+// Deletes the key parent\name itself, never the target of a registry link it
+// may be: the key is opened with REG_OPTION_OPEN_LINK and deleted through that
+// handle (RegDeleteKeyExW would open it again following the link and delete the
+// target instead). The access may carry the view flags only. A system error code.
+LONG WINAPI DeleteKeyNotFollowingLink(HKEY parent, LPCWSTR name, REGSAM access, DWORD reserved);
+// The deletion of one key by its parent and name (DeleteKeyTree); by default
+// DeleteKeyNotFollowingLink. A test's replacement forwards to that one.
 extern RegDeleteKeyExFn g_pfnRegDeleteKeyEx;
 // The setting of a key's owner or access list (taking ownership and its undo).
 extern SetNamedSecurityInfoFn g_pfnSetNamedSecurityInfo;

@@ -2,6 +2,7 @@
 
 #include "core/AppExit.h"
 #include "registry/EzReg.h"
+#include "registry/RegKeyPath.h"
 #include "search/SearchMatcher.h"
 #include "search/SearchWalk.h"
 #include "valuelist/ListRows.h"
@@ -62,6 +63,7 @@ private:
 struct CParallelSearch::CTask {
     CSegment* pSegment = nullptr;
     std::wstring strPath;
+    size_t depth = 0;  // of the task's key below the search's start key
     CRegKey key;
 };
 
@@ -269,13 +271,13 @@ void CParallelSearch::RunTask(CTask& task, CWalkerState& state)
         // The reader enumerates through the task's handle; the task closes it.
         CRegReader reader;
         reader.m_hKey = task.key.Get();
-        WalkKey(reader, task.strPath, writer, state);
+        WalkKey(reader, task.strPath, task.depth, writer, state);
         reader.m_hKey = nullptr;
     }
     writer.Complete();
 }
 
-void CParallelSearch::WalkKey(CRegReader& reader, const std::wstring& path, CSegmentWriter& writer,
+void CParallelSearch::WalkKey(CRegReader& reader, const std::wstring& path, size_t depth, CSegmentWriter& writer,
                               CWalkerState& state)
 {
     if (!reader.OpenForRead())
@@ -295,6 +297,9 @@ void CParallelSearch::WalkKey(CRegReader& reader, const std::wstring& path, CSeg
             writer.Add(std::move(item));
         }
     }
+    // The same depth bound as the single walk, so that both give the same rows.
+    if (depth >= MAX_KEY_DEPTH)
+        return;
     CRegReader child;
     child.m_pParent = &reader;
     child.m_hParent = reader.m_hKey;
@@ -325,11 +330,12 @@ void CParallelSearch::WalkKey(CRegReader& reader, const std::wstring& path, CSeg
             writer.Add(std::move(place));
             task->pSegment = childSegment;
             task->strPath = std::move(childPath);
+            task->depth = depth + 1;
             Enqueue(std::move(task));
         } else {
             // Walked here; a key that cannot be opened is visited all the same.
             writer.Add(std::move(visit));
-            WalkKey(child, childPath, writer, state);
+            WalkKey(child, childPath, depth + 1, writer, state);
             child.CloseKey();
         }
         if (state.tester.MatchesKeyName(reader.m_szSubKeyName)) {

@@ -58,7 +58,9 @@ private:
     static UINT __cdecl WalkerProc(LPVOID param);
     void WalkerLoop();
     void RunTask(CTask& task, CWalkerState& state);
-    void WalkKey(CRegReader& reader, const std::wstring& path, CSegmentWriter& writer, CWalkerState& state);
+    // depth: the key's below the search's start key (see CRegSearch::SearchKey).
+    void WalkKey(CRegReader& reader, const std::wstring& path, size_t depth, CSegmentWriter& writer,
+                 CWalkerState& state);
     CSegment* NewSegment();
     // Appends items to a segment and wakes the search worker when it waits there.
     static void Publish(CSegment& segment, std::vector<CItem>& items, bool complete);

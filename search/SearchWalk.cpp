@@ -3,6 +3,7 @@
 #include "core/AppExit.h"
 #include "core/Log.h"
 #include "registry/EzReg.h"
+#include "registry/RegKeyPath.h"
 #include "valuelist/ListRows.h"
 
 BOOL IsWorkerRunning(const HANDLE (&events)[2])
@@ -88,6 +89,11 @@ BOOL CRegSearch::SearchPath(const std::wstring& path)
 
 BOOL CRegSearch::SearchKey(CRegReader& reader)
 {
+    return SearchKeyAt(reader, 0);
+}
+
+BOOL CRegSearch::SearchKeyAt(CRegReader& reader, size_t depth)
+{
     if (!VisitSearchedKey(m_pane, reader.GetFullPath()))
         return FALSE;
     if (!reader.OpenForRead())
@@ -107,12 +113,14 @@ BOOL CRegSearch::SearchKey(CRegReader& reader)
             }
         }
     }
+    if (depth >= MAX_KEY_DEPTH)
+        return TRUE;
     CRegReader child;
     child.m_pParent = &reader;
     child.m_hParent = reader.m_hKey;
     child.m_pszSubKey = reader.m_szSubKeyName;
     while (reader.EnumSubKey()) {
-        if (!SearchKey(child))
+        if (!SearchKeyAt(child, depth + 1))
             return FALSE;
         child.CloseKey();
         if (m_tester.MatchesKeyName(reader.m_szSubKeyName))

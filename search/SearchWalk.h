@@ -55,6 +55,12 @@ public:
 
 private:
     BOOL SearchPath(const std::wstring& path);
+    // depth: the key's below the start key. Keys nest at most MAX_KEY_DEPTH deep,
+    // so only a registry link back to a key above leads deeper: the walk lists no
+    // subkeys of a key at that depth. A search through such a loop thus shows the
+    // loop's keys down to the bound once and ends, instead of recursing without
+    // end; trees without such a link are searched whole.
+    BOOL SearchKeyAt(CRegReader& reader, size_t depth);
 
     CRegFindView& m_pane;
     const CSearchSettings& m_settings;

@@ -15,9 +15,45 @@ const std::wstring& RunKeyPath()
     return path;
 }
 
+namespace {
+
+// Removes parent\subKey with its subtree without ever following a registry link:
+// each key is opened with REG_OPTION_OPEN_LINK and deleted through that handle
+// (NtDeleteKey), so a link a test left below its scratch key goes as the link and
+// its target, which may lie outside the scratch key, is never touched. (The
+// system's RegDeleteTreeW follows links.) Written apart from the program's own
+// deletion so that a fault there can never make the cleanup reach outside.
+void RemoveTreeNotFollowingLinks(HKEY parent, const std::wstring& subKey, size_t depth = 0)
+{
+    using NtDeleteKeyFn = LONG(NTAPI*)(HANDLE);
+    static const auto deleteKey = reinterpret_cast<NtDeleteKeyFn>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtDeleteKey")));
+    HKEY key = nullptr;
+    if (deleteKey == nullptr || RegOpenKeyExW(parent, subKey.c_str(), REG_OPTION_OPEN_LINK,
+                                              DELETE | KEY_ENUMERATE_SUB_KEYS | KEY_WOW64_64KEY,
+                                              &key) != ERROR_SUCCESS)
+        return;
+    std::vector<std::wstring> names;
+    wchar_t name[256];
+    DWORD capacity = 256;
+    for (DWORD index = 0;
+         RegEnumKeyExW(key, index, name, &capacity, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+         ++index, capacity = 256)
+        names.emplace_back(name, capacity);
+    // Links are never followed here, so keys nest no deeper than the registry allows.
+    if (depth < 512) {
+        for (const std::wstring& child : names)
+            RemoveTreeNotFollowingLinks(key, child, depth + 1);
+    }
+    deleteKey(key);
+    RegCloseKey(key);
+}
+
+}  // namespace
+
 ScratchKey::ScratchKey(const std::wstring& name) : m_subPath(RunKeyPath() + L"\\" + name)
 {
-    RegDeleteTreeW(HKEY_CURRENT_USER, m_subPath.c_str());
+    RemoveTreeNotFollowingLinks(HKEY_CURRENT_USER, m_subPath);
     RegCreateKeyExW(HKEY_CURRENT_USER, m_subPath.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &m_key,
                     nullptr);
 }
@@ -26,8 +62,7 @@ ScratchKey::~ScratchKey()
 {
     if (m_key != nullptr)
         RegCloseKey(m_key);
-    RegDeleteTreeW(HKEY_CURRENT_USER, m_subPath.c_str());
-    RegDeleteKeyW(HKEY_CURRENT_USER, m_subPath.c_str());
+    RemoveTreeNotFollowingLinks(HKEY_CURRENT_USER, m_subPath);
 }
 
 bool ScratchKey::HasSubKey(const std::wstring& relative) const

@@ -490,7 +490,7 @@ LONG WINAPI DeleteKeySeam(HKEY parent, LPCWSTR name, REGSAM access, DWORD reserv
         if (refused == leaf)
             return ERROR_KEY_DELETED;  // not a denial: no offer to take the keys over
     }
-    return RegDeleteKeyExW(parent, name, access, reserved);
+    return seams::DeleteKeyNotFollowingLink(parent, name, access, reserved);
 }
 
 class Seams {
@@ -506,7 +506,7 @@ public:
     {
         seams::g_pfnCopySetValue = RegSetValueExW;
         seams::g_pfnCopyCreateKey = RegCreateKeyExW;
-        seams::g_pfnRegDeleteKeyEx = RegDeleteKeyExW;
+        seams::g_pfnRegDeleteKeyEx = seams::DeleteKeyNotFollowingLink;
         g_seam = SeamState();
     }
     Seams(const Seams&) = delete;

@@ -33,7 +33,7 @@ LONG WINAPI RecordingDelete(HKEY parent, LPCWSTR name, REGSAM sam, DWORD reserve
         }
     }
     g_deleted.push_back(leaf);
-    return RegDeleteKeyExW(parent, name, sam, reserved);
+    return seams::DeleteKeyNotFollowingLink(parent, name, sam, reserved);
 }
 
 class DeleteSeam {
@@ -46,7 +46,7 @@ public:
         g_refusalsLeft = times;
         seams::g_pfnRegDeleteKeyEx = RecordingDelete;
     }
-    ~DeleteSeam() { seams::g_pfnRegDeleteKeyEx = RegDeleteKeyExW; }
+    ~DeleteSeam() { seams::g_pfnRegDeleteKeyEx = seams::DeleteKeyNotFollowingLink; }
     DeleteSeam(const DeleteSeam&) = delete;
     DeleteSeam& operator=(const DeleteSeam&) = delete;
 };

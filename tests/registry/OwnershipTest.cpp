@@ -5,9 +5,11 @@
 #include "framework/StrUtil.h"
 #include "framework/Wnd.h"
 #include "registry/EzReg.h"
+#include "registry/RegKeyPath.h"
 #include "registry/RegistrySeams.h"
 #include "registry/Security.h"
 #include "tests/TestSupport.h"
+#include "tests/registry/RegistryLink.h"
 
 #include <aclapi.h>
 #include <sddl.h>
@@ -133,7 +135,7 @@ LONG WINAPI RefusingDelete(HKEY parent, LPCWSTR name, REGSAM sam, DWORD reserved
             --g_denialsLeft;
         return g_deleteRefusal;
     }
-    return RegDeleteKeyExW(parent, name, sam, reserved);
+    return seams::DeleteKeyNotFollowingLink(parent, name, sam, reserved);
 }
 
 class DeleteSeam {
@@ -145,7 +147,7 @@ public:
         g_denialsLeft = times;
         seams::g_pfnRegDeleteKeyEx = RefusingDelete;
     }
-    ~DeleteSeam() { seams::g_pfnRegDeleteKeyEx = RegDeleteKeyExW; }
+    ~DeleteSeam() { seams::g_pfnRegDeleteKeyEx = seams::DeleteKeyNotFollowingLink; }
     DeleteSeam(const DeleteSeam&) = delete;
     DeleteSeam& operator=(const DeleteSeam&) = delete;
 };
@@ -454,4 +456,25 @@ TEST_F(OwnershipTest, ATakeOverThatFailsPartWayUndoesWhatItChanged)
     const std::vector<std::wstring> after = SecurityOfTree();
     EXPECT_EQ(before[0], after[0]);
     EXPECT_EQ(before[1], after[1]);
+}
+
+// A registry link inside the tree back to its top: the walks of the subtree's
+// security end at the depth keys can nest to. From A the keys are A, B, then C and
+// Back (= A) at each even depth and B at each odd one.
+TEST_F(OwnershipTest, WalksThroughALinkBackToTheTopEnd)
+{
+    testsupport::RegistryLink back(m_scratch, L"A\\B\\Back", L"A");
+    ASSERT_TRUE(back.Made());
+    {
+        SecuritySeam recorded;
+        EXPECT_TRUE(CEzReg::TakeOwnership(Path(L"A").c_str(), TRUE, TRUE));
+        const size_t keys = 1 + MAX_KEY_DEPTH / 2 + 2 * (MAX_KEY_DEPTH / 2);
+        EXPECT_EQ(2 * keys, g_securityCalls.size());
+    }
+    // The link itself refuses its deletion once: the takeover walks through it.
+    DeleteSeam denied(L"Back", ERROR_ACCESS_DENIED, 1);
+    testsupport::CapturedBoxes boxes(IDYES);
+    EXPECT_TRUE(CEzReg::DeleteKeyPath(Path(L"A").c_str()));
+    EXPECT_EQ(1u, boxes.Requests().size());
+    EXPECT_FALSE(CEzReg::KeyExists(Path(L"A").c_str()));
 }

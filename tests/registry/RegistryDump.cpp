@@ -1,6 +1,7 @@
 #include "tests/registry/RegistryDump.h"
 
 #include "framework/Format.h"
+#include "registry/RegKeyPath.h"
 
 #include <algorithm>
 
@@ -8,7 +9,10 @@ namespace testsupport {
 
 namespace {
 
-void DumpInto(HKEY parent, const std::wstring& subKey, const std::wstring& relative, Dump& lines)
+// depth: of the key below the dumped one. Keys nest at most MAX_KEY_DEPTH deep, so
+// only a registry link back up leads further: the dump stops there, listing the
+// loop's keys down to that depth once.
+void DumpInto(HKEY parent, const std::wstring& subKey, const std::wstring& relative, size_t depth, Dump& lines)
 {
     HKEY key = nullptr;
     const LONG open = RegOpenKeyExW(parent, subKey.c_str(), 0, KEY_READ | KEY_WOW64_64KEY, &key);
@@ -40,8 +44,10 @@ void DumpInto(HKEY parent, const std::wstring& subKey, const std::wstring& relat
                           ERROR_SUCCESS;
          ++index, capacity = 256)
         children.push_back(child);
-    for (const std::wstring& name : children)
-        DumpInto(key, name, relative + (relative == L"\\" ? L"" : L"\\") + name, lines);
+    if (depth < MAX_KEY_DEPTH) {
+        for (const std::wstring& name : children)
+            DumpInto(key, name, relative + (relative == L"\\" ? L"" : L"\\") + name, depth + 1, lines);
+    }
     RegCloseKey(key);
 }
 
@@ -50,7 +56,7 @@ void DumpInto(HKEY parent, const std::wstring& subKey, const std::wstring& relat
 Dump DumpKey(HKEY parent, const std::wstring& subKey)
 {
     Dump lines;
-    DumpInto(parent, subKey, L"\\", lines);
+    DumpInto(parent, subKey, L"\\", 0, lines);
     std::sort(lines.begin(), lines.end());
     return lines;
 }

@@ -7,6 +7,7 @@
 #include <windows.h>
 #include <sddl.h>
 
+#include "registry/RegistrySeams.h"
 #include "tests/TestSupport.h"
 
 #include <string>
@@ -51,15 +52,7 @@ public:
                                 static_cast<DWORD>(target.size() * sizeof(wchar_t))) == ERROR_SUCCESS;
         RegCloseKey(link);
     }
-    ~RegistryLink()
-    {
-        HKEY link = nullptr;
-        if (RegOpenKeyExW(HKEY_CURRENT_USER, m_path.c_str(), REG_OPTION_OPEN_LINK, KEY_ALL_ACCESS, &link) ==
-            ERROR_SUCCESS) {
-            RegDeleteKeyW(link, L"");
-            RegCloseKey(link);
-        }
-    }
+    ~RegistryLink() { seams::DeleteKeyNotFollowingLink(HKEY_CURRENT_USER, m_path.c_str(), KEY_WOW64_64KEY, 0); }
     RegistryLink(const RegistryLink&) = delete;
     RegistryLink& operator=(const RegistryLink&) = delete;
 
