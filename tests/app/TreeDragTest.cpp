@@ -210,8 +210,9 @@ TEST_F(TreeDragTest, RestingOnAKeysButtonTogglesItAfterFiveSecondsEachTime)
             8000));
         EXPECT_GE(GetTickCount() - since, 4900u) << "toggled too early";
         // The first expansion fills the branch as the user's would.
-        if (expanded)
+        if (expanded) {
             EXPECT_EQ(std::vector<std::wstring>{L"Child"}, ChildTexts(hover));
+        }
     }
     EXPECT_GE(GetTickCount() - start, 10000u);
     m_tree->OnDragLeave();

@@ -204,8 +204,9 @@ TEST(DropRoads, ATargetInsideADroppedKeyByAnotherRoadIsRefusedAndNothingChanges)
             EXPECT_FALSE(doc.DropItems(list, target.c_str(), move));
             const std::vector<MessageBoxRequest>& shown = boxes.Requests();
             ASSERT_EQ(shown.size(), c.asked ? 2u : 1u);
-            if (c.asked)
+            if (c.asked) {
                 EXPECT_EQ(shown[0].type, static_cast<UINT>(MB_YESNO | MB_ICONQUESTION));
+            }
             EXPECT_EQ(shown.back().text, kRelated);
             EXPECT_EQ(shown.back().type, static_cast<UINT>(MB_OK));
             EXPECT_EQ(before, Tree(scratch.Key(), L""));

@@ -123,8 +123,9 @@ TEST(CopyRoads, TheGuardNeverTakesTheNameTheCopyGets)
         ScratchKey scratch(L"GuardName");
         ASSERT_TRUE(scratch.SetString(L"Src\\" + c.leaf, L"v", L"kept"));
         ASSERT_TRUE(scratch.CreateSubKey(L"Dest"));
-        if (c.inDestination != nullptr)
+        if (c.inDestination != nullptr) {
             ASSERT_TRUE(scratch.CreateSubKey(std::wstring(L"Dest\\") + c.inDestination));
+        }
         CapturedBoxes boxes;
         CEzReg target(scratch.Path() + L"\\Dest");
         std::wstring written;

@@ -325,8 +325,9 @@ TEST(Hive, RefusedLoadsAndUnloadsOfferTheElevatedTool)
             std::wstring keyPath = L"USERS\\x";
             CEzReg hive(L"USERS\\user1.dat");
             EXPECT_FALSE(load ? CEzReg::LoadHive(L"C:\\Hives\\user1.dat", keyPath) : hive.UnloadHive());
-            if (load)
+            if (load) {
                 EXPECT_EQ(L"USERS\\user1.dat", keyPath);
+            }
             std::vector<std::wstring> texts;
             for (const std::wstring& text : boxes.Texts()) {
                 std::wstring trimmed = TrimmedBox(text);
