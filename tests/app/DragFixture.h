@@ -10,6 +10,7 @@
 
 #include "registry/EzReg.h"
 #include "tests/app/MouseDrag.h"
+#include "valuelist/ListRows.h"
 #include "valuelist/VestuView.h"
 
 namespace treecommandstest {
@@ -62,6 +63,23 @@ protected:
         m_tree->SendMessage(TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&rect));
         POINT at = {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
         ClientToScreen(m_tree->m_hWnd, &at);
+        return at;
+    }
+    // The middle of a row's name in a list, or for -1 a place below the list's rows;
+    // in screen coordinates, clear of the list's scrolling borders.
+    POINT ScreenPointOfRow(CVestuView* list, int row) const
+    {
+        RECT rect = {};
+        POINT at = {};
+        if (row >= 0) {
+            ListView_GetItemRect(list->m_hWnd, row, &rect, LVIR_LABEL);
+            at = {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+        } else {
+            ListView_GetItemRect(list->m_hWnd, ListView_GetItemCount(list->m_hWnd) - 1, &rect, LVIR_BOUNDS);
+            at = {rect.left + 40, rect.bottom + 20};
+        }
+        EXPECT_EQ(0xFFFF, list->m_dropTarget.GetScrollCode(at)) << "in a scrolling border";
+        ClientToScreen(list->m_hWnd, &at);
         return at;
     }
     // The number of values of a key below the scratch key, -1 when it cannot be opened.

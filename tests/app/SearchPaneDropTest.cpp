@@ -36,23 +36,6 @@ protected:
         ASSERT_EQ(ROW_VALUE, m_pane->GetItemKind(m_valueRow));
         UpdateWindow(*m_frame);
     }
-    // The middle of a row's name in a list, or for -1 a place below the pane's rows;
-    // in screen coordinates, clear of the list's scrolling borders.
-    POINT ScreenPointOfRow(CVestuView* list, int row) const
-    {
-        RECT rect = {};
-        POINT at = {};
-        if (row >= 0) {
-            ListView_GetItemRect(list->m_hWnd, row, &rect, LVIR_LABEL);
-            at = {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
-        } else {
-            ListView_GetItemRect(list->m_hWnd, ListView_GetItemCount(list->m_hWnd) - 1, &rect, LVIR_BOUNDS);
-            at = {rect.left + 40, rect.bottom + 20};
-        }
-        EXPECT_EQ(0xFFFF, list->m_dropTarget.GetScrollCode(at)) << "in a scrolling border";
-        ClientToScreen(list->m_hWnd, &at);
-        return at;
-    }
 
     CRegFindView* m_pane = nullptr;
     int m_keyRow = -1;

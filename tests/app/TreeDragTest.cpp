@@ -1,5 +1,6 @@
 // The key tree's drag and drop with the real mouse (a key dragged onto another key,
-// copied with Ctrl and moved without it or with Shift), and drops of lists made by
+// copied with Ctrl and moved without it or with Shift; a value dragged from the
+// value list onto a key), and drops of lists made by
 // the test: the refusal of a target inside the dragged key and hostile lists from
 // another program, which change nothing.
 #include "tests/app/DragFixture.h"
@@ -78,6 +79,54 @@ TEST_F(TreeDragTest, DraggingAKeyOntoAnotherCopiesWithCtrlAndMovesOtherwise)
         // The moved key's item goes with it; the target shows that it has a subkey now.
         EXPECT_EQ(c.move, Item(L"Src") == nullptr);
         EXPECT_NE(0, m_tree->GetChildrenFlag(Item(L"Dst")));
+        EXPECT_EQ(nullptr, m_tree->GetDropHilightItem());
+        EXPECT_EQ(nullptr, CDragImage::s_hImageList) << "the drag's image list is left behind";
+        Discard();
+        CEzReg(m_key.Path()).DeleteKeyTree();
+    }
+}
+
+TEST_F(TreeDragTest, AValueDraggedFromTheListOntoAKeyGoesIntoThatKey)
+{
+    struct Case {
+        const wchar_t* what;
+        UINT modifier;
+        bool move;
+    };
+    const Case cases[] = {
+        {L"Ctrl: copy", VK_CONTROL, false},
+        {L"no key: move", 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OpenWithSourceAndTarget(L"Src");
+        testsupport::CapturedBoxes yes(IDYES);
+        HTREEITEM target = Item(L"Dst");
+        const HWND tree = m_tree->m_hWnd;
+        testsupport::MouseDragPlan plan;
+        plan.from = ScreenPointOfRow(m_list, m_list->FindItemByText(L"V", 0));
+        plan.to = ScreenPointOf(target);
+        plan.modifier = c.modifier;
+        plan.overTarget = [tree, target] {
+            DWORD_PTR highlighted = 0;
+            return SendMessageTimeoutW(tree, TVM_GETNEXTITEM, TVGN_DROPHILITE, 0, SMTO_BLOCK, 1000, &highlighted) &&
+                   reinterpret_cast<HTREEITEM>(highlighted) == target;
+        };
+        ASSERT_TRUE(testsupport::RunMouseDrag(plan, 15000)) << "Dst was never highlighted";
+        ASSERT_TRUE(testsupport::PumpUntil([&] { return ValueCount(L"Dst") == 2; }, 10000))
+            << yes.Requests().size() << " boxes";
+        ASSERT_EQ(1u, yes.Requests().size());
+        EXPECT_EQ(0u, yes.Texts()[0].find(c.move ? L"Move " : L"Copy ")) << yes.Texts()[0];
+        CEzReg dst(PathOf(L"Dst"));
+        ASSERT_TRUE(dst.QueryValue(L"V"));
+        EXPECT_EQ(L"data", dst.GetValueText());
+        ASSERT_TRUE(dst.QueryValue(L"Own"));
+        EXPECT_EQ(L"kept", dst.GetValueText());
+        CEzReg src(PathOf(L"Src"));
+        EXPECT_EQ(c.move, !src.QueryValue(L"V"));
+        EXPECT_TRUE(KeyExists(PathOf(L"Src\\Sub")));
+        // A moved value's row leaves the list it was dragged from at once.
+        EXPECT_EQ(c.move ? -1 : 0, m_list->FindItemByText(L"V", 0));
         EXPECT_EQ(nullptr, m_tree->GetDropHilightItem());
         EXPECT_EQ(nullptr, CDragImage::s_hImageList) << "the drag's image list is left behind";
         Discard();
