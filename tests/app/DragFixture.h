@@ -23,6 +23,17 @@ inline bool KeyExists(const std::wstring& path)
 
 using testsupport::SpotWindow;
 
+// A drag with Ctrl held copies; one without a key moves.
+struct CopyOrMove {
+    const wchar_t* what;
+    UINT modifier;
+    bool move;
+};
+inline constexpr CopyOrMove kCopyOrMove[] = {
+    {L"Ctrl: copy", VK_CONTROL, false},
+    {L"no key: move", 0, true},
+};
+
 class DragTest : public TreeCommandsTest {
 protected:
     // Opens the window with Src and Dst; current (one of them) is selected last and

@@ -44,16 +44,7 @@ protected:
 
 TEST_F(SearchPaneDropTest, AValueDroppedOnAKeyRowGoesIntoThatKey)
 {
-    struct Case {
-        const wchar_t* what;
-        UINT modifier;
-        bool move;
-    };
-    const Case cases[] = {
-        {L"Ctrl: copy", VK_CONTROL, false},
-        {L"no key: move", 0, true},
-    };
-    for (const Case& c : cases) {
+    for (const CopyOrMove& c : kCopyOrMove) {
         SCOPED_TRACE(c.what);
         OpenWithResults();
         testsupport::CapturedBoxes yes(IDYES);

@@ -34,13 +34,14 @@ protected:
             },
             5000);
     }
-    // Drags Src onto Dst with the mouse, the key held; TRUE when Dst was highlighted.
-    bool DragSourceOntoTarget(UINT modifier)
+    // Drags from the screen point onto Dst's item with the mouse, the key held; TRUE
+    // when Dst was highlighted.
+    bool DragOntoTarget(POINT from, UINT modifier)
     {
         HTREEITEM target = Item(L"Dst");
         const HWND tree = m_tree->m_hWnd;
         testsupport::MouseDragPlan plan;
-        plan.from = ScreenPointOf(Item(L"Src"));
+        plan.from = from;
         plan.to = ScreenPointOf(target);
         plan.modifier = modifier;
         plan.overTarget = [tree, target] {
@@ -50,21 +51,17 @@ protected:
         };
         return testsupport::RunMouseDrag(plan, 15000);
     }
+    bool DragSourceOntoTarget(UINT modifier) { return DragOntoTarget(ScreenPointOf(Item(L"Src")), modifier); }
 };
 
 TEST_F(TreeDragTest, DraggingAKeyOntoAnotherCopiesWithCtrlAndMovesOtherwise)
 {
-    struct Case {
-        const wchar_t* what;
-        UINT modifier;
-        bool move;
-    };
-    const Case cases[] = {
+    const CopyOrMove cases[] = {
         {L"Ctrl: copy", VK_CONTROL, false},
         {L"Shift: move", VK_SHIFT, true},
         {L"no key: move", 0, true},
     };
-    for (const Case& c : cases) {
+    for (const CopyOrMove& c : cases) {
         SCOPED_TRACE(c.what);
         OpenWithSourceAndTarget(L"Src");
         testsupport::CapturedBoxes yes(IDYES);
@@ -88,31 +85,12 @@ TEST_F(TreeDragTest, DraggingAKeyOntoAnotherCopiesWithCtrlAndMovesOtherwise)
 
 TEST_F(TreeDragTest, AValueDraggedFromTheListOntoAKeyGoesIntoThatKey)
 {
-    struct Case {
-        const wchar_t* what;
-        UINT modifier;
-        bool move;
-    };
-    const Case cases[] = {
-        {L"Ctrl: copy", VK_CONTROL, false},
-        {L"no key: move", 0, true},
-    };
-    for (const Case& c : cases) {
+    for (const CopyOrMove& c : kCopyOrMove) {
         SCOPED_TRACE(c.what);
         OpenWithSourceAndTarget(L"Src");
         testsupport::CapturedBoxes yes(IDYES);
-        HTREEITEM target = Item(L"Dst");
-        const HWND tree = m_tree->m_hWnd;
-        testsupport::MouseDragPlan plan;
-        plan.from = ScreenPointOfRow(m_list, m_list->FindItemByText(L"V", 0));
-        plan.to = ScreenPointOf(target);
-        plan.modifier = c.modifier;
-        plan.overTarget = [tree, target] {
-            DWORD_PTR highlighted = 0;
-            return SendMessageTimeoutW(tree, TVM_GETNEXTITEM, TVGN_DROPHILITE, 0, SMTO_BLOCK, 1000, &highlighted) &&
-                   reinterpret_cast<HTREEITEM>(highlighted) == target;
-        };
-        ASSERT_TRUE(testsupport::RunMouseDrag(plan, 15000)) << "Dst was never highlighted";
+        ASSERT_TRUE(DragOntoTarget(ScreenPointOfRow(m_list, m_list->FindItemByText(L"V", 0)), c.modifier))
+            << "Dst was never highlighted";
         ASSERT_TRUE(testsupport::PumpUntil([&] { return ValueCount(L"Dst") == 2; }, 10000))
             << yes.Requests().size() << " boxes";
         ASSERT_EQ(1u, yes.Requests().size());

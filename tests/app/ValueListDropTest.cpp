@@ -28,16 +28,7 @@ protected:
 
 TEST_F(ValueListDropTest, AKeyDraggedFromTheTreeOntoTheListIsPastedIntoTheCurrentKey)
 {
-    struct Case {
-        const wchar_t* what;
-        UINT modifier;
-        bool move;
-    };
-    const Case cases[] = {
-        {L"Ctrl: copy", VK_CONTROL, false},
-        {L"no key: move", 0, true},
-    };
-    for (const Case& c : cases) {
+    for (const CopyOrMove& c : kCopyOrMove) {
         SCOPED_TRACE(c.what);
         OpenWithSourceAndTarget(L"Dst");
         // An empty place of the list, clear of its scrolling borders.
