@@ -165,9 +165,7 @@ protected:
 
     void Close(CMainFrame* frame)
     {
-        m_app->m_pMainWnd = nullptr;
-        frame->SendMessage(WM_CLOSE);
-        testsupport::DrainMessages();
+        CloseMainWindow(frame);
         WaitForMonitorThreads(5000);
         Discard();
     }

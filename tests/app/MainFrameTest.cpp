@@ -61,13 +61,7 @@ protected:
     CMainFrame* Open() { return OpenWindow(m_key.Path()); }
 
     // Closes the frame as the user does; the layout is saved on the way.
-    void Close(CMainFrame* frame)
-    {
-        // Not the main window any more, so that its end does not post WM_QUIT.
-        m_app->m_pMainWnd = nullptr;
-        frame->SendMessage(WM_CLOSE);
-        DrainMessages();
-    }
+    void Close(CMainFrame* frame) { CloseMainWindow(frame); }
 
     void WriteMainWindow(const wchar_t* entry, int value) { m_app->WriteProfileInt(L"MainWindow", entry, value); }
     int ReadInt(const wchar_t* section, const wchar_t* entry)

@@ -65,6 +65,17 @@ CMainFrame* CMainWindowTest::OpenWindow(const std::wstring& start)
     return m_template->Frame();
 }
 
+void CMainWindowTest::CloseMainWindow(CMainFrame* frame)
+{
+    if (frame == nullptr)
+        frame = m_template != nullptr ? m_template->Frame() : nullptr;
+    if (frame == nullptr)
+        return;
+    m_app->m_pMainWnd = nullptr;
+    frame->SendMessage(WM_CLOSE);
+    DrainMessages();
+}
+
 CMainFrame* CMainWindowTest::OpenShownWindow(const std::wstring& start)
 {
     CMainFrame* frame = OpenWindow(start);

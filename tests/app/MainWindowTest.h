@@ -55,6 +55,10 @@ protected:
     // The same, then shown and in front with its messages handled, so that the focus
     // is real.
     CMainFrame* OpenShownWindow(const std::wstring& start);
+    // Closes the frame (the template's by default) as the user does, the panes saving
+    // their layout on the way; it is no longer the application's main window first,
+    // so that its end does not post WM_QUIT.
+    void CloseMainWindow(CMainFrame* frame = nullptr);
 
     CWinApp* m_app = nullptr;
     CWnd* m_previousMainWnd = nullptr;

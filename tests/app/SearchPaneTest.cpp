@@ -75,9 +75,7 @@ protected:
 
     void Close()
     {
-        m_app->m_pMainWnd = nullptr;
-        m_frame->SendMessage(WM_CLOSE);
-        DrainMessages();
+        CloseMainWindow(m_frame);
         m_template.reset();
         m_frame = nullptr;
         m_pane = nullptr;

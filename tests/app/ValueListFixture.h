@@ -65,9 +65,7 @@ protected:
     // Closes the frame as the user does; the panes save their columns on the way.
     void Close()
     {
-        m_app->m_pMainWnd = nullptr;
-        m_frame->SendMessage(WM_CLOSE);
-        DrainMessages();
+        CloseMainWindow(m_frame);
         m_template.reset();
         m_frame = nullptr;
         m_list = nullptr;
