@@ -4,6 +4,8 @@
 #   scripts/tolvaren.sh test            build and run every test
 #   scripts/tolvaren.sh bench [name]    build and run the benchmarks (or one of them)
 #   scripts/tolvaren.sh build [target]  build only (everything, or the targets named)
+# TOLVAREN_BUILD_JOBS sets the compile jobs (default: every core), TOLVAREN_TEST_JOBS the
+# test programs run at once (default 4).
 # Installs the Debian packages it needs when they are missing.
 set -euo pipefail
 
@@ -39,7 +41,7 @@ configure_and_build() {
   fi
   local targets=()
   for t in "$@"; do targets+=(--target "$t"); done
-  cmake --build "$build" -j "$(nproc)" "${targets[@]}"
+  cmake --build "$build" -j "${TOLVAREN_BUILD_JOBS:-$(nproc)}" "${targets[@]}"
 }
 
 . "$here/scripts/wine-env.sh"
