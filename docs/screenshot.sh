@@ -68,13 +68,15 @@ app_pid=$!
 previous="" stable=0
 for _ in $(seq 60); do
   sleep 0.5
-  sum=$(xwd -root -silent | md5sum | cut -d' ' -f1)
+  sum=$(import -window root rgb:- | md5sum | cut -d' ' -f1)
   if [ "$sum" = "$previous" ]; then stable=$((stable + 1)); else stable=0; fi
   previous=$sum
   [ "$stable" -ge 2 ] && break
 done
 
-xwd -root -silent | convert xwd:- -crop "${win_w}x${win_h}+${win_x}+${win_y}" +repage "$out"
+# import, not xwd -root: xwd draws windows with a colour map of their own (Wine's
+# menus and dialogs) as black.
+import -window root -crop "${win_w}x${win_h}+${win_x}+${win_y}" +repage "$out"
 echo "Wrote $out"
 
 # Closes the program as a user would: its window gets WM_CLOSE.

@@ -58,7 +58,7 @@ case "$cmd" in
     trap stop_started EXIT
     start_display
     if [ -n "$xvfb_pid" ]; then
-      echo "No display was set: started Xvfb on $DISPLAY (see it with: xwd -display $DISPLAY -root | convert xwd:- shot.png)."
+      echo "No display was set: started Xvfb on $DISPLAY (see it with: import -display $DISPLAY -window root shot.png)."
       echo "It is stopped, with the Wine server, when the program exits."
     fi
     start_wine
