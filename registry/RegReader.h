@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <cwchar>
 #include <string>
 
 class CRegReader {
@@ -32,9 +33,11 @@ public:
     DWORD m_nValueIndex = 0;
     std::wstring m_strValueText;           // cached display text of the current value
     wchar_t m_szSubKeyName[kSubKeyNameCapacity] = {};
+    DWORD m_dwSubKeyNameLength = 0;        // in characters: a name may hold a null character
     wchar_t* m_szValueName = m_awcValueName;  // "" is the default value; m_awcValueName or an owned heap block
     DWORD m_dwValueNameCapacity = kValueNameCapacity;  // in characters, the terminator included
     wchar_t m_awcValueName[kValueNameCapacity] = {};
+    DWORD m_dwValueNameLength = 0;         // in characters: a name may hold a null character
     DWORD m_dwType = 0;
     DWORD m_dwBufferSize = kInlineSize;
     DWORD m_dwDataSize = 0;
@@ -54,6 +57,14 @@ public:
     // read, a failed growth): m_lError then holds the failure's code, so that no
     // caller takes a cut-short list for the whole one.
     BOOL NextValue();
+
+    // The current names whole, with the length the registry gave. A name made
+    // through the native calls may hold a null character; read as a C string it
+    // would stand for another item.
+    std::wstring SubKeyName() const { return std::wstring(m_szSubKeyName, m_dwSubKeyNameLength); }
+    std::wstring ValueName() const { return std::wstring(m_szValueName, m_dwValueNameLength); }
+    bool SubKeyNameHasNull() const { return std::wmemchr(m_szSubKeyName, L'\0', m_dwSubKeyNameLength) != nullptr; }
+    bool ValueNameHasNull() const { return std::wmemchr(m_szValueName, L'\0', m_dwValueNameLength) != nullptr; }
 
     std::wstring GetFullPath() const;
     // Unloads the hive whose root this object stands for (EzRegHive.cpp); offers the
