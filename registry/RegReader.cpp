@@ -1,5 +1,6 @@
 #include "registry/RegReader.h"
 
+#include "registry/CountedNames.h"
 #include "registry/RegKeyPath.h"
 #include "registry/RegistrySeams.h"
 
@@ -168,6 +169,18 @@ BOOL CRegReader::OpenForRead()
         return FALSE;
     }
     return TRUE;
+}
+
+BOOL CRegReader::OpenForReadByCountedName(std::wstring_view name, std::wstring& shown)
+{
+    m_nSubKeyIndex = 0;
+    m_nValueIndex = 0;
+    shown = ShownName(std::wstring(name));
+    m_pszSubKey = shown.c_str();
+    CRegKey key;
+    m_lError = OpenKeyByCountedName(m_hParent, name, KEY_ENUMERATE_SUB_KEYS | KEY_QUERY_VALUE, key);
+    m_hKey = key.Release();
+    return m_hKey != nullptr;
 }
 
 BOOL CRegReader::GrowDataBuffer()

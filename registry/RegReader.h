@@ -7,6 +7,7 @@
 
 #include <cwchar>
 #include <string>
+#include <string_view>
 
 class CRegReader {
 public:
@@ -75,6 +76,10 @@ public:
     virtual void CloseKey();
     // Opens m_hKey below m_hParent for enumeration (chained readers).
     BOOL OpenForRead();
+    // The same for a subkey whose name holds a null, opened by its whole name (as
+    // text it names another key); m_pszSubKey then points to shown, the name as the
+    // panes show it, so that paths made from this reader show it so too.
+    BOOL OpenForReadByCountedName(std::wstring_view name, std::wstring& shown);
 
     BOOL GrowDataBuffer();
     void FreeDataBuffer();
