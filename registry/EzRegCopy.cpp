@@ -61,8 +61,8 @@ LONG CreateCopyKey(HKEY parent, std::wstring_view name, REGSAM access, BOOL mayE
         return key ? ERROR_SUCCESS : ERROR_CANTWRITE;
     }
     DWORD disposition = 0;
-    const LONG result = seams::g_pfnCopyCreateKey(parent, name.data(), 0, nullptr, REG_OPTION_NON_VOLATILE, access, nullptr,
-                                                  key.Put(), &disposition);
+    const LONG result = seams::g_pfnCopyCreateKey(parent, name.data(), 0, nullptr, REG_OPTION_NON_VOLATILE, access,
+                                                  nullptr, key.Put(), &disposition);
     if (result != ERROR_SUCCESS) {
         key.Release();  // nothing was opened
         return result;

@@ -43,8 +43,8 @@ LONG OpenNotFollowingLink(HKEY parent, const std::wstring& subKey, HKEY* key)
 {
     if (subKey.find(L'\0') != std::wstring::npos)
         return OpenByCountedName(parent, subKey, DELETE | KEY_ENUMERATE_SUB_KEYS, key, true);
-    return RegOpenKeyExW(parent, subKey.c_str(), REG_OPTION_OPEN_LINK, DELETE | KEY_ENUMERATE_SUB_KEYS | KEY_WOW64_64KEY,
-                         key);
+    return RegOpenKeyExW(parent, subKey.c_str(), REG_OPTION_OPEN_LINK,
+                         DELETE | KEY_ENUMERATE_SUB_KEYS | KEY_WOW64_64KEY, key);
 }
 
 // Removes parent\subKey with its subtree without ever following a registry link:
