@@ -199,6 +199,7 @@ BOOL CEzReg::QueryValue(const wchar_t* valueName)
     const wchar_t* name = valueName != nullptr ? valueName : L"";
     ReserveValueName(wcslen(name));  // a name the system took always fits
     wcsncpy_s(m_szValueName, m_dwValueNameCapacity, name, _TRUNCATE);
+    m_dwValueNameLength = static_cast<DWORD>(wcslen(m_szValueName));
     return TRUE;
 }
 

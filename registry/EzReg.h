@@ -175,6 +175,8 @@ private:
     BOOL OpenStepwise(REGSAM access);
     // DeleteSubKeys' work; the first failure's code (enumeration or a subkey's deletion).
     LONG DeleteSubKeysReportingFirstError();
+    // Deletes the subtree of a subkey whose name holds a null (CountedNames.h).
+    static LONG DeleteCountedNameTree(HKEY parent, const std::wstring& name);
     // The intermediate key that a stepwise open leaves in m_hParent, closed with the object.
     CRegKey m_ownedParent;
     // The key itself is opened without following a registry link it may be (the

@@ -16,6 +16,7 @@
 #include "framework/MsgBox.h"
 #include "framework/WaitCursor.h"
 #include "registry/CopySeams.h"
+#include "registry/CountedNames.h"
 #include "registry/RegKeyPath.h"
 
 #include <commctrl.h>
@@ -44,20 +45,24 @@ constexpr int kUniqueSubKeyTries = 100;  // the base, then " 01" to " 99"
 // key may exist already (the top of a copy, or anything below a key that existed),
 // an existing key is opened and kept as it is, so that the copy merges into it;
 // below a key that this copy created nothing can exist yet, and one call creates it.
-LONG CreateCopyKey(HKEY parent, const wchar_t* name, REGSAM access, BOOL mayExist, CRegKey& key, BOOL& created)
+// name is a whole std::wstring or C string (null-terminated past its end); one that
+// holds a null is created by the native call, which takes its length.
+LONG CreateCopyKey(HKEY parent, std::wstring_view name, REGSAM access, BOOL mayExist, CRegKey& key, BOOL& created)
 {
     created = FALSE;
+    if (HasNullInName(name))
+        return CreateKeyByCountedName(parent, name, access, key, created);
     if (mayExist) {
         // With acceptExisting FALSE the result tells a new key from an existing one;
         // the handle is handed out in both cases.
         HKEY opened = nullptr;
-        created = CreateRegKey(parent, name, FALSE, &opened, access);
+        created = CreateRegKey(parent, name.data(), FALSE, &opened, access);
         key.Reset(opened);
         return key ? ERROR_SUCCESS : ERROR_CANTWRITE;
     }
     DWORD disposition = 0;
-    const LONG result = seams::g_pfnCopyCreateKey(parent, name, 0, nullptr, REG_OPTION_NON_VOLATILE, access, nullptr,
-                                                  key.Put(), &disposition);
+    const LONG result = seams::g_pfnCopyCreateKey(parent, name.data(), 0, nullptr, REG_OPTION_NON_VOLATILE, access,
+                                                  nullptr, key.Put(), &disposition);
     if (result != ERROR_SUCCESS) {
         key.Release();  // nothing was opened
         return result;
@@ -82,7 +87,7 @@ struct CopyWalk {
     BOOL metLoop = FALSE;
 };
 
-BOOL CopyTree(CEzReg& source, HKEY destParent, const wchar_t* newName, BOOL mayExist, CopyWalk& walk);
+BOOL CopyTree(CEzReg& source, HKEY destParent, std::wstring_view newName, BOOL mayExist, CopyWalk& walk);
 
 // Subkeys first, each into the new key under its own name. All names of the key
 // are listed before the walk descends into any of them: the guard is then seen
@@ -94,12 +99,13 @@ BOOL CopySubKeys(CEzReg& source, HKEY dest, BOOL mayExist, CopyWalk& walk)
     source.m_lError = ERROR_SUCCESS;
     std::vector<std::wstring> names;
     for (BOOL more = source.FirstSubKey(); more; more = source.NextSubKey()) {
-        if (walk.guardName != nullptr && wcscmp(source.m_szSubKeyName, walk.guardName) == 0) {
+        if (walk.guardName != nullptr && wcscmp(source.m_szSubKeyName, walk.guardName) == 0 &&
+            !source.SubKeyNameHasNull()) {
             walk.metGuard = TRUE;
             source.m_lError = ERROR_CANTWRITE;
             return FALSE;
         }
-        names.emplace_back(source.m_szSubKeyName);
+        names.emplace_back(source.SubKeyName());
     }
     // An enumeration that stopped on an error left keys behind: not a whole copy.
     if (source.m_lError != ERROR_SUCCESS)
@@ -111,9 +117,18 @@ BOOL CopySubKeys(CEzReg& source, HKEY dest, BOOL mayExist, CopyWalk& walk)
     }
     ++walk.depth;
     for (const std::wstring& name : names) {
-        CEzReg child(source.m_hKey, name.c_str());
-        if (!CopyTree(child, dest, name.c_str(), mayExist, walk)) {
-            source.m_lError = child.m_lError != ERROR_SUCCESS ? child.m_lError : ERROR_CANTWRITE;
+        // A name holding a null is opened by its whole name (read to the null it
+        // would be another key); the copy then reads it through that handle.
+        CRegKey counted;
+        const LONG opened = HasNullInName(name)
+                                ? OpenKeyByCountedName(source.m_hKey, name, KEY_QUERY_VALUE | KEY_ENUMERATE_SUB_KEYS,
+                                                       counted)
+                                : ERROR_SUCCESS;
+        CEzReg child(counted ? counted.Get() : source.m_hKey, counted ? nullptr : name.c_str());
+        if (opened != ERROR_SUCCESS || !CopyTree(child, dest, name, mayExist, walk)) {
+            source.m_lError = opened != ERROR_SUCCESS           ? opened
+                              : child.m_lError != ERROR_SUCCESS ? child.m_lError
+                                                                : ERROR_CANTWRITE;
             --walk.depth;
             return FALSE;
         }
@@ -126,8 +141,11 @@ BOOL CopyValues(CEzReg& source, HKEY dest)
 {
     source.m_lError = ERROR_SUCCESS;
     for (BOOL more = source.FirstValue(); more; more = source.NextValue()) {
-        const LONG result = seams::g_pfnCopySetValue(dest, source.m_szValueName, 0, source.m_dwType, source.m_pData,
-                                                     source.m_dwDataSize);
+        const LONG result =
+            source.ValueNameHasNull()
+                ? SetValueByCountedName(dest, source.ValueName(), source.m_dwType, source.m_pData, source.m_dwDataSize)
+                : seams::g_pfnCopySetValue(dest, source.m_szValueName, 0, source.m_dwType, source.m_pData,
+                                           source.m_dwDataSize);
         if (result != ERROR_SUCCESS) {
             source.m_lError = result;
             return FALSE;
@@ -138,7 +156,7 @@ BOOL CopyValues(CEzReg& source, HKEY dest)
     return source.m_lError == ERROR_SUCCESS;
 }
 
-BOOL CopyTree(CEzReg& source, HKEY destParent, const wchar_t* newName, BOOL mayExist, CopyWalk& walk)
+BOOL CopyTree(CEzReg& source, HKEY destParent, std::wstring_view newName, BOOL mayExist, CopyWalk& walk)
 {
     if (!source.EnsureOpen(KEY_QUERY_VALUE | KEY_ENUMERATE_SUB_KEYS))
         return FALSE;
@@ -355,9 +373,10 @@ namespace {
 BOOL FindSubKeyNamedBelow(CEzReg& key, const wchar_t* sought, size_t depth)
 {
     for (BOOL more = key.FirstSubKey(); more; more = key.NextSubKey()) {
-        if (wcscmp(key.m_szSubKeyName, sought) == 0)
+        if (wcscmp(key.m_szSubKeyName, sought) == 0 && !key.SubKeyNameHasNull())
             return TRUE;
-        if (depth >= MAX_KEY_DEPTH)
+        // A name holding a null, opened as text, would be another key's subtree.
+        if (depth >= MAX_KEY_DEPTH || key.SubKeyNameHasNull())
             continue;
         wchar_t childName[CEzReg::kSubKeyNameCapacity];
         wcscpy_s(childName, key.m_szSubKeyName);

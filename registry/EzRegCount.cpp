@@ -1,5 +1,7 @@
 #include "registry/EzReg.h"
 
+#include "registry/CountedNames.h"
+
 #include "framework/Thread.h"
 #include "registry/RegKeyPath.h"
 #include "registry/SubKeyCount.h"
@@ -33,7 +35,7 @@ BOOL ReadSubKeyNames(const CountWalk& walk, const std::wstring& path, std::vecto
         return FALSE;
     key.m_nSubKeyIndex = 0;
     while (!walk.Stopped() && key.NextSubKey())
-        names.emplace_back(key.m_szSubKeyName);
+        names.emplace_back(key.SubKeyName());
     return TRUE;
 }
 
@@ -51,9 +53,11 @@ BOOL CountNames(const CountWalk& walk, const std::wstring& path, const std::vect
             return FALSE;
         ++count;
         std::vector<std::wstring> below;
-        // A subkey that cannot be listed counts as one key with nothing below it.
+        // A subkey that cannot be listed counts as one key with nothing below it;
+        // so does one whose name holds a null, which no path can reach (read to
+        // its first null, the path would list another key).
         const std::wstring childPath = ChildPath(path, name);
-        if (depth < MAX_KEY_DEPTH && ReadSubKeyNames(walk, childPath, below) &&
+        if (depth < MAX_KEY_DEPTH && !HasNullInName(name) && ReadSubKeyNames(walk, childPath, below) &&
             !CountNames(walk, childPath, below, count, depth + 1))
             return FALSE;
         if (count % CSubKeyCount::kProgressInterval == 0 && walk.window != nullptr) {

@@ -4,6 +4,7 @@
 #include "core/Utility.h"
 #include "framework/Format.h"
 #include "framework/MsgBox.h"
+#include "registry/CountedNames.h"
 #include "registry/Ownership.h"
 #include "registry/RegKeyPath.h"
 #include "registry/RegistrySeams.h"
@@ -70,14 +71,34 @@ LONG CEzReg::DeleteSubKeysReportingFirstError()
     // All names first: the enumeration must not run over keys as they vanish.
     std::vector<std::wstring> names;
     for (BOOL more = FirstSubKey(); more; more = NextSubKey())
-        names.emplace_back(m_szSubKeyName);
+        names.emplace_back(SubKeyName());
     LONG firstError = m_lError;  // an enumeration that stopped early
     for (auto name = names.rbegin(); name != names.rend(); ++name) {
+        if (HasNullInName(*name)) {
+            const LONG result = DeleteCountedNameTree(m_hKey, *name);
+            if (result != ERROR_SUCCESS && firstError == ERROR_SUCCESS)
+                firstError = result;
+            continue;
+        }
         CEzReg child(m_hKey, name->c_str());
         if (!child.DeleteKeyTree() && firstError == ERROR_SUCCESS)
             firstError = child.m_lError;
     }
     return firstError;
+}
+
+LONG CEzReg::DeleteCountedNameTree(HKEY parent, const std::wstring& name)
+{
+    // The Win32 calls would take the name to its first null, another key: this
+    // one is opened and deleted by its whole name. A link is deleted as the link.
+    CRegKey key;
+    LONG result = OpenKeyByCountedName(parent, name, kDeleteAccess, key, TRUE);
+    if (result != ERROR_SUCCESS)
+        return result;
+    CEzReg held(key.Get(), nullptr);
+    const LONG childError = held.DeleteSubKeysReportingFirstError();
+    result = DeleteOpenKey(key.Get());
+    return result == ERROR_SUCCESS || childError == ERROR_SUCCESS ? result : childError;
 }
 
 BOOL CEzReg::DeleteValue(const wchar_t* valueName)

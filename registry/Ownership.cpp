@@ -233,6 +233,10 @@ DWORD SetOwnerAndDaclWalk(const std::wstring& keyPath, BOOL recursive, PACL acl,
     // Opened only now: the new owner and access list may be what allows it.
     CEzReg key(keyPath);
     for (BOOL more = key.FirstSubKey(); more; more = key.NextSubKey()) {
+        // The security functions take paths: a name holding a null would be read
+        // as another key's, so such a key is left as it is.
+        if (key.SubKeyNameHasNull())
+            continue;
         result = SetOwnerAndDaclWalk(Format(L"%s\\%s", keyPath.c_str(), key.m_szSubKeyName), TRUE, acl, owner,
                                      depth + 1);
         if (result != ERROR_SUCCESS)
@@ -343,6 +347,8 @@ DWORD CDeleteTakeover::TakeKey(const std::wstring& path, PSID admins, PACL acl, 
         return ERROR_SUCCESS;  // only a link back up leads deeper (see SetOwnerAndDaclWalk)
     CEzReg key(path);
     for (BOOL more = key.FirstSubKey(); more; more = key.NextSubKey()) {
+        if (key.SubKeyNameHasNull())
+            continue;  // no path reaches it (see SetOwnerAndDaclWalk)
         result = TakeKey(Format(L"%s\\%s", path.c_str(), key.m_szSubKeyName), admins, acl, depth + 1);
         if (result != ERROR_SUCCESS)
             return result;

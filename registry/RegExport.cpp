@@ -2,10 +2,13 @@
 
 #include "framework/File.h"
 #include "framework/Format.h"
+#include "framework/StrUtil.h"
 #include "framework/WaitCursor.h"
+#include "registry/CountedNames.h"
 #include "registry/EzReg.h"
 #include "registry/RegKeyPath.h"
 #include "registry/ValueText.h"
+#include "res/countednames.h"
 
 #include <cstring>
 #include <optional>
@@ -64,6 +67,15 @@ void AppendHexDigits(std::wstring& out, DWORD value, int digits)
     out.append(buffer, digits);
 }
 
+// A name with a null character inside has no form in a registry script: written as
+// far as the null it would stand for another item. The export stops there and says
+// which item it could not write (failedPath carries the whole message).
+LONG RefuseNullName(const std::wstring& itemPath, std::wstring& failedPath)
+{
+    failedPath = LoadStr(IDS_NULL_NAME_NOT_EXPORTED) + ShownName(itemPath);
+    return ERROR_INVALID_NAME;
+}
+
 // Appends the key tree text of the key. Every level appends to the one output
 // buffer, so a deep tree is not copied once per level; line is scratch space
 // reused for every line of the tree. A key that cannot be opened adds nothing; an
@@ -82,6 +94,8 @@ LONG AppendKeyTree(CEzReg& key, std::wstring& out, std::wstring& line, std::wstr
     key.FormatKeyHeader(line);
     AppendLine(out, line);
     for (BOOL more = key.FirstValue(); more; more = key.NextValue()) {
+        if (key.ValueNameHasNull())
+            return RefuseNullName(key.m_strPath + L'\t' + key.ValueName(), failedPath);
         key.FormatValueLine(line);
         AppendLine(out, line);
     }
@@ -97,7 +111,9 @@ LONG AppendKeyTree(CEzReg& key, std::wstring& out, std::wstring& line, std::wstr
         out += g_strCrLf;
         childPath = key.m_strPath;
         childPath += L'\\';
-        childPath += key.m_szSubKeyName;
+        childPath += key.SubKeyName();
+        if (key.SubKeyNameHasNull())
+            return RefuseNullName(childPath, failedPath);
         CEzReg child(childPath);
         const LONG failure = AppendKeyTree(child, out, line, failedPath, depth + 1);
         if (failure != ERROR_SUCCESS)

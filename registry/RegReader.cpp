@@ -1,5 +1,6 @@
 #include "registry/RegReader.h"
 
+#include "registry/CountedNames.h"
 #include "registry/RegKeyPath.h"
 #include "registry/RegistrySeams.h"
 
@@ -54,6 +55,7 @@ BOOL CRegReader::NextSubKey()
         return FALSE;
     }
     wcscpy_s(m_szSubKeyName, kSubKeyNameCapacity, GetRootKeyName(static_cast<int>(m_nSubKeyIndex)));
+    m_dwSubKeyNameLength = static_cast<DWORD>(wcslen(m_szSubKeyName));
     ++m_nSubKeyIndex;
     return TRUE;
 }
@@ -64,8 +66,11 @@ BOOL CRegReader::EnumSubKey()
     LONG result = seams::g_pfnRegEnumKeyEx(m_hKey, m_nSubKeyIndex, m_szSubKeyName, &capacity, nullptr, nullptr,
                                            nullptr, nullptr);
     ++m_nSubKeyIndex;
-    if (result == ERROR_SUCCESS)
+    if (result == ERROR_SUCCESS) {
+        m_dwSubKeyNameLength = capacity;
         return TRUE;
+    }
+    m_dwSubKeyNameLength = 0;
     m_lError = EnumerationError(result);
     return FALSE;
 }
@@ -90,12 +95,14 @@ BOOL CRegReader::NextValue()
         DWORD nameCapacity = m_dwValueNameCapacity;
         m_dwDataSize = m_dwBufferSize;
         result = EnumValue(m_hKey, m_nValueIndex, m_szValueName, &nameCapacity, &m_dwType, m_pData, &m_dwDataSize);
+        m_dwValueNameLength = nameCapacity;
     }
     ++m_nValueIndex;
     if (result == ERROR_SUCCESS)
         return TRUE;
     // The code tells every caller that the list was cut short here.
     m_szValueName[0] = L'\0';
+    m_dwValueNameLength = 0;
     m_lError = EnumerationError(result);
     return FALSE;
 }
@@ -124,6 +131,7 @@ BOOL CRegReader::ReserveValueName(size_t length)
         return FALSE;
     block[0] = L'\0';
     FreeValueNameBuffer();
+    m_dwValueNameLength = 0;
     m_szValueName = block;
     m_dwValueNameCapacity = capacity;
     return TRUE;
@@ -161,6 +169,18 @@ BOOL CRegReader::OpenForRead()
         return FALSE;
     }
     return TRUE;
+}
+
+BOOL CRegReader::OpenForReadByCountedName(std::wstring_view name, std::wstring& shown)
+{
+    m_nSubKeyIndex = 0;
+    m_nValueIndex = 0;
+    shown = ShownName(std::wstring(name));
+    m_pszSubKey = shown.c_str();
+    CRegKey key;
+    m_lError = OpenKeyByCountedName(m_hParent, name, KEY_ENUMERATE_SUB_KEYS | KEY_QUERY_VALUE, key);
+    m_hKey = key.Release();
+    return m_hKey != nullptr;
 }
 
 BOOL CRegReader::GrowDataBuffer()

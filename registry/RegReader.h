@@ -5,7 +5,9 @@
 
 #include <windows.h>
 
+#include <cwchar>
 #include <string>
+#include <string_view>
 
 class CRegReader {
 public:
@@ -32,9 +34,11 @@ public:
     DWORD m_nValueIndex = 0;
     std::wstring m_strValueText;           // cached display text of the current value
     wchar_t m_szSubKeyName[kSubKeyNameCapacity] = {};
+    DWORD m_dwSubKeyNameLength = 0;        // in characters: a name may hold a null character
     wchar_t* m_szValueName = m_awcValueName;  // "" is the default value; m_awcValueName or an owned heap block
     DWORD m_dwValueNameCapacity = kValueNameCapacity;  // in characters, the terminator included
     wchar_t m_awcValueName[kValueNameCapacity] = {};
+    DWORD m_dwValueNameLength = 0;         // in characters: a name may hold a null character
     DWORD m_dwType = 0;
     DWORD m_dwBufferSize = kInlineSize;
     DWORD m_dwDataSize = 0;
@@ -55,6 +59,14 @@ public:
     // caller takes a cut-short list for the whole one.
     BOOL NextValue();
 
+    // The current names whole, with the length the registry gave. A name made
+    // through the native calls may hold a null character; read as a C string it
+    // would stand for another item.
+    std::wstring SubKeyName() const { return std::wstring(m_szSubKeyName, m_dwSubKeyNameLength); }
+    std::wstring ValueName() const { return std::wstring(m_szValueName, m_dwValueNameLength); }
+    bool SubKeyNameHasNull() const { return std::wmemchr(m_szSubKeyName, L'\0', m_dwSubKeyNameLength) != nullptr; }
+    bool ValueNameHasNull() const { return std::wmemchr(m_szValueName, L'\0', m_dwValueNameLength) != nullptr; }
+
     std::wstring GetFullPath() const;
     // Unloads the hive whose root this object stands for (EzRegHive.cpp); offers the
     // elevated console tool when the registry refuses. The object's own handle to
@@ -64,6 +76,10 @@ public:
     virtual void CloseKey();
     // Opens m_hKey below m_hParent for enumeration (chained readers).
     BOOL OpenForRead();
+    // The same for a subkey whose name holds a null, opened by its whole name (as
+    // text it names another key); m_pszSubKey then points to shown, the name as the
+    // panes show it, so that paths made from this reader show it so too.
+    BOOL OpenForReadByCountedName(std::wstring_view name, std::wstring& shown);
 
     BOOL GrowDataBuffer();
     void FreeDataBuffer();

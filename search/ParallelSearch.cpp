@@ -1,6 +1,7 @@
 #include "search/ParallelSearch.h"
 
 #include "core/AppExit.h"
+#include "registry/CountedNames.h"
 #include "registry/EzReg.h"
 #include "registry/RegKeyPath.h"
 #include "search/SearchMatcher.h"
@@ -277,6 +278,21 @@ void CParallelSearch::RunTask(CTask& task, CWalkerState& state)
     writer.Complete();
 }
 
+void CParallelSearch::AddKeyMatch(const CRegReader& reader, const std::wstring& path, CSegmentWriter& writer,
+                                  CWalkerState& state)
+{
+    if (!state.tester.MatchesKeyName(std::wstring_view(reader.m_szSubKeyName, reader.m_dwSubKeyNameLength)))
+        return;
+    CItem item;
+    item.kind = CItem::Row;
+    item.row = std::make_unique<CSearchMatch>();
+    item.row->strName = ShownName(reader.SubKeyName());
+    item.row->strLocation = path;
+    item.row->nKind = ROW_KEY;
+    item.row->dwType = REG_NONE;
+    writer.Add(std::move(item));
+}
+
 void CParallelSearch::WalkKey(CRegReader& reader, const std::wstring& path, size_t depth, CSegmentWriter& writer,
                               CWalkerState& state)
 {
@@ -289,7 +305,7 @@ void CParallelSearch::WalkKey(CRegReader& reader, const std::wstring& path, size
             CItem item;
             item.kind = CItem::Row;
             item.row = std::make_unique<CSearchMatch>();
-            item.row->strName = reader.m_szValueName;
+            item.row->strName = ShownName(reader.ValueName());
             item.row->strLocation = path;
             item.row->strData = reader.GetValueText();
             item.row->nKind = ROW_VALUE;
@@ -304,7 +320,22 @@ void CParallelSearch::WalkKey(CRegReader& reader, const std::wstring& path, size
     child.m_pParent = &reader;
     child.m_hParent = reader.m_hKey;
     child.m_pszSubKey = reader.m_szSubKeyName;
+    std::wstring shownName;
     while (!m_stop && reader.EnumSubKey()) {
+        if (reader.SubKeyNameHasNull()) {
+            // Opened by its name read to the null, the walk would search another
+            // key: such a key is opened by its whole name here, or passed over.
+            if (child.OpenForReadByCountedName(reader.SubKeyName(), shownName)) {
+                CItem visit;
+                visit.strPath = path + L'\\' + shownName;
+                writer.Add(std::move(visit));
+                WalkKey(child, path + L'\\' + shownName, depth + 1, writer, state);
+                child.CloseKey();
+            }
+            child.m_pszSubKey = reader.m_szSubKeyName;
+            AddKeyMatch(reader, path, writer, state);
+            continue;
+        }
         std::wstring childPath = path;
         childPath += L'\\';
         childPath += reader.m_szSubKeyName;
@@ -338,15 +369,6 @@ void CParallelSearch::WalkKey(CRegReader& reader, const std::wstring& path, size
             WalkKey(child, childPath, depth + 1, writer, state);
             child.CloseKey();
         }
-        if (state.tester.MatchesKeyName(reader.m_szSubKeyName)) {
-            CItem item;
-            item.kind = CItem::Row;
-            item.row = std::make_unique<CSearchMatch>();
-            item.row->strName = reader.m_szSubKeyName;
-            item.row->strLocation = path;
-            item.row->nKind = ROW_KEY;
-            item.row->dwType = REG_NONE;
-            writer.Add(std::move(item));
-        }
+        AddKeyMatch(reader, path, writer, state);
     }
 }

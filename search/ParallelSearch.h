@@ -61,6 +61,9 @@ private:
     // depth: the key's below the search's start key (see CRegSearch::SearchKey).
     void WalkKey(CRegReader& reader, const std::wstring& path, size_t depth, CSegmentWriter& writer,
                  CWalkerState& state);
+    // The row of a subkey whose name matches, when it does.
+    static void AddKeyMatch(const CRegReader& reader, const std::wstring& path, CSegmentWriter& writer,
+                            CWalkerState& state);
     CSegment* NewSegment();
     // Appends items to a segment and wakes the search worker when it waits there.
     static void Publish(CSegment& segment, std::vector<CItem>& items, bool complete);

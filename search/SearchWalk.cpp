@@ -2,6 +2,7 @@
 
 #include "core/AppExit.h"
 #include "core/Log.h"
+#include "registry/CountedNames.h"
 #include "registry/EzReg.h"
 #include "registry/RegKeyPath.h"
 #include "valuelist/ListRows.h"
@@ -33,7 +34,7 @@ BOOL VisitSearchedKey(CRegFindView& pane, const std::wstring& path)
 
 BOOL CValueTester::MatchesValue(CRegReader& reader)
 {
-    if (m_settings.bValueNames && m_matcher.MatchText(reader.m_szValueName, wcslen(reader.m_szValueName)))
+    if (m_settings.bValueNames && m_matcher.MatchText(reader.m_szValueName, reader.m_dwValueNameLength))
         return TRUE;
     // Never beyond the buffer, even when a failed read left a larger size.
     const DWORD size = reader.m_dwDataSize < reader.m_dwBufferSize ? reader.m_dwDataSize : reader.m_dwBufferSize;
@@ -55,9 +56,9 @@ BOOL CValueTester::MatchesValue(CRegReader& reader)
     }
 }
 
-BOOL CValueTester::MatchesKeyName(const wchar_t* name)
+BOOL CValueTester::MatchesKeyName(std::wstring_view name)
 {
-    return m_settings.bKeyNames && m_matcher.MatchText(name, wcslen(name));
+    return m_settings.bKeyNames && m_matcher.MatchText(name.data(), name.size());
 }
 
 // ---- CRegSearch -------------------------------------------------------------------
@@ -102,7 +103,8 @@ BOOL CRegSearch::SearchKeyAt(CRegReader& reader, size_t depth)
         DWORD sinceExitCheck = 0;
         while (reader.NextValue()) {
             if (m_tester.MatchesValue(reader))
-                m_pane.AddMatch(reader.m_szValueName, reader.GetFullPath().c_str(), reader.GetValueText().c_str(),
+                m_pane.AddMatch(ShownName(reader.ValueName()).c_str(), reader.GetFullPath().c_str(),
+                                reader.GetValueText().c_str(),
                                 ROW_VALUE, reader.m_dwType);
             // A key of very many values must not hold up the application's exit:
             // between progress points the exit alone is checked now and then.
@@ -119,12 +121,20 @@ BOOL CRegSearch::SearchKeyAt(CRegReader& reader, size_t depth)
     child.m_pParent = &reader;
     child.m_hParent = reader.m_hKey;
     child.m_pszSubKey = reader.m_szSubKeyName;
+    std::wstring shownName;
     while (reader.EnumSubKey()) {
-        if (!SearchKeyAt(child, depth + 1))
-            return FALSE;
-        child.CloseKey();
-        if (m_tester.MatchesKeyName(reader.m_szSubKeyName))
-            m_pane.AddMatch(reader.m_szSubKeyName, reader.GetFullPath().c_str(), L"", ROW_KEY, REG_NONE);
+        // Opened by its name read to the null, the walk would search another key:
+        // such a key is opened by its whole name, or passed over.
+        const BOOL counted = reader.SubKeyNameHasNull();
+        if (!counted || child.OpenForReadByCountedName(reader.SubKeyName(), shownName)) {
+            if (!SearchKeyAt(child, depth + 1))
+                return FALSE;
+            child.CloseKey();
+        }
+        child.m_pszSubKey = reader.m_szSubKeyName;
+        if (m_tester.MatchesKeyName(std::wstring_view(reader.m_szSubKeyName, reader.m_dwSubKeyNameLength)))
+            m_pane.AddMatch(ShownName(reader.SubKeyName()).c_str(), reader.GetFullPath().c_str(), L"", ROW_KEY,
+                            REG_NONE);
     }
     return TRUE;
 }

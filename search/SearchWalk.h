@@ -13,6 +13,7 @@
 #include <windows.h>
 
 #include <string>
+#include <string_view>
 
 #include "search/RegFindView.h"
 #include "search/SearchMatcher.h"
@@ -37,7 +38,7 @@ public:
     // The reader's current value (after NextValue) matches one enabled test.
     BOOL MatchesValue(CRegReader& reader);
     // The subkey name matches (with the key-name flag on).
-    BOOL MatchesKeyName(const wchar_t* name);
+    BOOL MatchesKeyName(std::wstring_view name);  // the whole name, nulls included
 
 private:
     const CSearchSettings& m_settings;

@@ -1,5 +1,7 @@
 #include "tests/TestSupport.h"
 
+#include <winternl.h>
+
 #include <algorithm>
 #include <iterator>
 
@@ -15,7 +17,35 @@ const std::wstring& RunKeyPath()
     return path;
 }
 
+LONG OpenByCountedName(HKEY parent, const std::wstring& name, REGSAM access, HKEY* key, bool openLink)
+{
+    using NtOpenKeyFn = LONG(NTAPI*)(PHANDLE, ACCESS_MASK, POBJECT_ATTRIBUTES);
+    static const auto openKey = reinterpret_cast<NtOpenKeyFn>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtOpenKey")));
+    UNICODE_STRING counted;
+    counted.Length = counted.MaximumLength = static_cast<USHORT>(name.size() * sizeof(wchar_t));
+    counted.Buffer = const_cast<wchar_t*>(name.data());
+    OBJECT_ATTRIBUTES attributes;
+    InitializeObjectAttributes(&attributes, &counted, OBJ_CASE_INSENSITIVE | (openLink ? OBJ_OPENLINK : 0), parent,
+                               nullptr);
+    HANDLE handle = nullptr;
+    if (openKey == nullptr || openKey(&handle, access, &attributes) != 0)
+        return ERROR_FILE_NOT_FOUND;
+    *key = static_cast<HKEY>(handle);
+    return ERROR_SUCCESS;
+}
+
 namespace {
+
+// A name holding a null character is opened by its whole name (as text it names
+// another key).
+LONG OpenNotFollowingLink(HKEY parent, const std::wstring& subKey, HKEY* key)
+{
+    if (subKey.find(L'\0') != std::wstring::npos)
+        return OpenByCountedName(parent, subKey, DELETE | KEY_ENUMERATE_SUB_KEYS, key, true);
+    return RegOpenKeyExW(parent, subKey.c_str(), REG_OPTION_OPEN_LINK,
+                         DELETE | KEY_ENUMERATE_SUB_KEYS | KEY_WOW64_64KEY, key);
+}
 
 // Removes parent\subKey with its subtree without ever following a registry link:
 // each key is opened with REG_OPTION_OPEN_LINK and deleted through that handle
@@ -29,9 +59,7 @@ void RemoveTreeNotFollowingLinks(HKEY parent, const std::wstring& subKey, size_t
     static const auto deleteKey = reinterpret_cast<NtDeleteKeyFn>(
         reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtDeleteKey")));
     HKEY key = nullptr;
-    if (deleteKey == nullptr || RegOpenKeyExW(parent, subKey.c_str(), REG_OPTION_OPEN_LINK,
-                                              DELETE | KEY_ENUMERATE_SUB_KEYS | KEY_WOW64_64KEY,
-                                              &key) != ERROR_SUCCESS)
+    if (deleteKey == nullptr || OpenNotFollowingLink(parent, subKey, &key) != ERROR_SUCCESS)
         return;
     std::vector<std::wstring> names;
     wchar_t name[256];

@@ -26,6 +26,10 @@ namespace testsupport {
 // The run's own key below CURRENT_USER, e.g. Software\TolvarenTests\1234.
 const std::wstring& RunKeyPath();
 
+// Opens a subkey by its whole name through the native call: a name that holds a
+// null character (which only the native calls make) names another key as text.
+LONG OpenByCountedName(HKEY parent, const std::wstring& name, REGSAM access, HKEY* key, bool openLink = false);
+
 // A key created below the run's key and deleted with its subtree on destruction.
 class ScratchKey {
 public:

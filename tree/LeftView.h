@@ -99,6 +99,9 @@ public:
     // A selected item that is no root, whose key may be deleted or renamed
     // (CEzReg::CanModifyKeyPath: no protected key, no loaded hive's root).
     BOOL CanModifySelection();
+    // TRUE, after a box saying so, when the item's key name (or an ancestor's)
+    // holds a null character: its path would reach another key.
+    BOOL RefuseUnaddressableItem(HTREEITEM item) const;
     // The key the commands act on: the selected item's path when it names the
     // document's current key (case ignored); else "" and no item, and the commands
     // do nothing, since what is selected is not where the document is.

@@ -15,6 +15,7 @@
 #include "framework/MsgBox.h"
 #include "framework/PopupMenu.h"
 #include "framework/StrUtil.h"
+#include "registry/CountedNames.h"
 #include "registry/EzReg.h"
 #include "registry/RegKeyPath.h"
 #include "res/resource.h"
@@ -66,8 +67,23 @@ HTREEITEM CLeftView::GetCommandItem(std::wstring& path) const
     return item;
 }
 
+BOOL CLeftView::RefuseUnaddressableItem(HTREEITEM item) const
+{
+    if (item == nullptr)
+        return FALSE;
+    const std::wstring path = GetItemPath(item);
+    if (!IsUnaddressableName(path))
+        return FALSE;
+    ShowNullNameRefused(path);
+    return TRUE;
+}
+
 BOOL CLeftView::CanModifySelection()
 {
+    // A key whose name holds a null keeps its commands offered: each says why it
+    // refuses the key (RefuseUnaddressableItem) instead of doing nothing silently.
+    if (IsUnaddressableName(GetItemPath(GetSelectedItem())))
+        return TRUE;
     std::wstring path;
     HTREEITEM item = GetCommandItem(path);
     return item != nullptr && !IsRootKey(item) && CEzReg::CanModifyKeyPath(path.c_str());
@@ -145,6 +161,9 @@ void CLeftView::OnBeginLabelEdit(NMHDR* header, LRESULT* result)
     HTREEITEM item = reinterpret_cast<NMTVDISPINFOW*>(header)->item.hItem;
     if (item == nullptr || item != GetSelectedItem() || !CanModifySelection())
         return;
+    // A key whose name holds a null would be renamed as another key.
+    if (RefuseUnaddressableItem(item))
+        return;
     // The edit renames what it started on, wherever the document is when it ends.
     m_labelEdit = CLabelEdit{MakeRef(item), GetItemPath(GetParentItem(item)), GetItemText(item)};
     *result = FALSE;
@@ -210,6 +229,8 @@ void CLeftView::OnNewKey()
     if (item == nullptr)
         return;
     const std::wstring path = GetItemPath(item);
+    if (RefuseUnaddressableItem(item))
+        return;
     CEzReg key(path);
     std::wstring name;
     if (!key.CreateUniqueSubKey(kNewKeyName, name)) {
@@ -261,6 +282,9 @@ void CLeftView::OnDelete()
         AfxMessageBox(IDS_ROOT_NOT_DELETED, MB_OK);
         return;
     }
+    // Deleted by its path read to the null, the delete would take another key.
+    if (RefuseUnaddressableItem(item))
+        return;
     std::wstring path;
     if (GetCommandItem(path) != item)
         return;
@@ -320,6 +344,8 @@ void CLeftView::OnEditCopy()
         ::SendMessageW(reinterpret_cast<HWND>(SendMessage(TVM_GETEDITCONTROL)), WM_COPY, 0, 0);
         return;
     }
+    if (RefuseUnaddressableItem(GetSelectedItem()))
+        return;
     std::wstring path;
     if (GetCommandItem(path) == nullptr)
         return;  // nothing selected where the document is: the clipboard stays as it is
@@ -339,6 +365,8 @@ void CLeftView::OnEditCut()
         ::SendMessageW(reinterpret_cast<HWND>(SendMessage(TVM_GETEDITCONTROL)), WM_CUT, 0, 0);
         return;
     }
+    if (RefuseUnaddressableItem(GetSelectedItem()))
+        return;
     std::wstring path;
     HTREEITEM item = GetCommandItem(path);
     if (item == nullptr || IsRootKey(item))
@@ -377,6 +405,8 @@ void CLeftView::OnEditPaste()
     if (!list.GetFromClipboard(0))
         return;
     const std::wstring target = GetItemPath(item);
+    if (RefuseUnaddressableItem(item))
+        return;
     const CTreeItemRef ref = MakeRef(item);
     const BOOL move = list.IsMove();
     const BOOL pasted = list.Paste(target.c_str());
@@ -417,13 +447,22 @@ void CLeftView::RefreshItemNow(HTREEITEM item, const std::wstring& path)
 
 void CLeftView::OnCopyValues()
 {
+    if (RefuseUnaddressableItem(GetSelectedItem()))
+        return;
     std::wstring path;
     if (GetCommandItem(path) == nullptr)
         return;
     CEzReg key(path);
     CRegItemList list;
-    for (BOOL more = key.FirstValue(); more; more = key.NextValue())
+    for (BOOL more = key.FirstValue(); more; more = key.NextValue()) {
+        // The list carries names as text to their first null: such a value would
+        // be pasted as another one.
+        if (key.ValueNameHasNull()) {
+            ShowNullNameRefused(path + L'\t' + key.ValueName());
+            return;
+        }
         list.AddItem(path, key.m_szValueName, kValueItem);
+    }
     // A key without values puts nothing on the clipboard.
     list.CopyToClipboard();
 }
@@ -432,6 +471,8 @@ void CLeftView::OnCopyValues()
 
 void CLeftView::OnExport()
 {
+    if (RefuseUnaddressableItem(GetSelectedItem()))
+        return;
     std::wstring path;
     if (GetCommandItem(path) == nullptr)
         return;

@@ -43,6 +43,9 @@ void CLeftView::BeginDragItem(NMTREEVIEWW* info)
     HTREEITEM item = info->itemNew.hItem;
     if (item == nullptr)
         return;
+    // Moved by its path read to the null, a drag would take another key.
+    if (RefuseUnaddressableItem(item))
+        return;
     UpdateWindow(m_hWnd);
     RECT rect = {};
     memcpy(&rect, &item, sizeof(item));  // the rectangle carries the item in
@@ -140,6 +143,8 @@ BOOL CLeftView::OnDrop(COleDataObject* data, DWORD dropEffect, POINT)
     // A list from another program is read with the same checks as the clipboard's.
     CRegItemList list(data);
     const std::wstring targetPath = GetItemPath(target);
+    if (RefuseUnaddressableItem(target))
+        return FALSE;
     CVestuDoc* document = GetDocument();
     if (document == nullptr || !document->DropItems(list, targetPath.c_str(), dropEffect == DROPEFFECT_MOVE))
         return FALSE;

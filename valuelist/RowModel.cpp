@@ -1,5 +1,7 @@
 #include "valuelist/RowModel.h"
 
+#include "registry/CountedNames.h"
+
 #include <commctrl.h>
 
 #include <climits>
@@ -36,6 +38,7 @@ CModelRow* CRowModel::Find(LPARAM rowData)
 void CRowModel::Reset(CModelRow& row, std::wstring name, std::wstring data, DWORD type)
 {
     row.strName = std::move(name);
+    row.strShownName = HasNullInName(row.strName) ? ShownName(row.strName) : std::wstring();
     row.strData = std::move(data);
     row.dwType = type;
     row.bLinkKnown = false;
@@ -70,7 +73,7 @@ const wchar_t* CRowModel::CellText(CModelRow& row, const CRowColumns& columns, i
                                    wchar_t (&typeBuffer)[16])
 {
     if (column == 0)
-        return row.strName.c_str();
+        return row.strShownName.empty() ? row.strName.c_str() : row.strShownName.c_str();
     if (column == columns.nType)
         return GetTypeText(row.dwType, typeBuffer);
     if (column == columns.nData)

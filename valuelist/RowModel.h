@@ -22,7 +22,8 @@
 #include "valuelist/ListRows.h"
 
 struct CModelRow {
-    std::wstring strName;
+    std::wstring strName;       // whole, with its length: it may hold a null character
+    std::wstring strShownName;  // the Name cell of a name with a null (CountedNames.h); else empty
     std::wstring strData;  // the display text of the value's data
     DWORD dwType = REG_NONE;
 

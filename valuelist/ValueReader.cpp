@@ -87,7 +87,7 @@ void CValueReader::ReadChunk(Chunk& chunk, DWORD first)
             chunk.lError = m_stop ? ERROR_SUCCESS : reader.m_lError;
             break;
         }
-        chunk.records.push_back({reader.m_szValueName, reader.GetValueText(), reader.m_dwType});
+        chunk.records.push_back({reader.ValueName(), reader.GetValueText(), reader.m_dwType});
     }
     reader.m_hKey = nullptr;
 }
@@ -155,7 +155,7 @@ BOOL CValueReader::NextSequential(CValueRecord& record)
         m_lError = m_reg.m_lError;
         return FALSE;
     }
-    record.strName = m_reg.m_szValueName;
+    record.strName = m_reg.ValueName();
     record.strText = m_reg.GetValueText();
     record.dwType = m_reg.m_dwType;
     return TRUE;

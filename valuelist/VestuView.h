@@ -116,6 +116,9 @@ public:
     // The selected rows (command rows left out) as items; with cut the rows get the
     // cut state. TRUE when the list holds an item.
     BOOL GetSelectedItems(CRegItemList& list, BOOL cut);
+    // TRUE, after a box saying so, when the row's name holds a null character (or
+    // is the shown form of one): the registry calls would act on another item.
+    BOOL RefuseUnaddressableRow(int row);
 
     // ---- Clipboard (VestuViewClipboard.cpp) ----
     // Puts the selected rows on the clipboard as an item list; with cut the rows

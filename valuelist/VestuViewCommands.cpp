@@ -21,6 +21,7 @@
 #include "framework/MsgBox.h"
 #include "framework/StrUtil.h"
 #include "framework/WaitCursor.h"
+#include "registry/CountedNames.h"
 #include "registry/EzReg.h"
 #include "res/resource.h"
 #include "valuelist/CellEdit.h"
@@ -212,11 +213,32 @@ void CVestuView::InvertSelection()
         ListView_SetItemState(m_hWnd, first, LVIS_FOCUSED, LVIS_FOCUSED);
 }
 
+BOOL CVestuView::RefuseUnaddressableRow(int row)
+{
+    const int kind = GetItemKind(row);
+    if (kind == ROW_COMMAND)
+        return FALSE;
+    const CModelRow* model = ModelRowAt(row);
+    const std::wstring name = model != nullptr ? model->strName : GetCellText(m_hWnd, row, 0);
+    if (!IsUnaddressableName(name))
+        return FALSE;
+    std::wstring keyPath;
+    GetItemKeyPath(row, keyPath);
+    ShowNullNameRefused(keyPath + (kind == ROW_KEY ? L'\\' : L'\t') + name);
+    return TRUE;
+}
+
 BOOL CVestuView::GetSelectedItems(CRegItemList& list, BOOL cut)
 {
     int row = ListView_GetNextItem(m_hWnd, -1, LVNI_SELECTED);
     if (row < 0)
         return FALSE;
+    // A name that the registry calls cannot address would be deleted, copied or
+    // moved as another item: the command stops before anything is marked.
+    for (int check = row; check >= 0; check = ListView_GetNextItem(m_hWnd, check, LVNI_SELECTED)) {
+        if (RefuseUnaddressableRow(check))
+            return FALSE;
+    }
     list.SetMove(cut);
     std::wstring keyPath;
     // Marking thousands of rows cut one by one would repaint each: they are shown

@@ -9,6 +9,7 @@
 #include "framework/App.h"
 #include "framework/MsgBox.h"
 #include "framework/StrUtil.h"
+#include "registry/CountedNames.h"
 #include "registry/EzReg.h"
 #include "registry/RegKeyPath.h"
 #include "registry/ValueText.h"
@@ -55,6 +56,8 @@ CCellEdit* CVestuView::BeginCellEdit(int row, int column)
             ::PostMessageW(mainWnd, WM_COMMAND, static_cast<WPARAM>(GetItemCommand(row)), 0);
         return nullptr;
     }
+    if (RefuseUnaddressableRow(row))
+        return nullptr;
     const BOOL dataColumn = column == m_nDataColumn;
     if (dataColumn && !IsEditableValueType(GetItemType(row))) {
         OfferContactAuthor();
@@ -234,6 +237,8 @@ int CVestuView::OnProperties()
             ::PostMessageW(mainWnd, WM_COMMAND, static_cast<WPARAM>(GetItemCommand(row)), 0);
         return row;
     }
+    if (RefuseUnaddressableRow(row))
+        return row;
     CVestuDoc* document = GetDocument();
     if (document == nullptr)
         return row;

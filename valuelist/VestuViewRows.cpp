@@ -3,6 +3,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <cwchar>
 #include <list>
 #include <unordered_map>
@@ -11,6 +12,7 @@
 #include "document/VestuDoc.h"
 #include "framework/StrUtil.h"
 #include "framework/WaitCursor.h"
+#include "registry/CountedNames.h"
 #include "registry/EzReg.h"
 #include "registry/RegKeyPath.h"
 #include "valuelist/CellEdit.h"
@@ -24,7 +26,7 @@ BOOL ListValueNames(const wchar_t* path, std::list<std::wstring>& names)
 {
     CEzReg reg(path);
     for (BOOL more = reg.FirstValue(); more; more = reg.NextValue())
-        names.emplace_back(reg.m_szValueName);
+        names.emplace_back(reg.ValueName());
     return reg.m_hKey == nullptr || reg.m_lError == ERROR_SUCCESS;
 }
 
@@ -79,7 +81,10 @@ void CVestuView::Reload()
     // A modified edit is committed before its rows go (it writes to the key and name
     // it began on in any case).
     EndCellEdit();
-    const std::wstring focusedName = focused >= 0 ? GetCellText(m_hWnd, focused, 0) : std::wstring();
+    const CModelRow* focusedModel = ModelRowAt(focused);
+    const std::wstring focusedName = focusedModel != nullptr ? focusedModel->strName
+                                     : focused >= 0        ? GetCellText(m_hWnd, focused, 0)
+                                                           : std::wstring();
 
     CVestuDoc* document = GetDocument();
     const std::wstring path = document != nullptr ? document->GetPath() : L"";
@@ -142,6 +147,12 @@ void CVestuView::Refresh()
         Reload();
         return;
     }
+    // A name holding a null cannot be read by name (the call would read the value
+    // named by the part before the null): such a key is read afresh, by enumeration.
+    if (std::any_of(names.begin(), names.end(), [](const std::wstring& name) { return HasNullInName(name); })) {
+        Reload();
+        return;
+    }
 
     CListRedrawOff redrawOff(m_hWnd);
     CEzReg reg(path);
@@ -183,8 +194,9 @@ void CVestuView::Refresh()
 
 BOOL CVestuView::RefreshRow(int row, CEzReg& reg)
 {
-    const std::wstring name = GetCellText(m_hWnd, row, 0);
-    if (!reg.QueryValue(name.c_str()))
+    const CModelRow* model = ModelRowAt(row);
+    const std::wstring name = model != nullptr ? model->strName : GetCellText(m_hWnd, row, 0);
+    if (IsUnaddressableName(name) || !reg.QueryValue(name.c_str()))
         return FALSE;
     UpdateRow(row, reg);
     return TRUE;
@@ -207,7 +219,7 @@ void CVestuView::UpdateRow(int row, CEzReg& reg)
     // The same cells as a newly inserted row: a row rewritten for another value
     // (a rename, a new type) keeps nothing of the old one, its Info text included.
     if (CModelRow* model = ModelRowAt(row)) {
-        CRowModel::Reset(*model, reg.m_szValueName, reg.GetValueText(), reg.m_dwType);
+        CRowModel::Reset(*model, reg.ValueName(), reg.GetValueText(), reg.m_dwType);
         LVITEMW item = {};
         item.mask = LVIF_IMAGE;
         item.iItem = row;
@@ -224,7 +236,7 @@ void CVestuView::UpdateRow(int row, CEzReg& reg)
     if (!stringData || !LoadIndirectString(text.c_str(), info, 260))
         info[0] = L'\0';
     SetCell(m_hWnd, row, m_nInfoColumn, info, kNoCellImage);
-    SetCell(m_hWnd, row, 0, reg.m_szValueName, GetTypeImage(reg.m_dwType));
+    SetCell(m_hWnd, row, 0, ShownName(reg.ValueName()).c_str(), GetTypeImage(reg.m_dwType));
     SetTypeText(row, reg.m_dwType);
 }
 

@@ -10,11 +10,13 @@
 #include "framework/Dialog.h"
 #include "framework/Ids.h"
 #include "registry/ChngMntr.h"
+#include "registry/CountedNames.h"
 #include "res/resource.h"
 #include "search/FindDlg.h"
 #include "search/RegFindView.h"
 #include "tests/TestSupport.h"
 #include "tests/app/MainWindowTest.h"
+#include "tests/registry/NullNamesFixture.h"
 #include "tree/LeftView.h"
 #include "valuelist/ListRows.h"
 #include "valuelist/VestuView.h"
@@ -22,6 +24,7 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -220,6 +223,36 @@ TEST_F(SearchPaneTest, AfterASearchTheCommandRowsAreGoneAlsoWhenNothingWasFound)
         EXPECT_TRUE(Rows().empty());
         EXPECT_EQ(0u, StatusText().find(L"Found 0 matches in ")) << StatusText().c_str();
         Close();
+    }
+}
+
+// A name holding a null is matched whole and shown with the mark in place of the
+// null; a key of such a name is searched itself, never the key named by the part
+// before the null in its place.
+TEST_F(SearchPaneTest, NamesHoldingANullAreSearchedWholeAndShownWithTheMark)
+{
+    ASSERT_TRUE(BuildNullNames(m_key, L""));
+    const std::wstring mark(1, kShownNull);
+    struct Case {
+        const char* name;
+        std::wstring text;
+        std::vector<std::pair<std::wstring, std::wstring>> rows;  // name, location
+    };
+    const Case cases[] = {
+        {"values below both keys", L"inX",
+         {{L"inX", m_key.Path() + L"\\x"}, {L"inXY", m_key.Path() + L"\\x" + mark + L"y"}}},
+        {"the part after the null", L"b", {{L"a" + mark + L"b", m_key.Path()}}},
+        {"a key below a key of such a name", L"deep", {{L"deep", m_key.Path() + L"\\x" + mark + L"y"}}},
+    };
+    ASSERT_NE(nullptr, Open());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Search(c.text, m_key.Path(), TRUE, TRUE, FALSE);
+        std::vector<std::pair<std::wstring, std::wstring>> found;
+        for (const PaneRow& row : Rows())
+            found.emplace_back(row.name, row.location);
+        std::sort(found.begin(), found.end());
+        EXPECT_EQ(c.rows, found);
     }
 }
 

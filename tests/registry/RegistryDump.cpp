@@ -2,6 +2,7 @@
 
 #include "framework/Format.h"
 #include "registry/RegKeyPath.h"
+#include "tests/TestSupport.h"
 
 #include <algorithm>
 
@@ -15,7 +16,9 @@ namespace {
 void DumpInto(HKEY parent, const std::wstring& subKey, const std::wstring& relative, size_t depth, Dump& lines)
 {
     HKEY key = nullptr;
-    const LONG open = RegOpenKeyExW(parent, subKey.c_str(), 0, KEY_READ | KEY_WOW64_64KEY, &key);
+    const LONG open = subKey.find(L'\0') != std::wstring::npos
+                          ? OpenByCountedName(parent, subKey, KEY_READ, &key)
+                          : RegOpenKeyExW(parent, subKey.c_str(), 0, KEY_READ | KEY_WOW64_64KEY, &key);
     if (open != ERROR_SUCCESS) {
         lines.push_back(L"K " + relative + Format(L"\t%ld", open));
         return;
@@ -43,7 +46,7 @@ void DumpInto(HKEY parent, const std::wstring& subKey, const std::wstring& relat
     for (DWORD index = 0; RegEnumKeyExW(key, index, child, &capacity, nullptr, nullptr, nullptr, nullptr) ==
                           ERROR_SUCCESS;
          ++index, capacity = 256)
-        children.push_back(child);
+        children.emplace_back(child, capacity);
     if (depth < MAX_KEY_DEPTH) {
         for (const std::wstring& name : children)
             DumpInto(key, name, relative + (relative == L"\\" ? L"" : L"\\") + name, depth + 1, lines);

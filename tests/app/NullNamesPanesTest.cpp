@@ -1,0 +1,136 @@
+// Names that hold a null character, in the panes: shown whole with a mark in
+// place of the null, and every command that would reach them through a Win32 call
+// (which reads a name to its first null, another item) refused with a message.
+#include "tests/app/TreeCommandsFixture.h"
+#include "tests/app/ValueListFixture.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "framework/StrUtil.h"
+#include "registry/CountedNames.h"
+#include "res/countednames.h"
+#include "tests/registry/NullNamesFixture.h"
+
+using testsupport::BuildNullNames;
+using testsupport::CapturedBoxes;
+using testsupport::kCtrl;
+using testsupport::PressKey;
+using testsupport::PumpLikeLoop;
+
+namespace {
+
+const std::wstring kShownValue = std::wstring(L"a") + kShownNull + L"b";
+const std::wstring kShownKey = std::wstring(L"x") + kShownNull + L"y";
+
+// The key's own values (name and data) and subkey names, each whole.
+std::vector<std::wstring> Snapshot(HKEY key)
+{
+    std::vector<std::wstring> lines;
+    wchar_t name[256];
+    BYTE data[64];
+    for (DWORD index = 0;; ++index) {
+        DWORD length = 256;
+        DWORD size = sizeof(data);
+        if (RegEnumValueW(key, index, name, &length, nullptr, nullptr, data, &size) != ERROR_SUCCESS)
+            break;
+        lines.push_back(L"V " + std::wstring(name, length) + L'=' + std::to_wstring(data[0]));
+    }
+    for (DWORD index = 0;; ++index) {
+        DWORD length = 256;
+        if (RegEnumKeyExW(key, index, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            break;
+        lines.push_back(L"K " + std::wstring(name, length));
+    }
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+class NullNamesListTest : public valuelisttest::ValueListTest {};
+class NullNamesTreeTest : public treecommandstest::TreeCommandsTest {};
+
+}  // namespace
+
+TEST_F(NullNamesListTest, RowsShowTheWholeNameAndRefuseEveryCommandOnIt)
+{
+    ASSERT_TRUE(BuildNullNames(m_key, L""));
+    const std::vector<std::wstring> before = Snapshot(m_key.Key());
+    ASSERT_EQ(4u, before.size());
+    OpenShown();
+    std::vector<std::wstring> names = Names();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ((std::vector<std::wstring>{L"a", kShownValue}), names);
+
+    struct Case {
+        const wchar_t* what;
+        UINT key;
+        unsigned modifiers;
+    };
+    const Case cases[] = {
+        {L"delete", VK_DELETE, testsupport::kNoModifier},
+        {L"rename in place", VK_F2, testsupport::kNoModifier},
+        {L"edit in the value editor", VK_RETURN, testsupport::kNoModifier},
+        {L"copy", 'C', kCtrl},
+        {L"cut", 'X', kCtrl},
+    };
+    const std::wstring refusal = LoadStr(IDS_NULL_NAME_REFUSED) + m_key.Path() + L'\t' + kShownValue;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(c.what)));
+        testsupport::PutClipboardText(L"kept");
+        Select({kShownValue.c_str()});
+        {
+            CapturedBoxes boxes(IDYES);
+            PressKey(List(), c.key, c.modifiers);
+            PumpLikeLoop();
+            EXPECT_EQ(std::vector<std::wstring>{refusal}, boxes.Texts());
+        }
+        EXPECT_EQ(nullptr, m_list->GetCellEdit());
+        EXPECT_EQ(-1, ListView_GetNextItem(List(), -1, LVNI_CUT));
+        EXPECT_EQ(L"kept", testsupport::ClipboardText());
+        EXPECT_EQ(before, Snapshot(m_key.Key()));
+    }
+}
+
+TEST_F(NullNamesTreeTest, ItemsShowTheWholeNameAndRefuseChangesWhileTheParentStaysWhole)
+{
+    ASSERT_TRUE(BuildNullNames(m_key, L""));
+    const std::vector<std::wstring> before = Snapshot(m_key.Key());
+    ASSERT_EQ(4u, before.size());
+    ASSERT_NE(nullptr, Open());
+    HTREEITEM parent = m_tree->GetSelectedItem();
+    m_tree->SendMessage(TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(parent));
+    PumpLikeLoop();
+    std::vector<std::wstring> children = ChildTexts(parent);
+    std::sort(children.begin(), children.end());
+    ASSERT_EQ((std::vector<std::wstring>{L"x", kShownKey}), children);
+    HTREEITEM item = m_tree->GetChild(parent);
+    while (item != nullptr && m_tree->GetItemText(item) != kShownKey)
+        item = m_tree->GetNextSibling(item);
+    ASSERT_NE(nullptr, item);
+
+    struct Case {
+        const wchar_t* what;
+        UINT key;
+        unsigned modifiers;
+    };
+    const Case cases[] = {
+        {L"delete", VK_DELETE, testsupport::kNoModifier},
+        {L"rename in place", VK_F2, testsupport::kNoModifier},
+        {L"cut", 'X', kCtrl},
+    };
+    const std::wstring refusal = LoadStr(IDS_NULL_NAME_REFUSED) + m_key.Path() + L'\\' + kShownKey;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(c.what)));
+        m_tree->SendMessage(TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item));
+        PumpLikeLoop();
+        {
+            CapturedBoxes boxes(IDYES);
+            Key(c.key, c.modifiers);
+            PumpLikeLoop();
+            EXPECT_EQ(std::vector<std::wstring>{refusal}, boxes.Texts());
+        }
+        EXPECT_EQ(nullptr, LabelEdit());
+        EXPECT_EQ(before, Snapshot(m_key.Key()));
+    }
+}
