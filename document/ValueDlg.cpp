@@ -108,7 +108,9 @@ BOOL CValueDlg::OnInitDialog()
     m_spin.SendMessage(UDM_SETRANGE32, 0, 1);
     m_spin.SendMessage(UDM_SETBUDDY, reinterpret_cast<WPARAM>(GetDlgItem(IDC_VALUE_TEXT)), 0);
     ChangeType(GetValueType());
-    if (s_pfnEnableValueDataAutoComplete != nullptr)
+    if (m_dwLongDataSize != 0)
+        ShowLongDataInPart();
+    else if (s_pfnEnableValueDataAutoComplete != nullptr)
         s_pfnEnableValueDataAutoComplete(GetDlgItem(IDC_VALUE_TEXT));
     return TRUE;
 }
@@ -120,8 +122,9 @@ void CValueDlg::OnOK()
     if (IsNumberType(GetValueType()) && m_nFormat == 1)
         m_strValue = NumberTextInBase(m_strValue);
     // A text the type would read only in part would store something else than was
-    // typed: the dialog stays open with the entries as they are.
-    if (m_bRefusePartialText && !IsValueTextConvertible(m_strValue, GetValueType())) {
+    // typed: the dialog stays open with the entries as they are. Data shown in part
+    // cannot have been changed and is never written from its text.
+    if (m_dwLongDataSize == 0 && !IsValueTextConvertible(m_strValue, GetValueType())) {
         const UINT problem = IsNumberType(GetValueType()) ? IDS_NOT_A_NUMBER : IDS_NOT_HEX_BYTES;
         AfxMessageBox(LoadStr(problem) + m_strValue, MB_OK | MB_ICONEXCLAMATION);
         ::SetFocus(GetDlgItem(IDC_VALUE_TEXT));
@@ -133,6 +136,19 @@ void CValueDlg::OnOK()
             document->UpdateAllViews(nullptr, HINT_OPTIONS_CHANGED, nullptr);
     }
     EndDialog(IDOK);
+}
+
+void CValueDlg::ShowLongDataInPart()
+{
+    ::SendMessageW(GetDlgItem(IDC_VALUE_TEXT), EM_SETREADONLY, TRUE, 0);
+    ::SendMessageW(GetDlgItem(IDC_VALUE_MULTI_TEXT), EM_SETREADONLY, TRUE, 0);
+    for (int id : g_typeRadioIds)
+        ::EnableWindow(GetDlgItem(id), FALSE);
+    for (int id : {IDC_FORMAT_DECIMAL, IDC_FORMAT_HEX, IDC_VALUE_SPIN})
+        ::EnableWindow(GetDlgItem(id), FALSE);
+    m_strPreview = Format(LoadStr(IDS_LONG_DATA_SHOWN_IN_PART).c_str(), m_dwLongDataSize);
+    SetItemText(IDC_VALUE_PREVIEW, m_strPreview);
+    ShowItem(IDC_VALUE_PREVIEW, TRUE);
 }
 
 void CValueDlg::SetType(DWORD type)

@@ -37,9 +37,10 @@ public:
     std::wstring m_strKey;        // shown read-only
     int m_nFormat;                // number base of the text: 0 decimal, 1 hexadecimal
     BOOL m_bAlwaysUseFormat;      // make m_nFormat the program's number format on OK
-    // OK refuses a text the chosen type would read only in part (a new value, which
-    // has nothing to fall back on); otherwise the conversion's lenient reading holds.
-    BOOL m_bRefusePartialText = FALSE;
+    // Non-zero when the value text holds only the start of data of this many bytes,
+    // too long to be edited as text: the data and its type are then shown read-only,
+    // and only the name can change.
+    DWORD m_dwLongDataSize = 0;
 
     void SetType(DWORD type);
     // The type at m_nType; REG_SZ when m_nType is not a position of the table.
@@ -87,4 +88,6 @@ private:
     std::wstring GetItemText(int id) const;
     void SetItemText(int id, const std::wstring& text);
     void ShowItem(int id, BOOL show);
+    // Makes the data and its type read-only and says why under the text.
+    void ShowLongDataInPart();
 };

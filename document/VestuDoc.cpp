@@ -18,6 +18,7 @@
 
 #include <shellapi.h>
 
+#include <algorithm>
 #include <cwctype>
 
 namespace {
@@ -134,6 +135,15 @@ void CVestuDoc::Serialize(CArchive& ar)
         return;  // the framework reports it; the location stays as it was
     // A value name after the last TAB (a dragged value) is not used: the file opens
     // at the key, and the path goes through the parser when the views navigate.
+    // A key path holds no control characters (a TAB only before a value name): a
+    // text that does is some other file read as a string, refused like damaged
+    // input rather than taken for a location.
+    const size_t lastTab = text.rfind(L'\t');
+    const auto keyEnd = lastTab == std::wstring::npos ? text.end() : text.begin() + static_cast<ptrdiff_t>(lastTab);
+    if (std::any_of(text.begin(), keyEnd, [](wchar_t c) { return c < L' '; })) {
+        ar.SetFormatError();
+        return;
+    }
     std::wstring key;
     std::wstring valueName;
     SplitPathAndValue(text.c_str(), key, valueName);

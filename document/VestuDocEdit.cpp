@@ -47,6 +47,38 @@ BOOL WriteEditedValue(const std::wstring& keyPath, const std::wstring& oldName, 
     return written ? TRUE : ReportRegistryWriteFailure();
 }
 
+// The most characters of value text the editor is given to edit. Edit controls
+// slow down with the length of their text (laying out a million characters takes
+// seconds), so longer data is shown by its start and kept as it is.
+constexpr size_t kLongestEditedText = 64 * 1024;
+
+// TRUE for the types whose display text is the hexadecimal text of all their bytes.
+BOOL ShowsBytesAsHex(DWORD type)
+{
+    return type != REG_SZ && type != REG_EXPAND_SZ && type != REG_MULTI_SZ && type != REG_DWORD &&
+           type != REG_QWORD;
+}
+
+// The text the editor starts with: the display text, or only its start when it is
+// too long to edit. Hexadecimal text of long data is built for the bytes shown only.
+std::wstring StartingText(CEzReg& reg, BOOL& shownInPart)
+{
+    const size_t bytesShown = kLongestEditedText / 3;
+    shownInPart = FALSE;
+    std::wstring text;
+    if (ShowsBytesAsHex(reg.m_dwType) && reg.m_dwDataSize > bytesShown) {
+        BytesToHexText(text, reg.m_pData, static_cast<DWORD>(bytesShown), L' ');
+        shownInPart = TRUE;
+    } else {
+        text = reg.GetValueText();
+        if (text.size() > kLongestEditedText) {
+            text.resize(kLongestEditedText);
+            shownInPart = TRUE;
+        }
+    }
+    return text;
+}
+
 }  // namespace
 
 BOOL CVestuDoc::EditValue(const wchar_t* keyPath, const wchar_t* valueName, std::wstring& outName,
@@ -57,6 +89,8 @@ BOOL CVestuDoc::EditValue(const wchar_t* keyPath, const wchar_t* valueName, std:
     std::wstring startText;
     DWORD startType = REG_SZ;  // what an unreadable value opens as
     BOOL existed = FALSE;
+    BOOL shownInPart = FALSE;
+    DWORD dataSize = 0;
     {
         CEzReg reg(key);
         if (reg.QueryValue(oldName.c_str())) {
@@ -64,9 +98,10 @@ BOOL CVestuDoc::EditValue(const wchar_t* keyPath, const wchar_t* valueName, std:
                 OfferContactAuthor();
                 return FALSE;
             }
-            startText = reg.GetValueText();
+            startText = StartingText(reg, shownInPart);
             startType = reg.m_dwType;
             existed = TRUE;
+            dataSize = reg.m_dwDataSize;
         }
     }
 
@@ -74,6 +109,7 @@ BOOL CVestuDoc::EditValue(const wchar_t* keyPath, const wchar_t* valueName, std:
     dlg.m_strKey = key;
     dlg.m_strName = oldName;
     dlg.m_strValue = startText;
+    dlg.m_dwLongDataSize = shownInPart ? dataSize : 0;
     dlg.SetType(startType);
     for (;;) {
         if (dlg.DoModal() != IDOK)
@@ -83,8 +119,16 @@ BOOL CVestuDoc::EditValue(const wchar_t* keyPath, const wchar_t* valueName, std:
         outType = dlg.GetValueType();
         if (outName == oldName && outText == startText && outType == startType)
             return FALSE;
-        if (lstrcmpiW(outName.c_str(), oldName.c_str()) == 0 || !CanReadValue(key, outName))
+        if (lstrcmpiW(outName.c_str(), oldName.c_str()) == 0 || !CanReadValue(key, outName)) {
+            // The display text does not hold every byte (a string shows up to its
+            // first zero, a DWORD its first 4 bytes, long data its start): with the
+            // data untouched, the value keeps its bytes and only changes its name.
+            if (existed && outText == startText && outType == startType) {
+                CEzReg reg(key);
+                return reg.RenameValue(oldName.c_str(), outName.c_str()) ? TRUE : ReportRegistryWriteFailure();
+            }
             return WriteEditedValue(key, oldName, existed, outName, outText, outType);
+        }
         ShowValueExists(outName);
     }
 }
@@ -108,7 +152,6 @@ void CVestuDoc::NewValue(const wchar_t* keyPath)
     dlg.m_strKey = key;
     dlg.m_strName = name;
     dlg.m_nType = 0;
-    dlg.m_bRefusePartialText = TRUE;
     for (;;) {
         if (dlg.DoModal() != IDOK)
             return;

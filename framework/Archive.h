@@ -53,6 +53,9 @@ public:
     DWORD GetError() const { return m_error; }
     // The input is damaged or not an archive (rather than unreadable).
     BOOL IsFormatError() const { return m_error == ERROR_HANDLE_EOF || m_error == ERROR_INVALID_DATA; }
+    // For a reader that finds well-formed input that is still not what it stores:
+    // the archive fails as for damaged input (ERROR_INVALID_DATA).
+    void SetFormatError() { Fail(ERROR_INVALID_DATA); }
 
 private:
     BOOL ReadBytes(void* buffer, size_t count);

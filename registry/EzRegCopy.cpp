@@ -25,10 +25,30 @@
 #include <string>
 #include <vector>
 
+namespace {
+
+// Writes the bytes as given. The registry adds a terminator to string data of an
+// even size that lacks one whenever the unit just past the data reads as zero, as
+// it often does in a read buffer; such data is written from a copy whose next
+// unit is not zero, so that a copied value keeps its exact size.
+LONG WINAPI SetValueBytesExactly(HKEY key, LPCWSTR name, DWORD reserved, DWORD type, const BYTE* data, DWORD size)
+{
+    const bool stringType = type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ;
+    if (!stringType || data == nullptr || size < sizeof(wchar_t) || size % sizeof(wchar_t) != 0 ||
+        (data[size - 2] == 0 && data[size - 1] == 0))
+        return RegSetValueExW(key, name, reserved, type, data, size);
+    std::vector<BYTE> padded(data, data + size);
+    padded.push_back(0xFF);
+    padded.push_back(0xFF);
+    return RegSetValueExW(key, name, reserved, type, padded.data(), size);
+}
+
+}  // namespace
+
 namespace seams {
 
 RegCreateKeyExFn g_pfnCopyCreateKey = &RegCreateKeyExW;
-RegSetValueExFn g_pfnCopySetValue = &RegSetValueExW;
+RegSetValueExFn g_pfnCopySetValue = &SetValueBytesExactly;
 
 }  // namespace seams
 

@@ -16,7 +16,8 @@ BOOL IsEditableValueType(DWORD type);
 // TRUE when SetValueFromText stores the text as written for the type: a number
 // type needs the whole text to be one number of the type's range ("0x" hex, a
 // leading 0 octal, else decimal, an optional minus, blanks around), a byte type
-// hexadecimal digits and blanks only (no text is no bytes); every string converts.
+// groups of whole bytes in ASCII hexadecimal digits between blanks, a last group of
+// one digit allowed (no text is no bytes); every string converts.
 BOOL IsValueTextConvertible(const std::wstring& text, DWORD type);
 
 // Replaces out by the bytes as two lower-case hexadecimal digits each, with the

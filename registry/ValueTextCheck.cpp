@@ -4,8 +4,6 @@
 // before it reaches them.
 #include "registry/ValueText.h"
 
-#include <cwctype>
-
 namespace {
 
 BOOL IsBlank(wchar_t c)
@@ -54,12 +52,32 @@ BOOL IsNumberText(const std::wstring& text, ULONGLONG maxValue)
     return TRUE;
 }
 
-// Hexadecimal digits and blanks only, as the display text shows bytes.
+BOOL IsAsciiHexDigit(wchar_t c)
+{
+    return (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'f') || (c >= L'A' && c <= L'F');
+}
+
+// Bytes as the display text shows them: groups of ASCII hexadecimal digits (the
+// very ones the conversion keeps) between blanks. The conversion pairs digits
+// across blanks, so a group of an odd count would shift every byte after it ("1 2
+// 3" would store 12 03): each group holds whole bytes, only a last group of one
+// digit stands for a byte of its own.
 BOOL IsHexBytesText(const std::wstring& text)
 {
-    for (wchar_t c : text) {
-        if (!std::iswxdigit(c) && !IsBlank(c))
+    size_t group = 0;
+    for (size_t at = 0; at <= text.size(); ++at) {
+        if (at < text.size() && IsAsciiHexDigit(text[at])) {
+            ++group;
+            continue;
+        }
+        if (at < text.size() && !IsBlank(text[at]))
             return FALSE;
+        if (group % 2 != 0) {
+            const BOOL last = text.find_first_not_of(L" \t", at) == std::wstring::npos;
+            if (group != 1 || !last)
+                return FALSE;
+        }
+        group = 0;
     }
     return TRUE;
 }

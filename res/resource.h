@@ -147,3 +147,4 @@
 #include "searchworker.h"
 #include "about.h"
 #include "countednames.h"
+#include "valueeditor.h"

@@ -422,6 +422,8 @@ TEST_F(ListCommandsTest, NewValuesWhoseTextDoesNotConvertAreRefusedWithTheDialog
         {IDC_TYPE_DWORD, L"4294967296", IDS_NOT_A_NUMBER},
         {IDC_TYPE_QWORD, L"12 monkeys", IDS_NOT_A_NUMBER},
         {IDC_TYPE_BINARY, L"not bytes", IDS_NOT_HEX_BYTES},
+        {IDC_TYPE_BINARY, L"\xFF10\xFF11", IDS_NOT_HEX_BYTES},  // fullwidth digits, not hexadecimal bytes
+        {IDC_TYPE_BINARY, L"1 2 3", IDS_NOT_HEX_BYTES},
         {IDC_TYPE_NONE, L"xyz", IDS_NOT_HEX_BYTES},
     };
     ASSERT_TRUE(m_key.SetString(L"", L"", L"default"));

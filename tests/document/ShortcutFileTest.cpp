@@ -4,7 +4,9 @@
 
 #include "framework/App.h"
 #include "framework/Archive.h"
+#include "framework/Format.h"
 #include "framework/Handles.h"
+#include "framework/Ids.h"
 #include "framework/MsgBox.h"
 #include "registry/RegKeyPath.h"
 #include "tests/TestSupport.h"
@@ -13,6 +15,8 @@
 
 #include <string>
 #include <vector>
+
+using namespace std::string_literals;
 
 namespace {
 
@@ -125,6 +129,8 @@ TEST_F(ShortcutFileTest, AFileOpensAtTheKeyItsTextLeadsTo)
         {"missing keys", Stored(scratch.Path() + L"\\Here\\Gone\\Too"), scratch.Path() + L"\\Here"},
         {"no registry path", Stored(L"just some words"), L""},
         {"computer level", {0xFF, 0xFE, 0xFF, 0x00}, L""},
+        {"value name holding a zero", Concat({0xFF, 0xFE, 0xFF, 18}, Utf16(L"CURRENT_USER\tna\0me"s)),
+         L"CURRENT_USER"},
     };
     for (const Case& c : cases) {
         WriteFileBytes(m_file, c.bytes);
@@ -156,7 +162,17 @@ TEST_F(ShortcutFileTest, ADamagedOrForeignFileIsRefusedWithOneMessageAndTheKeySt
     Bytes ansiOverLong = {0xFF, 0xFF, 0xFF, BYTE(2 * tooLong), BYTE(2 * tooLong >> 8), BYTE(2 * tooLong >> 16),
                           BYTE(2 * tooLong >> 24)};
     ansiOverLong.resize(ansiOverLong.size() + 2 * tooLong, 'a');
+    // Other files read as an archived string: their first byte is taken for the
+    // length of an ANSI text.
+    Bytes program = {'M', 'Z', 0x90, 0x00, 0x03, 0x00, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00, 0xFF, 0xFF};
+    program.resize(512, 0);
+    Bytes picture = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 0x0D, 'I', 'H', 'D', 'R'};
+    for (int i = 0; picture.size() < 300; ++i)
+        picture.push_back(static_cast<BYTE>(i * 37 + 11));
     const Case cases[] = {
+        {"a program", program},
+        {"a picture", picture},
+        {"control characters in the key path", Concat({0xFF, 0xFE, 0xFF, 5}, Utf16(L"CU\x01RR"))},
         {"longer than any key path", overLong},
         {"50 MB", fiftyMegabytes},
         {"ANSI longer than any key path", ansiOverLong},
@@ -174,7 +190,10 @@ TEST_F(ShortcutFileTest, ADamagedOrForeignFileIsRefusedWithOneMessageAndTheKeySt
         testsupport::CapturedBoxes boxes;
         EXPECT_FALSE(doc.OnOpenDocument(m_file.c_str())) << c.label;
         ASSERT_EQ(1u, boxes.Requests().size()) << c.label;
-        EXPECT_NE(std::wstring::npos, boxes.Requests()[0].text.find(m_file)) << c.label;
+        EXPECT_EQ(Format(AfxGetFrameworkString(AFX_IDP_FAILED_INVALID_FORMAT).c_str(), m_file.c_str()),
+                  boxes.Requests()[0].text)
+            << c.label;
+        EXPECT_EQ(static_cast<UINT>(MB_ICONEXCLAMATION), boxes.Requests()[0].type & MB_ICONMASK) << c.label;
         EXPECT_STREQ(L"CURRENT_USER\\Software", doc.GetPath()) << c.label;
     }
 }

@@ -8,6 +8,8 @@
 #include "document/ValueDlg.h"
 #include "framework/App.h"
 #include "framework/Document.h"
+#include "framework/Format.h"
+#include "framework/StrUtil.h"
 #include "registry/CopySeams.h"
 #include "res/resource.h"
 #include "tests/TestSupport.h"
@@ -15,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -172,7 +175,7 @@ TEST_F(VestuDocEditTest, TypeSwitchesStoreTheConvertedBytesAndCancelStoresNothin
         {"text that is no hexadecimal stays a string", 0, REG_BINARY, Bytes{1},
          {{IDC_VALUE_TEXT, L"zz"}, {IDC_TYPE_SZ}}, REG_SZ, Sz(L"zz")},
         {"no data to binary", 0, REG_NONE, Bytes{1, 2}, {{IDC_TYPE_BINARY}}, REG_BINARY, Bytes{1, 2}},
-        {"number text to DWORD", 0, REG_SZ, Sz(L"0x10 tail"), {{IDC_TYPE_DWORD}}, REG_DWORD, Le(16, 4)},
+        {"number text to DWORD", 0, REG_SZ, Sz(L"0x10"), {{IDC_TYPE_DWORD}}, REG_DWORD, Le(16, 4)},
     };
     for (const Case& c : cases) {
         for (int button : {IDCANCEL, IDOK}) {
@@ -224,6 +227,321 @@ TEST_F(VestuDocEditTest, OkWithoutAChangeWritesNothing)
                      nullptr, &after);
     EXPECT_EQ(0, CompareFileTime(&before, &after));
     EXPECT_EQ((StoredValue{true, REG_DWORD, Le(7, 4)}), Read(m_key, L"v"));
+}
+
+// The display text does not hold every byte: a DWORD shows its first 4 bytes, a
+// string its text up to the first zero. With the data left as shown, a new name
+// moves the value with its bytes exactly as they were.
+TEST_F(VestuDocEditTest, ANewNameAloneKeepsTheBytesExactly)
+{
+    struct Case {
+        const char* name;
+        DWORD type;
+        Bytes data;
+    };
+    const Case cases[] = {
+        {"2-byte DWORD", REG_DWORD, Bytes{0x34, 0x12}},
+        {"8-byte DWORD", REG_DWORD, Le(0x1122334455667788, 8)},
+        {"3-byte QWORD", REG_QWORD, Bytes{1, 2, 3}},
+        {"multi-string with an empty string inside", REG_MULTI_SZ, Utf16(L"a\0\0b\0\0"s)},
+        {"string with a zero inside", REG_SZ, Utf16(L"abc\0def\0"s)},
+        {"string of an odd size", REG_SZ, Bytes{'a', 0, 'b', 0, 'c', 0, 'd', 0, 'e'}},
+        {"expandable string", REG_EXPAND_SZ, Sz(L"%x%")},
+        {"binary", REG_BINARY, Bytes{0, 1, 0xfe, 0xff}},
+    };
+    for (const Case& c : cases) {
+        for (const wchar_t* newName : {L"other", L"V"}) {
+            SCOPED_TRACE(std::string(c.name) + (newName[0] == L'V' ? " (letter case)" : " (other name)"));
+            for (const std::wstring& n : Names(m_key))
+                RegDeleteValueW(m_key.Key(), n.c_str());
+            Set(L"v", c.type, c.data);
+            std::wstring name, text;
+            DWORD type = 0;
+            CapturedBoxes boxes;
+            ScriptedShowings script({[&](CDialog& d) {
+                SetText(d, IDC_VALUE_NAME, newName);
+                SendToItem(d, IDOK, BM_CLICK);
+            }});
+
+            EXPECT_TRUE(m_doc.EditValue(m_key.Path().c_str(), L"v", name, text, type));
+
+            EXPECT_EQ(std::vector<std::wstring>{newName}, Names(m_key));
+            EXPECT_EQ((StoredValue{true, c.type, c.data}), Read(m_key, newName));
+            EXPECT_EQ(newName, name);
+            EXPECT_EQ(c.type, type);
+            EXPECT_TRUE(boxes.Requests().empty());
+        }
+    }
+}
+
+// A text the chosen type would read only in part is refused as for a new value: the
+// message names the text, the editor stays open with it, and nothing is written.
+TEST_F(VestuDocEditTest, DataTextTheTypeCannotStoreAsTypedIsRefusedAndTheEditorStays)
+{
+    struct Case {
+        DWORD type;
+        Bytes data;
+        const wchar_t* text;
+        UINT message;
+    };
+    const Case cases[] = {
+        {REG_DWORD, Le(5, 4), L"abc", IDS_NOT_A_NUMBER},
+        {REG_DWORD, Le(5, 4), L"0x", IDS_NOT_A_NUMBER},
+        {REG_DWORD, Le(5, 4), L"", IDS_NOT_A_NUMBER},
+        {REG_DWORD, Le(5, 4), L"08", IDS_NOT_A_NUMBER},  // a leading 0 reads octal
+        {REG_DWORD, Le(5, 4), L"1e3", IDS_NOT_A_NUMBER},
+        {REG_DWORD, Le(5, 4), L"0x1G", IDS_NOT_A_NUMBER},
+        {REG_DWORD, Le(5, 4), L"99999999999999999999", IDS_NOT_A_NUMBER},
+        {REG_DWORD, Le(5, 4), L"-4294967296", IDS_NOT_A_NUMBER},
+        {REG_DWORD, Le(5, 4), L"\xFF11\xFF12", IDS_NOT_A_NUMBER},  // fullwidth 12
+        {REG_QWORD, Le(5, 8), L"12 monkeys", IDS_NOT_A_NUMBER},
+        {REG_QWORD, Le(5, 8), L"18446744073709551616", IDS_NOT_A_NUMBER},
+        {REG_BINARY, Bytes{1, 2}, L"zz", IDS_NOT_HEX_BYTES},
+        {REG_BINARY, Bytes{1, 2}, L"1 2 3", IDS_NOT_HEX_BYTES},
+        {REG_BINARY, Bytes{1, 2}, L"0x01", IDS_NOT_HEX_BYTES},
+        {REG_BINARY, Bytes{1, 2}, L"\xFF10\xFF11", IDS_NOT_HEX_BYTES},  // fullwidth 01
+        {REG_NONE, Bytes{1}, L"hello", IDS_NOT_HEX_BYTES},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(c.text)) + " type " + std::to_string(c.type));
+        Set(L"v", c.type, c.data);
+        std::wstring name, text;
+        DWORD type = 0;
+        CapturedBoxes boxes;
+        bool stillOpen = false;
+        std::wstring textAfter;
+        ScriptedShowings script({[&](CDialog& d) {
+            SetText(d, IDC_VALUE_TEXT, c.text);
+            SendToItem(d, IDOK, BM_CLICK);
+            stillOpen = IsWindowVisible(d.m_hWnd) != FALSE;
+            textAfter = WindowText(d.GetDlgItem(IDC_VALUE_TEXT));
+            SendToItem(d, IDCANCEL, BM_CLICK);
+        }});
+
+        EXPECT_FALSE(m_doc.EditValue(m_key.Path().c_str(), L"v", name, text, type));
+
+        EXPECT_EQ(1u, script.Shown());
+        EXPECT_TRUE(stillOpen);
+        EXPECT_EQ(c.text, textAfter);
+        ASSERT_EQ(1u, boxes.Requests().size());
+        EXPECT_EQ(LoadStr(c.message) + c.text, boxes.Texts()[0]);
+        EXPECT_EQ((StoredValue{true, c.type, c.data}), Read(m_key, L"v"));
+    }
+}
+
+// Text the type reads whole is stored as typed, octal included.
+TEST_F(VestuDocEditTest, DataTextTheTypeReadsWholeIsStored)
+{
+    struct Case {
+        DWORD type;
+        const wchar_t* text;
+        Bytes stored;
+    };
+    const Case cases[] = {
+        {REG_DWORD, L"010", Le(8, 4)},
+        {REG_DWORD, L" 0x10 ", Le(16, 4)},
+        {REG_DWORD, L"-1", Le(0xFFFFFFFF, 4)},
+        {REG_QWORD, L"18446744073709551615", Le(~0ull, 8)},
+        {REG_BINARY, L"0102 a0", Bytes{1, 2, 0xa0}},
+        {REG_BINARY, L"01 2", Bytes{1, 2}},
+        {REG_BINARY, L"", Bytes{}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(c.text)));
+        Set(L"v", c.type, c.type == REG_BINARY ? Bytes{9} : Le(9, c.type == REG_DWORD ? 4 : 8));
+        std::wstring name, text;
+        DWORD type = 0;
+        CapturedBoxes boxes;
+        ScriptedShowings script({[&](CDialog& d) {
+            SetText(d, IDC_VALUE_TEXT, c.text);
+            SendToItem(d, IDOK, BM_CLICK);
+        }});
+
+        EXPECT_TRUE(m_doc.EditValue(m_key.Path().c_str(), L"v", name, text, type));
+
+        EXPECT_TRUE(boxes.Requests().empty());
+        EXPECT_EQ((StoredValue{true, c.type, c.stored}), Read(m_key, L"v"));
+    }
+}
+
+// Data too long to be edited as text opens quickly with its start shown read-only
+// and its type fixed; a new name keeps every byte.
+TEST_F(VestuDocEditTest, LongDataShowsItsStartReadOnlyAndARenameKeepsEveryByte)
+{
+    struct Case {
+        const char* name;
+        DWORD type;
+        Bytes data;
+        int textId;
+        std::wstring start;  // the shown text begins with it
+    };
+    Bytes binary(1024 * 1024);
+    for (size_t i = 0; i < binary.size(); ++i)
+        binary[i] = static_cast<BYTE>(i * 7 + i / 256);
+    const std::wstring letters(100000, L'q');
+    const std::wstring lines = [] {
+        std::wstring text;
+        for (int i = 0; i < 20000; ++i)
+            text += L"line" + std::to_wstring(i) + L'\0';
+        return text + L'\0';
+    }();
+    const Case cases[] = {
+        {"binary", REG_BINARY, binary, IDC_VALUE_TEXT, L"00 07 0e 15"},
+        {"string", REG_SZ, Sz(letters), IDC_VALUE_TEXT, L"qqqq"},
+        {"multi-string", REG_MULTI_SZ, Utf16(lines), IDC_VALUE_MULTI_TEXT, L"line0\r\nline1\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::wstring& n : Names(m_key))
+            RegDeleteValueW(m_key.Key(), n.c_str());
+        Set(L"long", c.type, c.data);
+        std::wstring shown, note;
+        BOOL readOnly = FALSE, typeEnabled = TRUE, noteVisible = FALSE;
+        std::wstring name, text;
+        DWORD type = 0;
+        CapturedBoxes boxes;
+        ScriptedShowings script({[&](CDialog& d) {
+                                     shown = WindowText(d.GetDlgItem(c.textId));
+                                     readOnly = (GetWindowLongW(d.GetDlgItem(c.textId), GWL_STYLE) & ES_READONLY) != 0;
+                                     typeEnabled = IsWindowEnabled(d.GetDlgItem(IDC_TYPE_SZ));
+                                     noteVisible = IsWindowVisible(d.GetDlgItem(IDC_VALUE_PREVIEW));
+                                     note = WindowText(d.GetDlgItem(IDC_VALUE_PREVIEW));
+                                     SendToItem(d, IDOK, BM_CLICK);
+                                 },
+                                 [&](CDialog& d) {
+                                     SetText(d, IDC_VALUE_NAME, L"renamed");
+                                     SendToItem(d, IDOK, BM_CLICK);
+                                 }});
+
+        // OK without a change, then a new name.
+        EXPECT_FALSE(m_doc.EditValue(m_key.Path().c_str(), L"long", name, text, type));
+        EXPECT_TRUE(m_doc.EditValue(m_key.Path().c_str(), L"long", name, text, type));
+
+        EXPECT_LE(shown.size(), 64u * 1024);
+        EXPECT_EQ(c.start, shown.substr(0, c.start.size()));
+        EXPECT_TRUE(readOnly);
+        EXPECT_FALSE(typeEnabled);
+        EXPECT_TRUE(noteVisible);
+        EXPECT_EQ(Format(LoadStr(IDS_LONG_DATA_SHOWN_IN_PART).c_str(), static_cast<DWORD>(c.data.size())), note);
+        EXPECT_TRUE(boxes.Requests().empty());
+        EXPECT_EQ(std::vector<std::wstring>{L"renamed"}, Names(m_key));
+        EXPECT_EQ((StoredValue{true, c.type, c.data}), Read(m_key, L"renamed"));
+    }
+}
+
+namespace {
+
+// Types into a modal dialog with real keys (SendInput), one key each tick of a timer
+// of the dialog's thread, so that the dialog's own loop handles every key as it
+// would a user's. Each step first waits for its condition, then puts the caret
+// over the whole text of the control and types its keys.
+class RealKeysInDialog {
+public:
+    struct Step {
+        std::function<bool()> ready;  // waited for before the step's keys
+        int controlId;
+        std::wstring keys;  // characters, '\r' for the Enter key; never empty
+    };
+
+    RealKeysInDialog(CDialog& dialog, std::vector<Step> steps) : m_dialog(dialog), m_steps(std::move(steps))
+    {
+        s_current = this;
+        SetTimer(m_dialog.m_hWnd, kTimerId, 20, &RealKeysInDialog::OnTick);
+    }
+    ~RealKeysInDialog() { s_current = nullptr; }
+    bool Done() const { return m_step >= m_steps.size(); }
+
+private:
+    static constexpr UINT_PTR kTimerId = 0x7E57;
+    static constexpr int kGiveUpTicks = 1500;  // 30 s
+
+    static void CALLBACK OnTick(HWND hwnd, UINT, UINT_PTR, DWORD)
+    {
+        if (s_current == nullptr || s_current->Done()) {
+            KillTimer(hwnd, kTimerId);
+            return;
+        }
+        s_current->Tick();
+    }
+
+    void Tick()
+    {
+        // A step that never gets going ends the dialog rather than the test run.
+        if (++m_ticksInStep > kGiveUpTicks) {
+            m_dialog.EndDialog(IDCANCEL);
+            return;
+        }
+        const Step& step = m_steps[m_step];
+        HWND edit = m_dialog.GetDlgItem(step.controlId);
+        if (m_key == 0) {
+            if (step.ready && !step.ready())
+                return;
+            SetForegroundWindow(m_dialog.m_hWnd);
+            SetFocus(edit);
+            SendMessageW(edit, EM_SETSEL, 0, -1);
+        }
+        if (GetFocus() != edit)
+            return;  // the key would go elsewhere: wait for the focus
+        SendKey(step.keys[m_key++]);
+        if (m_key == step.keys.size()) {
+            m_key = 0;
+            m_ticksInStep = 0;
+            ++m_step;
+        }
+    }
+
+    static void SendKey(wchar_t c)
+    {
+        INPUT inputs[2] = {};
+        for (INPUT& input : inputs) {
+            input.type = INPUT_KEYBOARD;
+            if (c == L'\r') {
+                input.ki.wVk = VK_RETURN;
+            } else {
+                input.ki.wScan = c;
+                input.ki.dwFlags = KEYEVENTF_UNICODE;
+            }
+        }
+        inputs[1].ki.dwFlags |= KEYEVENTF_KEYUP;
+        SendInput(2, inputs, sizeof(INPUT));
+    }
+
+    CDialog& m_dialog;
+    std::vector<Step> m_steps;
+    size_t m_step = 0;
+    size_t m_key = 0;
+    int m_ticksInStep = 0;
+    static RealKeysInDialog* s_current;
+};
+
+RealKeysInDialog* RealKeysInDialog::s_current = nullptr;
+
+}  // namespace
+
+// Typed with the keyboard: a number read only in part is refused and the editor
+// stays; the corrected text is then stored.
+TEST_F(VestuDocEditTest, TypedKeysInTheEditorAreRefusedOrStoredAsTyped)
+{
+    Set(L"v", REG_DWORD, Le(5, 4));
+    std::wstring name, text;
+    DWORD type = 0;
+    CapturedBoxes boxes;
+    std::unique_ptr<RealKeysInDialog> keys;
+    ScriptedShowings script({[&](CDialog& d) {
+        keys = std::make_unique<RealKeysInDialog>(
+            d, std::vector<RealKeysInDialog::Step>{
+                   {nullptr, IDC_VALUE_TEXT, L"1e3\r"},
+                   {[&] { return boxes.Requests().size() == 1; }, IDC_VALUE_TEXT, L"0x10\r"},
+               });
+    }});
+
+    EXPECT_TRUE(m_doc.EditValue(m_key.Path().c_str(), L"v", name, text, type));
+
+    ASSERT_TRUE(keys != nullptr);
+    EXPECT_TRUE(keys->Done());
+    EXPECT_EQ(1u, script.Shown());
+    EXPECT_EQ(std::vector<std::wstring>{LoadStr(IDS_NOT_A_NUMBER) + L"1e3"}, boxes.Texts());
+    EXPECT_EQ((StoredValue{true, REG_DWORD, Le(16, 4)}), Read(m_key, L"v"));
 }
 
 TEST_F(VestuDocEditTest, RenamesKeepTheValueUnderTheNameAsTyped)

@@ -504,13 +504,18 @@ public:
     }
     ~Seams()
     {
-        seams::g_pfnCopySetValue = RegSetValueExW;
-        seams::g_pfnCopyCreateKey = RegCreateKeyExW;
-        seams::g_pfnRegDeleteKeyEx = seams::DeleteKeyNotFollowingLink;
+        seams::g_pfnCopySetValue = m_setValue;
+        seams::g_pfnCopyCreateKey = m_createKey;
+        seams::g_pfnRegDeleteKeyEx = m_deleteKey;
         g_seam = SeamState();
     }
     Seams(const Seams&) = delete;
     Seams& operator=(const Seams&) = delete;
+
+private:
+    const seams::RegSetValueExFn m_setValue = seams::g_pfnCopySetValue;
+    const seams::RegCreateKeyExFn m_createKey = seams::g_pfnCopyCreateKey;
+    const decltype(seams::g_pfnRegDeleteKeyEx) m_deleteKey = seams::g_pfnRegDeleteKeyEx;
 };
 
 // Gives a key an access list for the length of a test (for real: Wine checks
@@ -681,6 +686,36 @@ TEST(RenameValue, RenamesAndRefusesTakenAndOverlongNames)
         } else {
             EXPECT_EQ(std::vector<std::wstring>{c.box}, boxes.Texts());
             EXPECT_EQ(static_cast<UINT>(MB_OK | MB_ICONERROR), boxes.Requests()[0].type);
+        }
+    }
+}
+
+// String data of an even size without a terminator: the registry adds one when the
+// unit after the data written reads as zero. A rename and a copy keep the exact bytes.
+TEST(RenameValue, StringDataWithoutATerminatorKeepsItsSize)
+{
+    const std::wstring text = L"%x%";
+    const testsupport::Bytes data = testsupport::Utf16(text);
+    for (DWORD type : {DWORD{REG_SZ}, DWORD{REG_EXPAND_SZ}, DWORD{REG_MULTI_SZ}}) {
+        for (const wchar_t* to : {L"w", L"V"}) {
+            SCOPED_TRACE(std::to_string(type) + (to[0] == L'V' ? " letter case" : " other name"));
+            ScratchKey scratch(L"RenameUnterminated");
+            // Written from a buffer whose next unit is not zero, so that it is stored as given.
+            const std::wstring padded = text + L"!";
+            ASSERT_EQ(ERROR_SUCCESS, RegSetValueExW(scratch.Key(), L"v", 0, type,
+                                                    reinterpret_cast<const BYTE*>(padded.data()), 6));
+            ASSERT_EQ(data, ValueBytes(scratch, L"", L"v", nullptr));
+            CEzReg key(scratch.Path());
+            ASSERT_TRUE(key.RenameValue(L"v", to));
+            DWORD stored = 0;
+            EXPECT_EQ(data, ValueBytes(scratch, L"", to, &stored));
+            EXPECT_EQ(type, stored);
+            ASSERT_TRUE(scratch.CreateSubKey(L"Dest"));
+            CEzReg source(scratch.Path());
+            CEzReg dest(scratch.Path() + L"\\Dest");
+            ASSERT_TRUE(dest.EnsureOpen(KEY_SET_VALUE));
+            ASSERT_TRUE(source.CopyValueTo(to, dest.m_hKey, L"copy"));
+            EXPECT_EQ(data, ValueBytes(scratch, L"Dest", L"copy", nullptr));
         }
     }
 }

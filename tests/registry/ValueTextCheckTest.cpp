@@ -31,6 +31,13 @@ TEST(ValueTextCheck, TextsAreConvertibleOnlyWhenTheTypeReadsThemWhole)
         {REG_DWORD, L"09", false},  // not octal
         {REG_DWORD, L"1 2", false},
         {REG_DWORD, L"-", false},
+        {REG_DWORD, L"08", false},  // a leading 0 reads octal
+        {REG_DWORD, L"1e3", false},
+        {REG_DWORD, L"0x1G", false},
+        {REG_DWORD, L"99999999999999999999", false},
+        {REG_DWORD, L"-4294967296", false},
+        {REG_DWORD, L"-4294967295", true},
+        {REG_DWORD, L"\xFF11\xFF12", false},  // fullwidth digits: the conversion reads no digit
         {REG_QWORD, L"18446744073709551615", true},
         {REG_QWORD, L"18446744073709551616", false},
         {REG_QWORD, L"0xFFFFFFFFFFFFFFFF", true},
@@ -41,6 +48,14 @@ TEST(ValueTextCheck, TextsAreConvertibleOnlyWhenTheTypeReadsThemWhole)
         {REG_BINARY, L"0a\t0b", true},
         {REG_BINARY, L"zz", false},
         {REG_BINARY, L"01,02", false},
+        {REG_BINARY, L"0x01", false},
+        {REG_BINARY, L"1 2 3", false},  // the conversion pairs digits across blanks: 12 03
+        {REG_BINARY, L"abc", false},
+        {REG_BINARY, L"0102 a0", true},
+        {REG_BINARY, L"01 2", true},  // a last single digit is a byte of its own
+        {REG_BINARY, L"7 ", true},
+        {REG_BINARY, L"\xFF10\xFF11", false},  // fullwidth digits, which the conversion drops
+        {REG_BINARY, L"\xFF21\xFF22", false},
         {REG_NONE, L"05", true},
         {REG_NONE, L"hello", false},
         {REG_SZ, L"anything at all", true},
