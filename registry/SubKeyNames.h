@@ -4,10 +4,12 @@
 // Path completion offers every name of the key typed so far, and the shell reads
 // the whole list at each expansion: under Wine a name costs one call to the
 // registry server (about 40 us), so a key of 100,000 subkeys (CLSID on a real
-// system holds tens of thousands) costs seconds. A long list is therefore read on
-// several threads side by side, and a list already read is handed out again as
-// long as its key's subkey count and last-write time (which moves when a subkey
-// is created or deleted) are unchanged: one call instead of the whole list.
+// system holds tens of thousands) costs seconds. A long list is read on a few
+// threads side by side, for a registry that answers them at once (Wine's server
+// answers them one after another: no gain there, no loss), and a list already
+// read is handed out again as long as its key's subkey count and last-write time
+// (which moves when a subkey is created or deleted) are unchanged: one call
+// instead of the whole list.
 #pragma once
 
 #include <windows.h>
