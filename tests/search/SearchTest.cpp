@@ -8,7 +8,6 @@
 #include "search/ParallelSearch.h"
 #include "tests/TestSupport.h"
 
-#include <algorithm>
 #include <atomic>
 #include <regex>
 #include <thread>
@@ -333,18 +332,36 @@ TEST_F(SearchPaneTest, ACancelInsideAKeyOfManyValuesStopsTheWalkThere)
         ASSERT_EQ(::RegSetValueExW(values.Get(), Format(L"v%05d", i).c_str(), 0, REG_SZ,
                                    reinterpret_cast<const BYTE*>(L"x"), 2 * sizeof(wchar_t)),
                   ERROR_SUCCESS);
+    // Cancel as the user would while the start key's progress text is on its way:
+    // the worker waits for the window to take it, and reads the key's values next.
+    static CRegFindView* s_pane = nullptr;
+    s_pane = m_pane;
+    HHOOK hook = ::SetWindowsHookExW(
+        WH_CALLWNDPROC,
+        [](int code, WPARAM wParam, LPARAM lParam) -> LRESULT {
+            const auto* message = reinterpret_cast<const CWPSTRUCT*>(lParam);
+            if (code == HC_ACTION && message->message == WM_SETMESSAGESTRING && s_pane != nullptr) {
+                s_pane->StopSearch();
+                s_pane = nullptr;  // the first text only
+            }
+            return ::CallNextHookEx(nullptr, code, wParam, lParam);
+        },
+        nullptr, ::GetCurrentThreadId());
+    ASSERT_NE(nullptr, hook);
     for (int walkers : {1, 4}) {
         SCOPED_TRACE(testing::Message() << walkers << " walkers");
         m_pane->m_nSearchWalkers = walkers;
         m_main.m_texts.clear();
-        // Every value name matches: the first row comes while the walk is in the key.
+        s_pane = m_pane;
+        // Every value name matches.
         Start(L"", key.Path(), FALSE, {FALSE, TRUE, FALSE, FALSE, FALSE});
-        ASSERT_TRUE(PumpUntil([&] { return RowCount() > 0; }, 60000));
-        m_pane->StopSearch();
+        ASSERT_TRUE(PumpUntil([&] { return !m_pane->IsSearchRunning(); }, 60000));
         m_pane->SetSearchSettings(L"v00007", key.Path(), TRUE, FALSE, TRUE, FALSE, FALSE, FALSE);
         ASSERT_TRUE(m_pane->StartSearchIfIdle());
         const std::vector<std::wstring> oldTexts = m_main.m_texts;
-        EXPECT_NE(std::find(oldTexts.begin(), oldTexts.end(), L"Search aborted"), oldTexts.end());
+        ASSERT_FALSE(oldTexts.empty());
+        EXPECT_EQ(key.Path(), oldTexts[0]);
+        EXPECT_EQ(L"Search aborted", oldTexts.back());
         EXPECT_FALSE(AnyFoundText(oldTexts));
         ASSERT_TRUE(WaitIdle());
         ASSERT_TRUE(m_pane->StopAndWaitForWorker(60000));
@@ -352,6 +369,8 @@ TEST_F(SearchPaneTest, ACancelInsideAKeyOfManyValuesStopsTheWalkThere)
         EXPECT_EQ(Rows(), expected);
         EXPECT_TRUE(IsFoundText(LastText(), 1, 1)) << LastText();
     }
+    ::UnhookWindowsHookEx(hook);
+    s_pane = nullptr;
 }
 
 // ---- The row limit and large data ---------------------------------------------------
