@@ -5,7 +5,8 @@
 // round runs the walk, the search on its single worker and the search with walkers
 // side by side, in an order that turns from round to round; the medians of five
 // rounds are compared. Also timed: from the start of a search to its first row in
-// the list on the screen.
+// the list on the screen, with walkers beside the single walk (goal: at most 1.5
+// times the single walk's).
 #include "bench/BenchSupport.h"
 
 #include <commctrl.h>
@@ -31,6 +32,8 @@ constexpr int kRounds = 5;
 constexpr int kWalkers = 4;
 constexpr double kSingleGoal = 1.10;
 constexpr double kParallelGoal = 0.45;
+// The first row of the search with walkers, beside the single walk's first row.
+constexpr double kFirstRowGoal = 1.5;
 // Hex text of the bytes FE ED FA CE: found in binary data, and planted as text too.
 const wchar_t kPattern[] = L"fe ed fa ce";
 
@@ -321,5 +324,10 @@ int wmain(int argc, wchar_t** argv)
           Median(firstSingle) * 1000, Median(firstParallel) * 1000, kWalkers);
     Print(L"Enter in the find dialog to the first row on the screen: %.0f ms (single), %.0f ms (%d walkers)\n",
           Median(enterSingle) * 1000, Median(enterParallel) * 1000, kWalkers);
+    const double firstRatio = Median(firstParallel) / Median(firstSingle);
+    const double enterRatio = Median(enterParallel) / Median(enterSingle);
+    Print(L"First row with %d walkers / single: %.2f from the start, %.2f from Enter (goal <= %.1f: %s)\n", kWalkers,
+          firstRatio, enterRatio, kFirstRowGoal,
+          firstRatio <= kFirstRowGoal && enterRatio <= kFirstRowGoal ? L"met" : L"missed");
     return hitsRight ? 0 : 1;
 }

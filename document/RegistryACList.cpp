@@ -6,6 +6,7 @@
 #include "framework/SystemPaths.h"
 #include "registry/EzReg.h"
 #include "registry/RegPath.h"
+#include "registry/SubKeyNames.h"
 
 #include <algorithm>
 #include <map>
@@ -91,6 +92,8 @@ void CRegistryACList::DropEnumeration()
 {
     delete m_pEnum;
     m_pEnum = nullptr;
+    m_names.reset();
+    m_pszCurrent = nullptr;
     m_bEnded = FALSE;
 }
 
@@ -104,27 +107,59 @@ BOOL CRegistryACList::HasProposals() const
     return m_strPrefix.empty() || m_strPath.empty();
 }
 
-// Moves to the next subkey name: S_OK with the name in m_pEnum->m_szSubKeyName,
-// S_FALSE at the end of the list, E_OUTOFMEMORY when the registry object cannot
-// be made. At the end the key is closed at once, but the end is remembered: the
-// list stays empty until the next expansion or reset.
+HRESULT CRegistryACList::OpenEnumeration()
+{
+    m_pEnum = new (std::nothrow) CEzReg(m_strPath);
+    if (m_pEnum == nullptr)
+        return E_OUTOFMEMORY;
+    m_pEnum->m_nSubKeyIndex = 0;
+    if (m_strPath.empty())
+        return S_OK;  // the computer level: the reader lists the roots
+    // Opened once, with what the count and last-write time and the names need.
+    if (!m_pEnum->EnsureOpen(KEY_ENUMERATE_SUB_KEYS | KEY_QUERY_VALUE) || m_pEnum->m_hKey == nullptr)
+        return S_FALSE;
+    m_names = CSubKeyNameCache::Instance().Get(m_pEnum->m_hKey, m_strPath);
+    return m_names ? S_OK : S_FALSE;
+}
+
+// Moves to the next subkey name: S_OK with the name in m_pszCurrent, S_FALSE at
+// the end of the list, E_OUTOFMEMORY when the registry object cannot be made. At
+// the end the key is closed at once, but the end is remembered: the list stays
+// empty until the next expansion or reset.
 HRESULT CRegistryACList::Step()
 {
     if (m_bEnded)
         return S_FALSE;
     BOOL found = FALSE;
     if (m_pEnum == nullptr) {
-        m_pEnum = new (std::nothrow) CEzReg(m_strPath);
-        if (m_pEnum == nullptr)
-            return E_OUTOFMEMORY;
-        found = m_pEnum->FirstSubKey();
-    } else if (m_pEnum->m_nSubKeyIndex < kMaxProposals) {
-        found = m_pEnum->NextSubKey();
+        const HRESULT opened = OpenEnumeration();
+        if (FAILED(opened)) {
+            DropEnumeration();
+            return opened;
+        }
+        found = opened == S_OK;
+    } else {
+        found = TRUE;
+    }
+    if (found) {
+        if (m_names) {
+            const DWORD index = m_pEnum->m_nSubKeyIndex;
+            found = index < m_names->size();
+            if (found) {
+                m_pszCurrent = (*m_names)[index].c_str();
+                ++m_pEnum->m_nSubKeyIndex;
+            }
+        } else {
+            found = m_pEnum->NextSubKey();
+            m_pszCurrent = m_pEnum->m_szSubKeyName;
+        }
     }
     if (found)
         return S_OK;
     delete m_pEnum;
     m_pEnum = nullptr;
+    m_names.reset();
+    m_pszCurrent = nullptr;
     m_bEnded = TRUE;
     return S_FALSE;
 }
@@ -158,7 +193,7 @@ HRESULT STDMETHODCALLTYPE CRegistryACList::Next(ULONG count, LPOLESTR* strings, 
         result = Step();
         if (result != S_OK)
             break;
-        strings[stored] = CopyProposal(m_pEnum->m_szSubKeyName);
+        strings[stored] = CopyProposal(m_pszCurrent);
         if (strings[stored] == nullptr) {
             result = E_OUTOFMEMORY;
             break;
@@ -174,8 +209,7 @@ HRESULT STDMETHODCALLTYPE CRegistryACList::Next(ULONG count, LPOLESTR* strings, 
         if (hadEnum && m_pEnum != nullptr) {
             m_pEnum->m_nSubKeyIndex = startIndex;
         } else {
-            delete m_pEnum;
-            m_pEnum = nullptr;
+            DropEnumeration();
         }
         return result;
     }
@@ -220,6 +254,7 @@ HRESULT STDMETHODCALLTYPE CRegistryACList::Clone(IEnumString** clone)
     BOOL ended = FALSE;
     BOOL hasEnum = FALSE;
     DWORD index = 0;
+    std::shared_ptr<const std::vector<std::wstring>> names;
     {
         std::lock_guard<std::mutex> guard(m_lock);
         expand = m_strExpand;
@@ -227,6 +262,7 @@ HRESULT STDMETHODCALLTYPE CRegistryACList::Clone(IEnumString** clone)
         ended = m_bEnded;
         hasEnum = m_pEnum != nullptr;
         index = hasEnum ? m_pEnum->m_nSubKeyIndex : 0;
+        names = m_names;
     }
     // Made outside the lock: joining the group takes the group's lock, which
     // ReleaseHandles of the group holds while it takes each list's lock.
@@ -241,8 +277,10 @@ HRESULT STDMETHODCALLTYPE CRegistryACList::Clone(IEnumString** clone)
         copy->m_strExpand = std::move(expand);
         copy->m_strPath = std::move(path);
         copy->m_bEnded = ended;
-        if (hasEnum)
+        if (hasEnum) {
             result = copy->StartAt(index);
+            copy->m_names = std::move(names);  // the same list, read by position
+        }
     }
     if (FAILED(result)) {
         copy->Release();

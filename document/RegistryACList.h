@@ -26,17 +26,15 @@ class CEzReg;
 class CRegistryACListGroup;
 
 // One source of proposals. A proposal is m_strExpand + m_strPrefix + a subkey name
-// of m_strPath (a root name at the computer level). The shell's autocomplete calls
-// it on the edit control's thread; a lock still guards the enumeration state,
-// because the program may drop the open key from its own code at any time.
+// of m_strPath (a root name at the computer level): every name, however many. The
+// shell reads the whole list at each expansion, so the names of a key come from
+// the process's name cache (registry/SubKeyNames.h), read whole, on several
+// threads when there are many, and read again only once the key has changed. The
+// shell's autocomplete calls it on the edit control's thread; a lock still guards
+// the enumeration state, because the program may drop the open key from its own
+// code at any time.
 class CRegistryACList final : public IEnumString, public IACList {
 public:
-    // The most names one expansion proposes. The shell reads the whole list after
-    // each expansion, and each name costs a registry call (about 40 us under Wine,
-    // so 100,000 subkeys would freeze typing for seconds); past this number the
-    // list simply ends.
-    static constexpr DWORD kMaxProposals = 5000;
-
     // Reference count 0: the first QueryInterface takes the first reference. The
     // lists of one autocomplete share a group, so that their keys can be closed
     // together (ReleaseAutoCompleteHandles); clones join their source's group.
@@ -67,7 +65,8 @@ public:
     std::wstring m_strExpand;    // the text last given to Expand
     std::wstring m_strPath;      // its internal key path; empty when it names no key
     std::wstring m_strPrefix;    // put between the typed text and each name: "" or "HKEY_"
-    CEzReg* m_pEnum = nullptr;   // the key being enumerated, owned; null until the first Next
+    CEzReg* m_pEnum = nullptr;   // the key being enumerated, owned; null until the first Next;
+                                 // its m_nSubKeyIndex is the position in m_names
     BOOL m_bEnded = FALSE;       // the enumeration ran out (m_pEnum is then closed)
 
 private:
@@ -78,6 +77,12 @@ private:
     void DropEnumeration();
     HRESULT StartAt(DWORD subKeyIndex);
     LPOLESTR CopyProposal(const wchar_t* name) const;
+    // Opens m_pEnum and takes the key's names (none at the computer level, whose
+    // five roots the reader lists itself).
+    HRESULT OpenEnumeration();
+
+    std::shared_ptr<const std::vector<std::wstring>> m_names;
+    const wchar_t* m_pszCurrent = nullptr;  // the name Step moved to
 
     std::mutex m_lock;
     std::shared_ptr<CRegistryACListGroup> m_group;

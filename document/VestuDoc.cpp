@@ -214,13 +214,15 @@ BOOL CVestuDoc::CanNavigateHistory(BOOL back) const
     return back ? m_nHistoryIndex < m_history.GetSize() - 1 : m_nHistoryIndex > 0;
 }
 
+// History entries and the parent are exact key paths: a name holding a TAB, or
+// one that a key below the current one also carries, must lead to that very key.
 void CVestuDoc::GoBack()
 {
     if (!CanNavigateHistory(TRUE))
         return;
     ++m_nHistoryIndex;
     const std::wstring entry = m_history.GetAt(m_nHistoryIndex);
-    NavigateTo(nullptr, entry.c_str(), FALSE);
+    NavigateToKeyPath(nullptr, entry.c_str(), FALSE);
 }
 
 void CVestuDoc::GoForward()
@@ -229,14 +231,14 @@ void CVestuDoc::GoForward()
         return;
     --m_nHistoryIndex;
     const std::wstring entry = m_history.GetAt(m_nHistoryIndex);
-    NavigateTo(nullptr, entry.c_str(), FALSE);
+    NavigateToKeyPath(nullptr, entry.c_str(), FALSE);
 }
 
 void CVestuDoc::GoToParent()
 {
     if (const wchar_t* parent = GetParentPath()) {
         const std::wstring target = parent;
-        NavigateTo(nullptr, target.c_str(), TRUE);
+        NavigateToKeyPath(nullptr, target.c_str(), TRUE);
     }
 }
 

@@ -52,6 +52,39 @@ CMonitorThreadList& MonitorThreads()
     return list;
 }
 
+// The monitors whose threads run, for AreMonitorsQuiet. A thread leaves the list
+// before it deletes its monitor.
+struct CLiveMonitors {
+    std::mutex lock;
+    std::vector<CChngMntr*> monitors;
+};
+
+CLiveMonitors& LiveMonitors()
+{
+    static CLiveMonitors live;
+    return live;
+}
+
+void AddLiveMonitor(CChngMntr* monitor)
+{
+    std::lock_guard<std::mutex> guard(LiveMonitors().lock);
+    LiveMonitors().monitors.push_back(monitor);
+}
+
+void RemoveLiveMonitor(CChngMntr* monitor)
+{
+    std::lock_guard<std::mutex> guard(LiveMonitors().lock);
+    std::erase(LiveMonitors().monitors, monitor);
+}
+
+// Takes the change that woke the monitor: busy first, then the event reset, so
+// that an observer who sees the event clear sees the monitor busy.
+void TakeChange(CChngMntr* monitor)
+{
+    monitor->m_bBusy = true;
+    monitor->m_event.ResetEvent();
+}
+
 enum class WaitResult { Exit, Change, Quiet, Failed };
 
 // handles: {g_evAppExit, the monitor's event}, in this order, so that the exit
@@ -81,6 +114,7 @@ BOOL Settle(CChngMntr* monitor, const HANDLE* handles)
         case WaitResult::Quiet:
             return TRUE;
         case WaitResult::Change:
+            TakeChange(monitor);
             break;
         case WaitResult::Exit:
         case WaitResult::Failed:  // only with an invalid handle: ending beats spinning
@@ -121,11 +155,14 @@ UINT __cdecl ChangeMonitorThreadProc(LPVOID param)
     BOOL armed = monitor->m_bArmed || monitor->Arm();
     // A failed wait, like the exit event, ends the monitor instead of spinning.
     while (armed && WaitForExitOrChange(handles, INFINITE) == WaitResult::Change) {
+        TakeChange(monitor);
         if (!Settle(monitor, handles))
             break;
         Notify(monitor);
         armed = monitor->Arm();
+        monitor->m_bBusy = false;
     }
+    RemoveLiveMonitor(monitor);
     delete monitor;
     return kMonitorExitCode;
 }
@@ -137,11 +174,13 @@ BOOL StartMonitorThread(CChngMntr* monitor)
     // in the moment before a freshly started thread gets to arm it. The caller's
     // thread outlives the first notification (the windows' thread, or a test's).
     monitor->m_bArmed = monitor->Arm();
+    AddLiveMonitor(monitor);
     // Suspended only until its handle is copied: a running thread could end and
     // free its thread object before that.
     CWinThread* thread =
         AfxBeginThread(ChangeMonitorThreadProc, monitor, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
     if (thread == nullptr) {
+        RemoveLiveMonitor(monitor);
         delete monitor;
         return FALSE;
     }
@@ -171,4 +210,15 @@ BOOL WaitForMonitorThreads(DWORD timeout)
     const BOOL allEnded = running.empty();
     MonitorThreads().PutBack(running);
     return allEnded;  // the handles of ended threads close with `threads`
+}
+
+BOOL AreMonitorsQuiet()
+{
+    std::lock_guard<std::mutex> guard(LiveMonitors().lock);
+    for (CChngMntr* monitor : LiveMonitors().monitors) {
+        // The event before the flag: the thread sets the flag before it resets the event.
+        if (monitor->m_event.IsSet() || monitor->m_bBusy)
+            return FALSE;
+    }
+    return TRUE;
 }

@@ -8,6 +8,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <string>
 
 #include "framework/Thread.h"
@@ -27,9 +28,20 @@ public:
     HKEY m_hKey;             // the root's predefined handle; null when the name matches no root
     std::wstring m_strRoot;  // the root name as given; the views read it when notified
     HWND m_hNotifyWnd;
-    CEvent m_event;          // automatic reset; signalled by the registry on a change
+    // Signalled by the registry on a change. Manual reset, reset by the monitor's
+    // thread as it takes the change: whether a change waits can then be seen from
+    // outside without taking it (AreMonitorsQuiet).
+    CEvent m_event{FALSE, TRUE};
     BOOL m_bArmed = FALSE;   // armed by StartMonitorThread before its thread runs
+    // TRUE from the moment the thread takes a change until it has told the window and
+    // armed again.
+    std::atomic<bool> m_bBusy{false};
 };
+
+// TRUE when no started monitor has a change waiting, settling or being reported:
+// every change made so far has reached the window that the monitors tell. (A test
+// waits for this, with its windows' messages handled, before it looks at a pane.)
+BOOL AreMonitorsQuiet();
 
 // Starts the monitor's thread and hands the monitor over to it; when no thread can
 // be started the monitor is deleted and the result is FALSE. The thread's handle is

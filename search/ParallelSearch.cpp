@@ -18,9 +18,10 @@ constexpr auto kExitCheckInterval = std::chrono::milliseconds(100);
 
 }  // namespace
 
-// One thing a walker found, in walk order.
+// One thing a walker found, in walk order. A Check stands where a walker gave up
+// after a stop: the search worker runs the stop test there.
 struct CParallelSearch::CItem {
-    enum Kind : BYTE { Visit, Row, Child } kind = Visit;
+    enum Kind : BYTE { Visit, Row, Child, Check } kind = Visit;
     std::wstring strPath;                // Visit: the key's full path
     std::unique_ptr<CSearchMatch> row;   // Row
     CSegment* pChild = nullptr;          // Child: the handed-off subtree's segment
@@ -37,13 +38,24 @@ struct CParallelSearch::CSegment {
     bool bWaiting = false;  // the search worker waits for this segment
 };
 
-// A walker's items for one segment, handed over a bunch at a time.
+// A walker's items for one segment, handed over a bunch at a time; in the search
+// worker's own walk (direct) each item is handed over at once and read on as far
+// as the walk order allows.
 class CParallelSearch::CSegmentWriter {
 public:
-    explicit CSegmentWriter(CSegment& segment) : m_segment(segment) {}
+    explicit CSegmentWriter(CSegment& segment, CParallelSearch* direct = nullptr)
+        : m_segment(segment), m_pDirect(direct)
+    {
+    }
     void Add(CItem&& item)
     {
         m_pending.push_back(std::move(item));
+        if (m_pDirect != nullptr) {
+            Publish(m_segment, m_pending, false);
+            if (m_pDirect->Drain(false) == EmitState::Stopped)
+                m_pDirect->m_stop = true;
+            return;
+        }
         if (m_pending.size() >= m_nBunch) {
             Publish(m_segment, m_pending, false);
             // Small bunches first, so that the first rows are not held back long.
@@ -52,10 +64,13 @@ public:
         }
     }
     void Complete() { Publish(m_segment, m_pending, true); }
+    // The search worker's own walk, at the front of the walk order.
+    bool HoldsFront() const { return m_pDirect != nullptr && m_pDirect->IsFront(m_segment); }
 
 private:
     static constexpr size_t kMaxBunch = 64;
     CSegment& m_segment;
+    CParallelSearch* m_pDirect;
     std::vector<CItem> m_pending;
     size_t m_nBunch = 1;
 };
@@ -78,6 +93,14 @@ struct CParallelSearch::CWalkerState {
     CValueTester tester;
 };
 
+// A segment the search worker reads: what it has taken of it and not read yet.
+struct CParallelSearch::CFrame {
+    explicit CFrame(CSegment* segment) : pSegment(segment) {}
+    CSegment* pSegment;
+    std::deque<CItem> items;
+    bool bComplete = false;
+};
+
 CParallelSearch::CParallelSearch(CRegFindView& pane, const CSearchSettings& settings, int walkers)
     : m_pane(pane), m_settings(settings), m_nWalkers(walkers < 1 ? 1 : walkers)
 {
@@ -96,6 +119,7 @@ BOOL CParallelSearch::Run()
         CRegSearch search(m_pane, m_settings);
         return search.Run();
     }
+    m_pEmitterState = std::make_unique<CWalkerState>(m_settings);
     BOOL finished;
     if (!m_settings.strLocation.empty())
         finished = SearchPath(m_settings.strLocation);
@@ -123,7 +147,9 @@ BOOL CParallelSearch::SearchPath(const std::wstring& path)
     } else {
         Publish(*root, first, true);
     }
-    const BOOL finished = Emit(*root);
+    m_frames.clear();
+    m_frames.push_back(std::make_unique<CFrame>(root));
+    const BOOL finished = Drain(true) == EmitState::Done;
     if (!finished)
         m_stop = true;
     return finished;
@@ -131,46 +157,116 @@ BOOL CParallelSearch::SearchPath(const std::wstring& path)
 
 // ---- The search worker: the segments in walk order ----------------------------------
 
-BOOL CParallelSearch::Emit(CSegment& segment)
+CParallelSearch::EmitState CParallelSearch::Drain(bool mayWait)
 {
-    std::deque<CItem> items;
-    for (;;) {
-        bool complete;
-        {
-            std::unique_lock<std::mutex> lock(segment.lock);
-            while (segment.items.empty() && !segment.bComplete) {
-                // Only the exit is checked while waiting; a cancel takes effect at the
-                // next progress point, as in the single walk.
-                segment.bWaiting = true;
-                const bool woken = segment.changed.wait_for(
-                    lock, kExitCheckInterval, [&] { return !segment.items.empty() || segment.bComplete; });
-                segment.bWaiting = false;
-                if (!woken && IsAppExiting())
-                    return FALSE;
+    while (!m_frames.empty()) {
+        if (m_bEmitStopped)
+            return EmitState::Stopped;
+        const size_t top = m_frames.size() - 1;
+        if (m_frames[top]->items.empty()) {
+            if (m_frames[top]->bComplete) {
+                m_frames.pop_back();
+                continue;
             }
-            items.swap(segment.items);
-            complete = segment.bComplete;
+            // The frames may change while the search worker walks a subtree itself.
+            if (!Fetch(top, mayWait))
+                return m_bEmitStopped ? EmitState::Stopped : EmitState::Blocked;
+            continue;
         }
-        for (CItem& item : items) {
-            switch (item.kind) {
-            case CItem::Visit:
-                if (!VisitSearchedKey(m_pane, item.strPath))
-                    return FALSE;
-                break;
-            case CItem::Row:
-                m_pane.AddMatch(item.row->strName.c_str(), item.row->strLocation.c_str(),
-                                item.row->strData.c_str(), item.row->nKind, item.row->dwType);
-                break;
-            case CItem::Child:
-                if (!Emit(*item.pChild))
-                    return FALSE;
+        CItem item = std::move(m_frames[top]->items.front());
+        m_frames[top]->items.pop_front();
+        switch (item.kind) {
+        case CItem::Visit:
+            if (!VisitSearchedKey(m_pane, item.strPath))
+                m_bEmitStopped = true;
+            break;
+        case CItem::Row:
+            // Seen before the row, as the single walk sees it after the value before.
+            if (m_pane.IsStopAsked()) {
+                m_pane.ReportSearchAborted();
+                m_bEmitStopped = true;
                 break;
             }
+            m_pane.AddMatch(item.row->strName.c_str(), item.row->strLocation.c_str(), item.row->strData.c_str(),
+                            item.row->nKind, item.row->dwType);
+            break;
+        case CItem::Check:
+            if (m_pane.IsStopAsked() || !IsWorkerRunning(m_pane.m_hSearchEvents)) {
+                m_pane.ReportSearchAborted();
+                m_bEmitStopped = true;
+            }
+            break;
+        case CItem::Child:
+            m_frames.push_back(std::make_unique<CFrame>(item.pChild));
+            break;
         }
-        items.clear();
-        if (complete)
-            return TRUE;  // complete and all read
     }
+    return m_bEmitStopped ? EmitState::Stopped : EmitState::Done;
+}
+
+bool CParallelSearch::Fetch(size_t frame, bool mayWait)
+{
+    CSegment& segment = *m_frames[frame]->pSegment;
+    {
+        std::lock_guard<std::mutex> lock(segment.lock);
+        if (!segment.items.empty() || segment.bComplete || !mayWait) {
+            m_frames[frame]->items.swap(segment.items);
+            m_frames[frame]->bComplete = segment.bComplete;
+            return !m_frames[frame]->items.empty() || m_frames[frame]->bComplete;
+        }
+    }
+    // Nothing there yet: a subtree still in the pool is walked here rather than
+    // waited for behind the others.
+    if (std::unique_ptr<CTask> task = Claim(segment)) {
+        RunInline(*task);
+        return true;
+    }
+    std::unique_lock<std::mutex> lock(segment.lock);
+    while (segment.items.empty() && !segment.bComplete) {
+        segment.bWaiting = true;
+        const bool woken = segment.changed.wait_for(
+            lock, kExitCheckInterval, [&] { return !segment.items.empty() || segment.bComplete; });
+        segment.bWaiting = false;
+        // The walker gives up at a stop and leaves a stop test; one held up in a
+        // long registry call is not waited for.
+        if (!woken && (m_pane.IsStopAsked() || IsAppExiting())) {
+            lock.unlock();
+            m_pane.ReportSearchAborted();
+            m_bEmitStopped = true;
+            return false;
+        }
+    }
+    m_frames[frame]->items.swap(segment.items);
+    m_frames[frame]->bComplete = segment.bComplete;
+    return true;
+}
+
+std::unique_ptr<CParallelSearch::CTask> CParallelSearch::Claim(CSegment& segment)
+{
+    std::lock_guard<std::mutex> lock(m_queueLock);
+    for (auto it = m_queue.begin(); it != m_queue.end(); ++it) {
+        if ((*it)->pSegment == &segment) {
+            std::unique_ptr<CTask> task = std::move(*it);
+            m_queue.erase(it);
+            --m_nQueued;
+            return task;
+        }
+    }
+    return nullptr;
+}
+
+void CParallelSearch::RunInline(CTask& task)
+{
+    CSegmentWriter writer(*task.pSegment, this);
+    if (!m_stop) {
+        CRegReader reader;
+        reader.m_hKey = task.key.Get();
+        WalkKey(reader, task.strPath, task.depth, writer, *m_pEmitterState);
+        reader.m_hKey = nullptr;
+    }
+    if (m_stop)
+        writer.Add(CItem{CItem::Check});
+    writer.Complete();
 }
 
 // ---- Walkers --------------------------------------------------------------------------
@@ -207,14 +303,20 @@ UINT __cdecl CParallelSearch::WalkerProc(LPVOID param)
     return 0;
 }
 
+HANDLE CParallelSearch::s_hWalkerGate = nullptr;
+
 void CParallelSearch::WalkerLoop()
 {
+    if (s_hWalkerGate != nullptr)
+        ::WaitForSingleObject(s_hWalkerGate, INFINITE);
     CWalkerState state(m_settings);
     for (;;) {
         std::unique_ptr<CTask> task;
         {
             std::unique_lock<std::mutex> lock(m_queueLock);
+            ++m_nIdleWalkers;
             m_queueChanged.wait(lock, [&] { return m_bWalkersEnd || !m_queue.empty(); });
+            --m_nIdleWalkers;
             if (m_queue.empty())
                 return;  // the end, and nothing left
             task = std::move(m_queue.front());
@@ -235,9 +337,17 @@ void CParallelSearch::Enqueue(std::unique_ptr<CTask> task)
     m_queueChanged.notify_one();
 }
 
-BOOL CParallelSearch::ShouldHandOff() const
+BOOL CParallelSearch::ShouldHandOff(const CSegmentWriter& writer) const
 {
-    return m_nQueued.load(std::memory_order_relaxed) < m_nWalkers;
+    const int queued = m_nQueued.load(std::memory_order_relaxed);
+    if (writer.HoldsFront())
+        return m_nIdleWalkers.load(std::memory_order_relaxed) > queued;
+    return queued < m_nWalkers;
+}
+
+bool CParallelSearch::IsFront(const CSegment& segment) const
+{
+    return !m_frames.empty() && m_frames.back()->pSegment == &segment && m_frames.back()->items.empty();
 }
 
 CParallelSearch::CSegment* CParallelSearch::NewSegment()
@@ -275,6 +385,10 @@ void CParallelSearch::RunTask(CTask& task, CWalkerState& state)
         WalkKey(reader, task.strPath, task.depth, writer, state);
         reader.m_hKey = nullptr;
     }
+    // What was given up after a stop ends in a stop test, so that the search
+    // worker never takes the shortened segment for the whole.
+    if (m_stop)
+        writer.Add(CItem{CItem::Check});
     writer.Complete();
 }
 
@@ -293,24 +407,34 @@ void CParallelSearch::AddKeyMatch(const CRegReader& reader, const std::wstring& 
     writer.Add(std::move(item));
 }
 
+bool CParallelSearch::WalkStopped(DWORD valuesRead)
+{
+    if (!m_stop && (m_pane.IsStopAsked() ||
+                    (valuesRead % kValueEventCheckInterval == 0 && !IsWorkerRunning(m_pane.m_hSearchEvents))))
+        m_stop = true;
+    return m_stop;
+}
+
 void CParallelSearch::WalkKey(CRegReader& reader, const std::wstring& path, size_t depth, CSegmentWriter& writer,
                               CWalkerState& state)
 {
     if (!reader.OpenForRead())
         return;
     if (state.tester.TestsValues()) {
+        DWORD valuesRead = 0;
         while (!m_stop && reader.NextValue()) {
-            if (!state.tester.MatchesValue(reader))
-                continue;
-            CItem item;
-            item.kind = CItem::Row;
-            item.row = std::make_unique<CSearchMatch>();
-            item.row->strName = ShownName(reader.ValueName());
-            item.row->strLocation = path;
-            item.row->strData = reader.GetValueText();
-            item.row->nKind = ROW_VALUE;
-            item.row->dwType = reader.m_dwType;
-            writer.Add(std::move(item));
+            if (state.tester.MatchesValue(reader)) {
+                CItem item;
+                item.kind = CItem::Row;
+                item.row = std::make_unique<CSearchMatch>();
+                item.row->strName = ShownName(reader.ValueName());
+                item.row->strLocation = path;
+                item.row->strData = reader.GetValueText();
+                item.row->nKind = ROW_VALUE;
+                item.row->dwType = reader.m_dwType;
+                writer.Add(std::move(item));
+            }
+            WalkStopped(++valuesRead);
         }
     }
     // The same depth bound as the single walk, so that both give the same rows.
@@ -321,7 +445,7 @@ void CParallelSearch::WalkKey(CRegReader& reader, const std::wstring& path, size
     child.m_hParent = reader.m_hKey;
     child.m_pszSubKey = reader.m_szSubKeyName;
     std::wstring shownName;
-    while (!m_stop && reader.EnumSubKey()) {
+    while (!WalkStopped() && reader.EnumSubKey()) {
         if (reader.SubKeyNameHasNull()) {
             // Opened by its name read to the null, the walk would search another
             // key: such a key is opened by its whole name here, or passed over.
@@ -343,7 +467,7 @@ void CParallelSearch::WalkKey(CRegReader& reader, const std::wstring& path, size
         visit.strPath = childPath;
         CTask* handedOff = nullptr;
         std::unique_ptr<CTask> task;
-        if (ShouldHandOff()) {
+        if (ShouldHandOff(writer)) {
             task = std::make_unique<CTask>();
             if (::RegOpenKeyExW(reader.m_hKey, reader.m_szSubKeyName, 0, kWalkAccess, task->key.Put()) ==
                 ERROR_SUCCESS) {

@@ -43,6 +43,10 @@ public:
     // was stopped (already reported then, unless the application exits).
     BOOL Run();
 
+    // Test seam: when set, each walker waits for this event before it takes its
+    // first subtree, so that a test can see the search worker walk on alone.
+    static HANDLE s_hWalkerGate;
+
 private:
     struct CSegment;
     struct CItem;
@@ -51,13 +55,26 @@ private:
     class CSegmentWriter;
 
     BOOL SearchPath(const std::wstring& path);
-    // The search worker's part: the segment's items in order; FALSE once stopped.
-    BOOL Emit(CSegment& segment);
+
+    // The search worker's part: the items of the segments on m_frames in walk order.
+    enum class EmitState { Done, Blocked, Stopped };
+    // With mayWait, goes to the end, waiting for the walkers or walking an untaken
+    // subtree itself; without, goes as far as the items are there (Blocked).
+    EmitState Drain(bool mayWait);
+    // Takes what the frame's segment holds; FALSE when nothing is there yet and
+    // mayWait is off, or when the search was stopped while waiting.
+    bool Fetch(size_t frame, bool mayWait);
+    // The segment's task when no walker has taken it yet (it leaves the pool).
+    std::unique_ptr<CTask> Claim(CSegment& segment);
+    // The search worker walks a claimed task, draining as it goes.
+    void RunInline(CTask& task);
 
     // Walker side.
     static UINT __cdecl WalkerProc(LPVOID param);
     void WalkerLoop();
     void RunTask(CTask& task, CWalkerState& state);
+    // A walker's stop test: the search was stopped or a stop was asked.
+    bool WalkStopped(DWORD valuesRead = 1);
     // depth: the key's below the search's start key (see CRegSearch::SearchKey).
     void WalkKey(CRegReader& reader, const std::wstring& path, size_t depth, CSegmentWriter& writer,
                  CWalkerState& state);
@@ -67,7 +84,13 @@ private:
     CSegment* NewSegment();
     // Appends items to a segment and wakes the search worker when it waits there.
     static void Publish(CSegment& segment, std::vector<CItem>& items, bool complete);
-    BOOL ShouldHandOff() const;
+    // Whether the subkey the writer's walk meets goes to the pool. The search
+    // worker walking the very front of the walk (everything before it is in the
+    // pane) keeps it unless a walker waits idle to take it at once: queued, it
+    // would hold back the next rows.
+    BOOL ShouldHandOff(const CSegmentWriter& writer) const;
+    // The segment is the one the search worker reads now, all of it read.
+    bool IsFront(const CSegment& segment) const;
     void Enqueue(std::unique_ptr<CTask> task);
     void StartWalkers();
     void StopWalkers();
@@ -81,8 +104,16 @@ private:
     std::condition_variable m_queueChanged;
     std::deque<std::unique_ptr<CTask>> m_queue;
     std::atomic<int> m_nQueued{0};
+    std::atomic<int> m_nIdleWalkers{0};  // walkers waiting for a subtree
     bool m_bWalkersEnd = false;
     std::mutex m_segmentsLock;
     std::vector<std::unique_ptr<CSegment>> m_segments;  // all of this run's, freed at the end
     std::vector<std::unique_ptr<CWinThread>> m_walkers;
+
+    // The search worker's own: the segments being read, innermost last, and its
+    // matcher for the subtrees it walks itself.
+    struct CFrame;
+    std::vector<std::unique_ptr<CFrame>> m_frames;
+    std::unique_ptr<CWalkerState> m_pEmitterState;
+    bool m_bEmitStopped = false;
 };

@@ -13,6 +13,7 @@
 
 #include "valuelist/VestuView.h"
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -98,8 +99,14 @@ public:
     BOOL StartSearchIfIdle();
     // Clears the pane and starts the search worker with a copy of the settings.
     void StartSearch();
-    // Asks a running worker to stop (signals the idle event); nothing when idle.
+    // Asks a running worker to stop (signals the idle event and raises the stop
+    // request); nothing when idle.
     void StopSearch();
+    // Any thread: a stop was asked of the running worker. A plain memory read, so
+    // that the walks look at it at every key and every value: the worker then
+    // stops within one registry call, and a window waiting for its end waits no
+    // longer than that.
+    BOOL IsStopAsked() const { return m_bStopAsked.load(std::memory_order_relaxed) ? TRUE : FALSE; }
     // The running test: neither the exit event nor the idle event is signalled.
     BOOL IsSearchRunning() const;
     const std::wstring& GetSearchLocation() const { return m_strLocation; }
@@ -170,4 +177,6 @@ private:
     // Worker-owned while a worker runs: the rows not yet handed to the window.
     CSearchMatchBatch m_pendingMatches;
     BOOL m_bAnyRowShown = FALSE;  // worker: the first row goes out at once
+    // Raised with the idle event by StopSearch, lowered when a worker starts.
+    std::atomic<bool> m_bStopAsked{false};
 };

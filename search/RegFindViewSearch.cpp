@@ -128,6 +128,7 @@ void CRegFindView::StartSearch()
 
 void CRegFindView::StopSearch()
 {
+    m_bStopAsked.store(true, std::memory_order_relaxed);
     m_evIdle.SetEvent();
 }
 
@@ -144,6 +145,7 @@ BOOL CRegFindView::StartWorker(AFX_THREADPROC proc, LPVOID param)
         return FALSE;
     m_pendingMatches.clear();
     m_bAnyRowShown = FALSE;
+    m_bStopAsked.store(false, std::memory_order_relaxed);
     m_evIdle.ResetEvent();
     CWinThread* thread = AfxBeginThread(proc, param, THREAD_PRIORITY_NORMAL, kWorkerStackSize, CREATE_SUSPENDED);
     if (thread == nullptr) {

@@ -14,6 +14,10 @@ BOOL IsWorkerRunning(const HANDLE (&events)[2])
 
 BOOL VisitSearchedKey(CRegFindView& pane, const std::wstring& path)
 {
+    if (pane.IsStopAsked()) {
+        pane.ReportSearchAborted();
+        return FALSE;
+    }
     if (g_bLogging)
         WriteLog(L"%s", path.c_str());
     const LONG n = g_nSearchedKeys;
@@ -27,6 +31,16 @@ BOOL VisitSearchedKey(CRegFindView& pane, const std::wstring& path)
         return FALSE;
     }
     pane.ShowProgress(path.c_str());
+    return TRUE;
+}
+
+BOOL ContinueAfterValue(CRegFindView& pane, DWORD valuesRead)
+{
+    // A key of very many values must not hold up a cancel or the application's exit.
+    if (pane.IsStopAsked() || (valuesRead % kValueEventCheckInterval == 0 && !IsWorkerRunning(pane.m_hSearchEvents))) {
+        pane.ReportSearchAborted();
+        return FALSE;
+    }
     return TRUE;
 }
 
@@ -100,19 +114,14 @@ BOOL CRegSearch::SearchKeyAt(CRegReader& reader, size_t depth)
     if (!reader.OpenForRead())
         return TRUE;  // passed over with its subtree, silently
     if (m_tester.TestsValues()) {
-        DWORD sinceExitCheck = 0;
+        DWORD valuesRead = 0;
         while (reader.NextValue()) {
             if (m_tester.MatchesValue(reader))
                 m_pane.AddMatch(ShownName(reader.ValueName()).c_str(), reader.GetFullPath().c_str(),
                                 reader.GetValueText().c_str(),
                                 ROW_VALUE, reader.m_dwType);
-            // A key of very many values must not hold up the application's exit:
-            // between progress points the exit alone is checked now and then.
-            if (++sinceExitCheck == 4096) {
-                sinceExitCheck = 0;
-                if (IsAppExiting())
-                    return FALSE;
-            }
+            if (!ContinueAfterValue(m_pane, ++valuesRead))
+                return FALSE;
         }
     }
     if (depth >= MAX_KEY_DEPTH)

@@ -3,7 +3,8 @@
 // worker's stack. For each key: its values in the registry's order (a value gives
 // at most one row: name, then string data, multi-string text, binary hex text, as
 // the flags allow), then each subkey's subtree followed by the subkey's own name
-// row. Every 1000th key visited shows its path, yields and checks for a stop.
+// row. Every 1000th key visited shows its path, yields and runs the running test;
+// a stop asked is seen at every key and between any two values.
 //
 // The walk runs on the worker; it reaches the pane only through the pane's worker
 // services (AddMatch, ShowProgress, the reports), which hand rows and texts to the
@@ -72,5 +73,11 @@ private:
 // The running test on the pair {exit event, idle event}: TRUE when a worker runs.
 BOOL IsWorkerRunning(const HANDLE (&events)[2]);
 // Counts a searched key, logs it, and at a progress point shows it in the pane and
-// checks for a stop; FALSE when the search was stopped (reported then).
+// runs the running test; a stop asked is seen at every key. FALSE when the search
+// was stopped (reported then).
 BOOL VisitSearchedKey(CRegFindView& pane, const std::wstring& path);
+// The stop test between two values of a key: the stop request at every value, and
+// every kValueEventCheckInterval-th value the running test (the exit event). FALSE
+// when the search was stopped (reported then).
+constexpr DWORD kValueEventCheckInterval = 4096;
+BOOL ContinueAfterValue(CRegFindView& pane, DWORD valuesRead);

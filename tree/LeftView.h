@@ -102,6 +102,9 @@ public:
     // TRUE, after a box saying so, when the item's key name (or an ancestor's)
     // holds a null character: its path would reach another key.
     BOOL RefuseUnaddressableItem(HTREEITEM item) const;
+    // A selected item where the document is that a copy takes: no root and no
+    // loaded hive's root (a protected key may be copied).
+    BOOL CanCopySelection();
     // The key the commands act on: the selected item's path when it names the
     // document's current key (case ignored); else "" and no item, and the commands
     // do nothing, since what is selected is not where the document is.
@@ -116,6 +119,10 @@ public:
     // Fills the popup (the context menu's first submenu) with the items added at run
     // time for the selected item; the context menu handler shows it afterwards.
     void AddRunTimeItems(HMENU popup, HTREEITEM item);
+    // The item's name begins with a braced GUID whose definition key (CLSID,
+    // Interface, TypeLib, AppID, Component Categories under CLASSES_ROOT) exists
+    // and is not the item's own key.
+    BOOL HasDefinitionElsewhere(HTREEITEM item) const;
     // The context menu at a point in screen coordinates; (-1, -1) places it at the
     // selected item.
     void OnContextMenu(POINT at);
@@ -203,6 +210,9 @@ private:
     void OnCollapse();
     void OnExpand();
     void OnHideSiblings();
+    // The document goes to the definition of the GUID the selected key is named with.
+    void OnGoToDefinition();
+    void OnUpdateGoToDefinition(CCmdUI* cmdUI);
     void OnUnloadHive();
     void OnUpdateUnloadHive(CCmdUI* cmdUI);
     // After the key at path (or one above the document's key) was removed: the

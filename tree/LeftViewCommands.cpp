@@ -7,6 +7,7 @@
 #include "core/Utility.h"
 #include "document/Hints.h"
 #include "document/RegItemList.h"
+#include "document/ValueLinks.h"
 #include "document/VestuDoc.h"
 #include "framework/App.h"
 #include "framework/CmdUI.h"
@@ -87,6 +88,18 @@ BOOL CLeftView::CanModifySelection()
     std::wstring path;
     HTREEITEM item = GetCommandItem(path);
     return item != nullptr && !IsRootKey(item) && CEzReg::CanModifyKeyPath(path.c_str());
+}
+
+BOOL CLeftView::CanCopySelection()
+{
+    // A copy leaves its source where it is: only the roots and the roots of loaded
+    // hives are refused, not the protected children of LOCAL_MACHINE.
+    std::wstring path;
+    HTREEITEM item = GetCommandItem(path);
+    if (item == nullptr || IsRootKey(item))
+        return FALSE;
+    CEzReg key(path);
+    return !key.IsLoadedHive();
 }
 
 BOOL CLeftView::IsEditingLabel() const
@@ -347,8 +360,10 @@ void CLeftView::OnEditCopy()
     if (RefuseUnaddressableItem(GetSelectedItem()))
         return;
     std::wstring path;
-    if (GetCommandItem(path) == nullptr)
-        return;  // nothing selected where the document is: the clipboard stays as it is
+    // Nothing selected where the document is, or a key no copy takes: the
+    // clipboard stays as it is, whichever way the command came.
+    if (!CanCopySelection() || GetCommandItem(path) == nullptr)
+        return;
     CRegItemList list;
     list.AddKey(path.c_str());
     list.CopyToClipboard();
@@ -356,7 +371,7 @@ void CLeftView::OnEditCopy()
 
 void CLeftView::OnUpdateEditCopy(CCmdUI* cmdUI)
 {
-    cmdUI->Enable(IsEditingLabel() || CanModifySelection());
+    cmdUI->Enable(IsEditingLabel() || CanCopySelection());
 }
 
 void CLeftView::OnEditCut()
@@ -545,6 +560,35 @@ void CLeftView::OnHideSiblings()
     HideSiblings(GetSelectedItem());
 }
 
+// ---- Go to definition -------------------------------------------------------------------
+
+BOOL CLeftView::HasDefinitionElsewhere(HTREEITEM item) const
+{
+    if (item == nullptr)
+        return FALSE;
+    const std::wstring text = GetItemText(item);
+    if (!IsBracedGuid(text.c_str()))
+        return FALSE;
+    std::wstring subkey;
+    std::wstring path;
+    // The definition key itself leads nowhere new.
+    return FindGuidDefinition(text.substr(0, 38).c_str(), subkey, path) && !EqualsNoCase(path, GetItemPath(item));
+}
+
+void CLeftView::OnGoToDefinition()
+{
+    HTREEITEM item = GetSelectedItem();
+    if (item == nullptr)
+        return;
+    if (CVestuDoc* document = GetDocument())
+        document->GoToDefinition(GetItemText(item).c_str());
+}
+
+void CLeftView::OnUpdateGoToDefinition(CCmdUI* cmdUI)
+{
+    cmdUI->Enable(HasDefinitionElsewhere(GetSelectedItem()));
+}
+
 // ---- Context menu ------------------------------------------------------------------------
 
 void CLeftView::AddRunTimeItems(HMENU popup, HTREEITEM item)
@@ -558,6 +602,8 @@ void CLeftView::AddRunTimeItems(HMENU popup, HTREEITEM item)
         first = FALSE;
         InsertMenuCommand(popup, id, text);
     };
+    if (HasDefinitionElsewhere(item))
+        add(ID_GOTO_DEFINITION);
     if (HasSiblings(item))
         add(ID_HIDE_SIBLINGS);
     if (IsExpanded(item))

@@ -105,6 +105,8 @@ const CCommandMap& CLeftView::GetCommandMap() const
                                        .On(ID_EXPORT, &CLeftView::OnExport)
                                        .On(ID_EDIT_COPY, &CLeftView::OnEditCopy)
                                        .OnUpdate(ID_EDIT_COPY, &CLeftView::OnUpdateEditCopy)
+                                       .On(ID_GOTO_DEFINITION, &CLeftView::OnGoToDefinition)
+                                       .OnUpdate(ID_GOTO_DEFINITION, &CLeftView::OnUpdateGoToDefinition)
                                        .On(ID_COLLAPSE, &CLeftView::OnCollapse)
                                        .On(ID_EXPAND, &CLeftView::OnExpand)
                                        .On(ID_HIDE_SIBLINGS, &CLeftView::OnHideSiblings)

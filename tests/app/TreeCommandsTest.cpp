@@ -2,6 +2,7 @@
 // hive and the context menu.
 #include "tests/app/TreeCommandsFixture.h"
 
+#include "document/RegItemList.h"
 #include "framework/FileDialog.h"
 #include "framework/Format.h"
 #include "framework/StrUtil.h"
@@ -147,12 +148,13 @@ TEST_F(TreeCommandsTest, RootsAndLoadedHiveRootsCannotBeRenamedOrDeleted)
     const struct {
         std::wstring path;
         bool modifiable;
+        bool copyable;  // a copy leaves its source: only roots and hive roots are refused
         const wchar_t* deleteSays;
     } cases[] = {
-        {L"CURRENT_USER", false, L"A root key can not be deleted."},
-        {hive.Path(), false, L"loaded hive"},
-        {L"LOCAL_MACHINE\\SOFTWARE", false, L"You cannot delete this key."},
-        {PathOf(L"Child"), true, L"Delete "},
+        {L"CURRENT_USER", false, false, L"A root key can not be deleted."},
+        {hive.Path(), false, false, L"loaded hive"},
+        {L"LOCAL_MACHINE\\SOFTWARE", false, true, L"You cannot delete this key."},
+        {PathOf(L"Child"), true, true, L"Delete "},
     };
     ASSERT_NE(nullptr, Open());
     for (const auto& c : cases) {
@@ -163,7 +165,18 @@ TEST_F(TreeCommandsTest, RootsAndLoadedHiveRootsCannotBeRenamedOrDeleted)
         EXPECT_EQ(c.modifiable, MainMenuItem(ID_DELETE).enabled);
         EXPECT_EQ(c.modifiable, MainMenuItem(ID_RENAME).enabled);
         EXPECT_EQ(c.modifiable, MainMenuItem(ID_EDIT_CUT).enabled);
-        EXPECT_EQ(c.modifiable, MainMenuItem(ID_EDIT_COPY).enabled);
+        EXPECT_EQ(c.copyable, MainMenuItem(ID_EDIT_COPY).enabled);
+        // The toolbar's button (set at the idle pass) and the key follow the same rule.
+        EXPECT_EQ(c.copyable, m_frame->GetToolBar()->SendMessage(TB_ISBUTTONENABLED, ID_EDIT_COPY) != 0);
+        ASSERT_TRUE(OpenClipboard(nullptr));
+        EmptyClipboard();
+        CloseClipboard();
+        Key('C', testsupport::kCtrl);
+        CRegItemList copied;
+        EXPECT_EQ(c.copyable, copied.GetFromClipboard(0) != FALSE);
+        if (c.copyable && copied.GetCount() == 1) {
+            EXPECT_TRUE(EqualsNoCase(c.path, copied.GetItemPath(0))) << copied.GetItemPath(0);
+        }
         Key(VK_F2);
         EXPECT_EQ(c.modifiable, LabelEdit() != nullptr);
         m_tree->SendMessage(TVM_ENDEDITLABELNOW, TRUE);
@@ -367,6 +380,59 @@ TEST_F(TreeCommandsTest, RightClickSelectsTheItemAndOpensOneMenuWithItsRunTimeIt
     m_tree->SendMessage(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(m_tree->m_hWnd), MAKELPARAM(-1, -1));
     PumpLikeLoop();
     EXPECT_FALSE(m_tree->IsExpanded(a));
+}
+
+TEST_F(TreeCommandsTest, AKeyNamedWithADefinedGuidOffersItsDefinitionAndGoesThere)
+{
+    const std::wstring guid = L"{5E7D2C41-63B2-4F0A-9C11-0A0B0C0D0E27}";
+    const std::wstring unknown = L"{00000000-7011-4A4E-0000-00000000AB27}";
+    testsupport::EnsuredKey definition(HKEY_LOCAL_MACHINE, L"Software\\Classes\\CLSID\\" + guid);
+    const std::wstring definitionPath = L"CLASSES_ROOT\\CLSID\\" + guid;
+    const std::wstring named = guid + L" server";
+    for (const std::wstring& name : {named, unknown, std::wstring(L"Plain")})
+        ASSERT_TRUE(m_key.CreateSubKey(name));
+    ASSERT_NE(nullptr, Open());
+    // Expanded, so that the keys show their siblings.
+    m_tree->SendMessage(TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(m_tree->GetSelectedItem()));
+    CapturedMenus menus;
+    // The run-time items of the selected key's menu above the one separator, top down.
+    auto addedItems = [&](const std::wstring& path) {
+        Document()->NavigateTo(nullptr, path.c_str(), TRUE);
+        PumpLikeLoop();
+        m_tree->SendMessage(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(m_tree->m_hWnd), MAKELPARAM(-1, -1));
+        std::vector<MenuItem> added;
+        if (menus.Menus().empty())
+            return added;
+        for (const MenuItem& item : menus.Menus().back()) {
+            if (item.id == 0)
+                break;
+            added.push_back(item);
+        }
+        return added;
+    };
+
+    const std::vector<MenuItem> items = addedItems(PathOf(named));
+    ASSERT_EQ(2u, items.size());
+    EXPECT_EQ(static_cast<UINT>(ID_HIDE_SIBLINGS), items[0].id);
+    EXPECT_EQ(static_cast<UINT>(ID_GOTO_DEFINITION), items[1].id);
+    EXPECT_EQ(LoadStr(ID_GOTO_DEFINITION) + L" " + named, items[1].text);
+    EXPECT_TRUE(items[1].enabled);
+    // No definition, no GUID, or the definition key itself: no item.
+    for (const std::wstring& path : {PathOf(unknown), PathOf(L"Plain"), definitionPath}) {
+        SCOPED_TRACE(path);
+        for (const MenuItem& item : addedItems(path))
+            EXPECT_NE(static_cast<UINT>(ID_GOTO_DEFINITION), item.id);
+    }
+
+    // Chosen, the item takes the frame's route to the tree, and the document and
+    // the tree go to the definition.
+    addedItems(PathOf(named));
+    menus.Choose(ID_GOTO_DEFINITION);
+    m_tree->SendMessage(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(m_tree->m_hWnd), MAKELPARAM(-1, -1));
+    PumpLikeLoop();
+    EXPECT_TRUE(EqualsNoCase(definitionPath, Document()->GetPath())) << Document()->GetPath();
+    EXPECT_TRUE(EqualsNoCase(definitionPath, m_tree->GetItemPath(m_tree->GetSelectedItem())));
+    EXPECT_EQ(Document()->GetPath(), Document()->GetHistory()[0]);
 }
 
 TEST_F(TreeCommandsTest, CollapseExpandAndHideSiblingsActOnTheSelectedItem)

@@ -2,14 +2,13 @@
 
 #include "core/Options.h"
 #include "registry/EzReg.h"
+#include "registry/SubKeyNames.h"
 #include "tests/TestSupport.h"
 
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -418,30 +417,60 @@ TEST_F(RegistryACListTest, TheKeyIsClosedOnceTheListEnds)
     EXPECT_EQ(0u, Next(list.Get(), 1).count);  // and stays ended
 }
 
-TEST(RegistryACList, OneExpansionProposesAtMostTheCap)
+TEST(RegistryACList, OneExpansionProposesEveryNameOfAKeyWithManySubkeys)
 {
-    // More subkeys than the cap; reading them one at a time, as the shell does.
+    // More subkeys than one reader takes alone, read one at a time as the shell does.
     ScratchKey many(L"ACListMany");
-    const DWORD total = CRegistryACList::kMaxProposals + 100;
-    for (DWORD i = 0; i < total; ++i) {
+    const DWORD total = 3 * kParallelNames + 100;
+    auto nameOf = [](DWORD i) {
         wchar_t name[16];
         _snwprintf_s(name, _countof(name), _TRUNCATE, L"k%05lu", i);
-        ASSERT_TRUE(many.CreateSubKey(name));
-    }
+        return std::wstring(name);
+    };
+    for (DWORD i = 0; i < total; ++i)
+        ASSERT_TRUE(many.CreateSubKey(nameOf(i)));
+    const std::wstring typed = L"HKEY_CURRENT_USER\\" + many.SubPath() + L"\\";
     ListRef list(L"");
-    list->Expand((L"HKEY_CURRENT_USER\\" + many.SubPath() + L"\\").c_str());
-    const auto start = std::chrono::steady_clock::now();
-    const size_t proposed = ReadAll(list.Get()).size();
-    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-    EXPECT_EQ(CRegistryACList::kMaxProposals, proposed);
-    std::printf("[          ] %zu proposals of %lu subkeys in %lld ms\n", proposed, total,
-                static_cast<long long>(elapsed.count()));
+    list->Expand(typed.c_str());
+    EXPECT_EQ(Prefixed(typed, SubKeyNames(many.Key())), ReadAll(list.Get()));
 
-    // Skip stops at the cap too.
-    list->Expand((L"HKEY_CURRENT_USER\\" + many.SubPath() + L"\\").c_str());
+    // Skip goes past every name too.
+    list->Expand(typed.c_str());
     ASSERT_EQ(1u, Next(list.Get(), 1).count);
-    EXPECT_EQ(static_cast<HRESULT>(S_FALSE), list->Skip(total));
-    EXPECT_EQ(0u, Next(list.Get(), 1).count);
+    EXPECT_EQ(S_OK, list->Skip(total - 2));
+    EXPECT_EQ(Prefixed(typed, {nameOf(total - 1)}), Next(list.Get(), 1).texts);
+    EXPECT_EQ(static_cast<HRESULT>(S_FALSE), list->Skip(1));
+}
+
+TEST_F(RegistryACListTest, AKeyIsReadAgainOnlyOnceItHasChanged)
+{
+    CSubKeyNameCache& cache = CSubKeyNameCache::Instance();
+    cache.Clear();
+    ListRef list(L"");
+    const struct {
+        const wchar_t* step;
+        const wchar_t* created;  // a subkey made before the expansion
+        const wchar_t* deleted;  // one deleted before it
+        int reads;               // lists read from the registry so far
+    } steps[] = {
+        {L"first expansion", nullptr, nullptr, 1},
+        {L"unchanged", nullptr, nullptr, 1},
+        {L"a subkey made", L"Delta", nullptr, 2},
+        {L"unchanged again", nullptr, nullptr, 2},
+        {L"a subkey deleted", nullptr, L"Beta", 3},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.step);
+        if (step.created != nullptr) {
+            ASSERT_TRUE(m_scratch.CreateSubKey(step.created));
+        }
+        if (step.deleted != nullptr) {
+            ASSERT_EQ(ERROR_SUCCESS, RegDeleteKeyW(m_scratch.Key(), step.deleted));
+        }
+        list->Expand(TypedScratch().c_str());
+        EXPECT_EQ(Prefixed(TypedScratch(), SubKeyNames(m_scratch.Key())), ReadAll(list.Get()));
+        EXPECT_EQ(step.reads, cache.ReadCount());
+    }
 }
 
 namespace {

@@ -389,6 +389,42 @@ TEST_F(VestuDocTest, GoToParentIsANavigationThatIsRecorded)
     EXPECT_TRUE(pane.m_hints.empty());
 }
 
+TEST_F(VestuDocTest, BackForwardAndParentLeadToTheExactKeysTheyName)
+{
+    // Keys whose names a parser or a relative lookup would take for something else:
+    // a TAB (the start of a value name in an item path) and a root's name below C.
+    ASSERT_TRUE(m_scratch.CreateSubKey(L"C\\USERS"));
+    ASSERT_TRUE(m_scratch.CreateSubKey(L"Tab\tName\\Inner"));
+    const std::wstring tabKey = Key(L"Tab\tName");
+    CVestuDoc doc(L"");
+    doc.NavigateToKeyPath(nullptr, tabKey.c_str(), TRUE);
+    doc.NavigateToKeyPath(nullptr, L"USERS", TRUE);
+    doc.NavigateToKeyPath(nullptr, Key(L"C").c_str(), TRUE);
+    ASSERT_EQ((Texts{Key(L"C"), L"USERS", tabKey}), History(doc));
+
+    const struct {
+        const wchar_t* move;
+        std::wstring expected;
+    } steps[] = {
+        {L"back", L"USERS"},   // not C\USERS below the current key
+        {L"back", tabKey},     // not the key before the TAB
+        {L"forward", L"USERS"},
+        {L"forward", Key(L"C")},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.move);
+        wcscmp(step.move, L"back") == 0 ? doc.GoBack() : doc.GoForward();
+        EXPECT_EQ(step.expected, doc.GetPath());
+    }
+    EXPECT_EQ((Texts{Key(L"C"), L"USERS", tabKey}), History(doc));
+
+    // The parent of a key below the one with the TAB is that very key.
+    doc.NavigateToKeyPath(nullptr, (tabKey + L"\\Inner").c_str(), TRUE);
+    doc.GoToParent();
+    EXPECT_EQ(tabKey, doc.GetPath());
+    EXPECT_EQ(tabKey, History(doc).front());
+}
+
 TEST_F(VestuDocTest, RenamingTheCurrentKeyRewritesTheEntriesAtAndBelowIt)
 {
     MainWindowScope mainWindow;

@@ -537,3 +537,25 @@ TEST_F(ChngMntrTest, DestroyedWindowIsNotSentAnythingAndTheMonitorRunsOn)
     EXPECT_LT(EndMonitors(), 1000u);
     EXPECT_EQ(1, CCountedMonitor::s_deleted.load());
 }
+
+// The monitors are quiet only once every change made so far has been reported: a
+// change counts from the moment its call returns (before the thread wakes), through
+// the settling, until the window has handled the message.
+TEST_F(ChngMntrTest, MonitorsAreQuietOnlyOnceEveryChangeWasReported)
+{
+    bool busyAfterChange = false, quietAgain = false;
+    size_t noticesWhenQuiet = 0;
+    RepeatIfDisturbed([&] {
+        Start(L"CURRENT_USER", m_wnd);
+        if (!WarmUp(m_wnd) || !PumpUntil([] { return AreMonitorsQuiet() != FALSE; }, kMaxDelay))
+            return false;
+        Change(1);
+        busyAfterChange = !AreMonitorsQuiet();
+        quietAgain = PumpUntil([] { return AreMonitorsQuiet() != FALSE; }, kMaxDelay);
+        noticesWhenQuiet = m_wnd.notices.size();
+        return busyAfterChange && quietAgain && noticesWhenQuiet == 1;
+    });
+    EXPECT_TRUE(busyAfterChange);
+    EXPECT_TRUE(quietAgain);
+    EXPECT_EQ(1u, noticesWhenQuiet);
+}

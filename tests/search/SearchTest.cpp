@@ -5,6 +5,7 @@
 
 #include "framework/Format.h"
 #include "framework/Thread.h"
+#include "search/ParallelSearch.h"
 #include "tests/TestSupport.h"
 
 #include <atomic>
@@ -226,6 +227,32 @@ TEST_F(SearchManyKeysTest, WalkersGiveTheSingleWalksRowsAndTexts)
     EXPECT_EQ(texts[0].size(), 1u + (1 + 6 + kKeys + 2 * 31 + 999) / 1000);
 }
 
+// The rows of the subtree at the front of the walk go to the pane as they are found,
+// also when no walker is free to take it: the search worker walks it itself. With
+// every walker held back, all the rows still come, in the single walk's order.
+TEST_F(SearchManyKeysTest, RowsComeAsFoundWhenNoWalkerTakesTheirSubtree)
+{
+    for (int i = 0; i < kKeys; i += 97)
+        ASSERT_TRUE(m_key.SetString(Format(L"G%d\\K%04d", i / 500, i), L"v", Format(L"k%d", i)));
+    m_pane->m_nSearchWalkers = 1;
+    Search(L"K1", m_key.Path(), FALSE, {TRUE, TRUE, TRUE, FALSE, FALSE});
+    const std::vector<SearchRow> single = Rows();
+    ASSERT_GT(single.size(), 100u);
+
+    CEvent gate(FALSE, TRUE);
+    CParallelSearch::s_hWalkerGate = gate.Get();
+    m_pane->m_nSearchWalkers = 4;
+    Start(L"K1", m_key.Path(), FALSE, {TRUE, TRUE, TRUE, FALSE, FALSE});
+    const bool allCame = PumpUntil([&] { return RowCount() == static_cast<int>(single.size()); }, 60000);
+    gate.SetEvent();
+    CParallelSearch::s_hWalkerGate = nullptr;
+    EXPECT_TRUE(allCame) << RowCount() << " rows of " << single.size() << " while the walkers were held";
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(m_pane->StopAndWaitForWorker(60000));
+    EXPECT_EQ(Rows(), single);
+    EXPECT_EQ(LastText().rfind(L"Found ", 0), 0u) << LastText();
+}
+
 TEST_F(SearchManyKeysTest, CancelShowsAbortedAndNoDoneText)
 {
     Start(L"", m_key.Path(), FALSE, {TRUE, FALSE, FALSE, FALSE, FALSE});
@@ -290,6 +317,60 @@ TEST_F(SearchManyKeysTest, StartKeyDeletedWhileTheSearchRuns)
     ASSERT_TRUE(m_pane->StopAndWaitForWorker(60000));
     EXPECT_LE(RowCount(), kKeys + 6);
     EXPECT_EQ(LastText().rfind(L"Found ", 0), 0u) << LastText();
+}
+
+// A cancel reaches the worker inside a key of very many values, whether one thread
+// walks or several: the walk stops there, and a search started right after it
+// begins once the old worker has seen the stop, with only its own rows.
+TEST_F(SearchPaneTest, ACancelInsideAKeyOfManyValuesStopsTheWalkThere)
+{
+    constexpr int kValues = 30000;
+    ScratchKey key(L"SearchManyValues");
+    CRegKey values;
+    ASSERT_EQ(::RegOpenKeyExW(key.Key(), nullptr, 0, KEY_SET_VALUE, values.Put()), ERROR_SUCCESS);
+    for (int i = 0; i < kValues; ++i)
+        ASSERT_EQ(::RegSetValueExW(values.Get(), Format(L"v%05d", i).c_str(), 0, REG_SZ,
+                                   reinterpret_cast<const BYTE*>(L"x"), 2 * sizeof(wchar_t)),
+                  ERROR_SUCCESS);
+    // Cancel as the user would while the start key's progress text is on its way:
+    // the worker waits for the window to take it, and reads the key's values next.
+    static CRegFindView* s_pane = nullptr;
+    s_pane = m_pane;
+    HHOOK hook = ::SetWindowsHookExW(
+        WH_CALLWNDPROC,
+        [](int code, WPARAM wParam, LPARAM lParam) -> LRESULT {
+            const auto* message = reinterpret_cast<const CWPSTRUCT*>(lParam);
+            if (code == HC_ACTION && message->message == WM_SETMESSAGESTRING && s_pane != nullptr) {
+                s_pane->StopSearch();
+                s_pane = nullptr;  // the first text only
+            }
+            return ::CallNextHookEx(nullptr, code, wParam, lParam);
+        },
+        nullptr, ::GetCurrentThreadId());
+    ASSERT_NE(nullptr, hook);
+    for (int walkers : {1, 4}) {
+        SCOPED_TRACE(testing::Message() << walkers << " walkers");
+        m_pane->m_nSearchWalkers = walkers;
+        m_main.m_texts.clear();
+        s_pane = m_pane;
+        // Every value name matches.
+        Start(L"", key.Path(), FALSE, {FALSE, TRUE, FALSE, FALSE, FALSE});
+        ASSERT_TRUE(PumpUntil([&] { return !m_pane->IsSearchRunning(); }, 60000));
+        m_pane->SetSearchSettings(L"v00007", key.Path(), TRUE, FALSE, TRUE, FALSE, FALSE, FALSE);
+        ASSERT_TRUE(m_pane->StartSearchIfIdle());
+        const std::vector<std::wstring> oldTexts = m_main.m_texts;
+        ASSERT_FALSE(oldTexts.empty());
+        EXPECT_EQ(key.Path(), oldTexts[0]);
+        EXPECT_EQ(L"Search aborted", oldTexts.back());
+        EXPECT_FALSE(AnyFoundText(oldTexts));
+        ASSERT_TRUE(WaitIdle());
+        ASSERT_TRUE(m_pane->StopAndWaitForWorker(60000));
+        const std::vector<SearchRow> expected = {{L"v00007", key.Path(), L"REG_SZ", L"x"}};
+        EXPECT_EQ(Rows(), expected);
+        EXPECT_TRUE(IsFoundText(LastText(), 1, 1)) << LastText();
+    }
+    ::UnhookWindowsHookEx(hook);
+    s_pane = nullptr;
 }
 
 // ---- The row limit and large data ---------------------------------------------------
