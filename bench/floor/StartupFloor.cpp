@@ -191,6 +191,7 @@ HWND CreateToolbar(HWND parent, UINT bitmapId, const std::vector<int>& commands,
     SendMessageW(toolbar, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
     SendMessageW(toolbar, TB_SETBITMAPSIZE, 0, MAKELONG(16, 15));
     SendMessageW(toolbar, TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(LoadMasked(bitmapId, 16)));
+    // A second list of the same size for the disabled buttons, as the program has.
     SendMessageW(toolbar, TB_SETDISABLEDIMAGELIST, 0, reinterpret_cast<LPARAM>(LoadMasked(bitmapId, 16)));
     std::vector<TBBUTTON> buttons;
     int image = 0;
