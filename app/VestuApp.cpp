@@ -22,6 +22,7 @@
 #include "registry/RegPath.h"
 #include "res/resource.h"
 #include "tree/LeftView.h"
+#include "valuelist/ValuePrefetch.h"
 
 // ---- Command-line decisions ----------------------------------------------------
 
@@ -160,6 +161,10 @@ BOOL CVestuApp::InitInstance()
 
     SetRegistryKey(L"Karsel");
     COptions::LoadNumberFormat();
+    // The start key's values are read while the windows are built (the list takes
+    // them only when it lists that very key first, unchanged since the read began).
+    if (m_arguments && argc > 1)
+        CValuePrefetch::ForStart().Start(static_cast<wchar_t**>(m_arguments.Get())[1]);
     // The value editor sits below the application, which lends it the value-data autocomplete.
     CValueDlg::s_pfnEnableValueDataAutoComplete = EnableValueDataAutoComplete;
     LoadStdProfileSettings(10);

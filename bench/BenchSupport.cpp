@@ -204,6 +204,11 @@ std::wstring OurProgramPath()
     return (slash == std::wstring::npos ? bench : bench.substr(0, slash)) + L"\\tolvaren.exe";
 }
 
+std::wstring FloorPath()
+{
+    return ModuleFolder() + L"\\startup_floor.exe";
+}
+
 std::wstring RegeditPath()
 {
     wchar_t folder[MAX_PATH];
@@ -297,7 +302,14 @@ BOOL CreateValueKey(HKEY root, const std::wstring& subPath, int count)
 
 const wchar_t* BrowserName(Browser browser)
 {
-    return browser == Browser::Ours ? L"Tolvaren" : L"regedit";
+    switch (browser) {
+    case Browser::Ours:
+        return L"Tolvaren";
+    case Browser::Floor:
+        return L"floor";
+    default:
+        return L"regedit";
+    }
 }
 
 CWatchedProgram::~CWatchedProgram()
@@ -310,6 +322,8 @@ BOOL CWatchedProgram::Start(Browser browser, const std::wstring& subPath)
     std::wstring command;
     if (browser == Browser::Ours) {
         command = Format(L"\"%s\" \"CURRENT_USER\\%s\"", OurProgramPath().c_str(), subPath.c_str());
+    } else if (browser == Browser::Floor) {
+        command = Format(L"\"%s\" \"CURRENT_USER\\%s\"", FloorPath().c_str(), subPath.c_str());
     } else {
         if (!WriteLastKey(L"HKEY_CURRENT_USER\\" + subPath))
             return FALSE;
@@ -558,6 +572,21 @@ BestTimes RunAlternating(int rounds, const std::function<double(Browser)>& measu
     times.regedit = regedit.empty() ? -1 : *std::min_element(regedit.begin(), regedit.end());
     times.oursMedian = Median(ours);
     times.regeditMedian = Median(regedit);
+    return times;
+}
+
+std::vector<std::vector<double>> RunRotating(int rounds, const std::vector<Browser>& browsers,
+                                             const std::function<double(Browser)>& measure)
+{
+    std::vector<std::vector<double>> times(browsers.size());
+    for (int round = 0; round < rounds; ++round) {
+        for (size_t turn = 0; turn < browsers.size(); ++turn) {
+            const size_t which = (round + turn) % browsers.size();
+            const double seconds = measure(browsers[which]);
+            if (seconds >= 0)
+                times[which].push_back(seconds);
+        }
+    }
     return times;
 }
 

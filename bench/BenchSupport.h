@@ -73,7 +73,9 @@ BOOL CreateWideKey(HKEY root, const std::wstring& subPath, int count);
 // cycling through the types the fixture tree uses. FALSE when a value cannot be written.
 BOOL CreateValueKey(HKEY root, const std::wstring& subPath, int count);
 
-enum class Browser { Ours, Regedit };
+// Floor is bench/floor's program: the main window's controls and the start key's
+// values, and nothing else; it takes the key on its command line as ours does.
+enum class Browser { Ours, Regedit, Floor };
 const wchar_t* BrowserName(Browser browser);
 
 // A program started for measurement. It is closed (and ended when it will not
@@ -179,6 +181,10 @@ double Median(std::vector<double> times);
 // Measures each browser rounds times; which one goes first changes from round to
 // round, so that a change of load on the machine weighs on both alike.
 BestTimes RunAlternating(int rounds, const std::function<double(Browser)>& measure);
+// Each browser's times over the rounds, in the order given: in every round each
+// one runs once, and the order turns by one place from round to round.
+std::vector<std::vector<double>> RunRotating(int rounds, const std::vector<Browser>& browsers,
+                                             const std::function<double(Browser)>& measure);
 // "Best: Tolvaren a s, regedit b s, ratio ..." and the same line for the medians.
 void PrintBest(const BestTimes& best);
 

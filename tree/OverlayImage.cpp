@@ -37,6 +37,17 @@ COverlayImage::~COverlayImage() = default;
 void COverlayImage::Attach(HIMAGELIST target)
 {
     m_pTarget = target;
+    // The three go in at once straight from the strip's bitmap: through an icon each
+    // they cost several times as much at every start. The same pixels either way.
+    const int first = target != nullptr ? ImageList_GetImageCount(target) : -1;
+    CGdiBitmap strip(static_cast<HBITMAP>(::LoadImageW(AfxGetResourceHandle(), MAKEINTRESOURCEW(IDB_TREE_OVERLAYS),
+                                                       IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION)));
+    if (first >= 0 && strip && ImageList_AddMasked(target, strip.Get(), kTransparent) >= 0 &&
+        ImageList_GetImageCount(target) >= first + 3) {
+        for (int n = 1; n <= 3; ++n)
+            ImageList_SetOverlayImage(target, first + n - 1, n);
+        return;
+    }
     SetOverlay(1);
     SetOverlay(2);
     SetOverlay(3);

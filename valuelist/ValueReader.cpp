@@ -16,7 +16,7 @@ struct CValueReader::Chunk {
 CValueReader::CValueReader(const std::wstring& keyPath, Helpers helpers) : m_reg(keyPath), m_helperPolicy(helpers)
 {
     m_bOpened = m_reg.EnsureOpen(KEY_QUERY_VALUE) && m_reg.m_hKey != nullptr;
-    if (!m_bOpened)
+    if (!m_bOpened || helpers == Helpers::Never)
         return;
     DWORD valueCount = 0;
     if (RegQueryInfoKeyW(m_reg.m_hKey, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &valueCount, nullptr,

@@ -42,8 +42,9 @@ public:
     static constexpr double kSlowCallMicroseconds = 20;
 
     // When helpers read the chunks after the first: when the calls on the first were
-    // slow, or always (for a key of more than one chunk).
-    enum class Helpers { WhenSlow, Always };
+    // slow, or always (for a key of more than one chunk), or never (a reader that is
+    // itself a worker, whose waits already overlap another thread's work).
+    enum class Helpers { WhenSlow, Always, Never };
 
     explicit CValueReader(const std::wstring& keyPath, Helpers helpers = Helpers::WhenSlow);
     ~CValueReader();
@@ -57,6 +58,8 @@ public:
     // The code of the enumeration that stopped the list early; ERROR_SUCCESS when
     // the list was read to its end or has not ended yet.
     LONG Error() const { return m_lError; }
+    // FALSE when the key could not be opened for its values (the list is then empty).
+    BOOL WasOpened() const { return m_bOpened; }
     // Helper threads started so far.
     size_t HelperCount() const { return m_helpers.size(); }
 

@@ -16,6 +16,7 @@
 #include "registry/EzReg.h"
 #include "registry/RegKeyPath.h"
 #include "valuelist/CellEdit.h"
+#include "valuelist/ValuePrefetch.h"
 #include "valuelist/ValueReader.h"
 
 namespace {
@@ -101,17 +102,26 @@ void CVestuView::Reload()
         // value it cannot read lists the values before it and says so below.
         // The row of the focused name is noted as the rows go in: looking it up in the
         // filled list afterwards would read every row's name back from the control.
-        CValueReader values(path);
-        CValueRecord value;
         int namedRow = -1;
-        while (values.Next(value)) {
+        const auto insert = [&](CValueRecord& value) {
             const bool named = namedRow < 0 && focused >= 0 && EqualsNoCase(value.strName, focusedName);
             const int row =
                 InsertModelRow(m_hWnd, m_rows, std::move(value.strName), std::move(value.strText), value.dwType);
             if (named && row >= 0)
                 namedRow = row;
+        };
+        // The start key's values may have been read while the windows were built.
+        std::vector<CValueRecord> prefetched;
+        if (CValuePrefetch::ForStart().Take(path, prefetched, readError)) {
+            for (CValueRecord& value : prefetched)
+                insert(value);
+        } else {
+            CValueReader values(path);
+            CValueRecord value;
+            while (values.Next(value))
+                insert(value);
+            readError = values.Error();
         }
-        readError = values.Error();
 
         const int count = ListView_GetItemCount(m_hWnd);
         if (focused < 0) {

@@ -22,6 +22,8 @@
 #include "tests/app/MainWindowTest.h"
 #include "tests/core/LogState.h"
 #include "tree/LeftView.h"
+#include "valuelist/ValuePrefetch.h"
+#include "valuelist/VestuView.h"
 
 #include <gtest/gtest.h>
 
@@ -401,3 +403,33 @@ TEST_F(StartupWindowTest, TheLogSwitchWithoutAFileShowsTheUsageAndTheWindowStill
 }
 
 }  // namespace
+
+TEST_F(StartupWindowTest, TheStartKeysValuesReadAheadAreReadAgainWhenTheyChangedBeforeTheWindowListedThem)
+{
+    // The program reads the start key's values while it builds its windows; here a
+    // value is added and another changed between that read and the list's first rows.
+    ASSERT_TRUE(m_key.SetString(L"Alpha", L"Early", L"as read ahead"));
+    const std::wstring argument = L"HKCU\\" + m_key.SubPath() + L"\\Alpha";
+    CValuePrefetch::ForStart().Start(argument.c_str());
+    CValuePrefetch::ForStart().Wait();
+    ASSERT_TRUE(m_key.SetString(L"Alpha", L"Early", L"changed since"));
+    ASSERT_TRUE(m_key.SetString(L"Alpha", L"Late", L"added since"));
+
+    CMainFrame* frame = StartWithoutHistory({argument});
+    ASSERT_NE(nullptr, frame);
+    ExpectShownAt(frame, Key(L"Alpha"));
+    HWND list = frame->GetListView()->m_hWnd;
+    ASSERT_EQ(2, ListView_GetItemCount(list));
+    std::vector<std::pair<std::wstring, std::wstring>> rows;
+    for (int row = 0; row < 2; ++row) {
+        wchar_t name[64] = L"";
+        wchar_t data[64] = L"";
+        ListView_GetItemText(list, row, 0, name, 64);
+        ListView_GetItemText(list, row, 2, data, 64);
+        rows.emplace_back(name, data);
+    }
+    std::sort(rows.begin(), rows.end());
+    const std::vector<std::pair<std::wstring, std::wstring>> expected = {{L"Early", L"changed since"},
+                                                                         {L"Late", L"added since"}};
+    EXPECT_EQ(expected, rows);
+}

@@ -93,13 +93,19 @@ TEST(ValueReader, EveryValueComesInTheRegistrysOrderWhateverTheSizeOfTheKey)
         ASSERT_EQ(static_cast<size_t>(count), expected.size());
         // Whether helpers read depends on how fast the registry answers here; the
         // values must not.
-        for (const CValueReader::Helpers helpers : {CValueReader::Helpers::WhenSlow, CValueReader::Helpers::Always}) {
+        for (const CValueReader::Helpers helpers :
+             {CValueReader::Helpers::WhenSlow, CValueReader::Helpers::Always, CValueReader::Helpers::Never}) {
             SCOPED_TRACE(testing::Message() << count << " values, helpers "
-                                            << (helpers == CValueReader::Helpers::Always ? "always" : "when slow"));
+                                            << (helpers == CValueReader::Helpers::Always   ? "always"
+                                                : helpers == CValueReader::Helpers::Never ? "never"
+                                                                                           : "when slow"));
             CValueReader reader(key.Path(), helpers);
             EXPECT_EQ(expected, ReadAll(reader));
             if (helpers == CValueReader::Helpers::Always) {
                 EXPECT_EQ(count > kChunk, reader.HelperCount() > 0);
+            }
+            if (helpers == CValueReader::Helpers::Never) {
+                EXPECT_EQ(0u, reader.HelperCount());
             }
         }
     }
