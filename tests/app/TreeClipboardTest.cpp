@@ -11,7 +11,6 @@
 #include <sddl.h>
 
 #include <algorithm>
-#include <thread>
 
 namespace treecommandstest {
 namespace {
@@ -229,41 +228,47 @@ TEST_F(TreeCommandsTest, ThePasteTestsItsTargetAsADropDoesAndShowsWhyItRefuses)
     }
 }
 
-// Another program may hold the clipboard open at any moment: the paste command's
-// state and the cut mark come from what was read when the clipboard last changed,
-// not from a read at every idle pass.
-TEST_F(TreeCommandsTest, TheCutMarkAndPasteStateFollowClipboardChangesNotEveryIdlePass)
+// A list on the clipboard rendered on request, counting how often it is asked for.
+class CountedListSource : public COleDataSource {
+public:
+    explicit CountedListSource(const CRegItemList& list, int& renders) : m_list(list), m_renders(renders)
+    {
+        DelayRenderData(g_cfRegItemList);
+    }
+
+protected:
+    BOOL OnRenderGlobalData(const FORMATETC* format, HGLOBAL* block) override
+    {
+        ++m_renders;
+        return m_list.RenderGlobal(format, block);
+    }
+
+private:
+    const CRegItemList& m_list;
+    int& m_renders;
+};
+
+// Idle passes come with every key press: the paste command's state and the cut
+// mark come from a read of the list when the clipboard last changed, so that a
+// list of any size costs nothing at a pass that finds the clipboard unchanged.
+TEST_F(TreeCommandsTest, IdlePassesReadTheClipboardsListOncePerChange)
 {
-    ASSERT_TRUE(m_key.CreateSubKey(L"A"));
     ASSERT_TRUE(m_key.CreateSubKey(L"B"));
-    ASSERT_NE(nullptr, Open(PathOf(L"A")));
-    HTREEITEM a = m_tree->GetSelectedItem();
-    Key('X', testsupport::kCtrl);
-    PumpLikeLoop();
-    ASSERT_TRUE(IsCut(a));
-    HANDLE opened = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    std::thread holder([&] {
-        const BOOL open = OpenClipboard(nullptr);
-        SetEvent(opened);
-        WaitForSingleObject(release, 30000);
-        if (open)
-            CloseClipboard();
-    });
-    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(opened, 30000));
-    for (int pass = 0; pass < 3; ++pass)
+    ASSERT_NE(nullptr, Open(PathOf(L"B")));
+    CRegItemList list;
+    list.SetMove(TRUE);
+    list.AddKey(PathOf(L"B").c_str());  // a key shown in the tree, cut by another program
+    int renders = 0;
+    ASSERT_TRUE((new CountedListSource(list, renders))->SetClipboard());
+    for (int pass = 0; pass < 5; ++pass)
         PumpLikeLoop();
-    EXPECT_TRUE(IsCut(a));
-    Select(L"B");
+    EXPECT_EQ(1, renders);
+    EXPECT_TRUE(IsCut(Item(L"B")));
     EXPECT_TRUE(MainMenuItem(ID_EDIT_PASTE).enabled);
-    SetEvent(release);
-    holder.join();
-    CloseHandle(opened);
-    CloseHandle(release);
-    // A change is still seen at the next pass.
+    // A change is seen at the next pass.
     testsupport::PutClipboardText(L"plain");
     PumpLikeLoop();
-    EXPECT_FALSE(IsCut(a));
+    EXPECT_EQ(nullptr, m_tree->GetCutItem());
     EXPECT_FALSE(MainMenuItem(ID_EDIT_PASTE).enabled);
 }
 
