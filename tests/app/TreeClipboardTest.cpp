@@ -307,5 +307,42 @@ TEST_F(TreeCommandsTest, ARenameWhoseCopyFailsLeavesNoPartCopyAndSaysWhy)
     EXPECT_EQ(L"Src", m_tree->GetItemText(item));
 }
 
+// The keyboard as the user presses it: real key events through the system's input
+// queue, one at a time, each handled by the program's loop before the next.
+void TypeRealKey(UINT key, bool up)
+{
+    INPUT input = {};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = static_cast<WORD>(key);
+    input.ki.wScan = static_cast<WORD>(MapVirtualKeyW(key, MAPVK_VK_TO_VSC));
+    input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+    SendInput(1, &input, sizeof(input));
+    for (int round = 0; round < 10; ++round) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+        PumpLikeLoop();
+    }
+}
+
+TEST_F(TreeCommandsTest, CtrlVTypedOnTheKeyboardShowsWhyThePasteIsRefused)
+{
+    ASSERT_TRUE(m_key.CreateSubKey(L"B"));
+    CRegItemList list;
+    list.AddItem(L"", L"CURRENT_CONFIG", 0);
+    ASSERT_TRUE(list.CopyToClipboard());
+    ASSERT_NE(nullptr, Open(PathOf(L"B")));
+    ShowWindow(*m_frame, SW_SHOW);
+    SetForegroundWindow(*m_frame);
+    SetFocus(m_tree->m_hWnd);
+    PumpLikeLoop();
+    testsupport::CapturedBoxes boxes(IDOK);
+    TypeRealKey(VK_CONTROL, false);
+    TypeRealKey('V', false);
+    TypeRealKey('V', true);
+    TypeRealKey(VK_CONTROL, true);
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return !boxes.Requests().empty(); }, 10000));
+    EXPECT_EQ((std::vector<std::wstring>{L"CURRENT_CONFIG can not be moved."}), boxes.Texts());
+    EXPECT_FALSE(m_key.HasSubKey(L"B\\CURRENT_CONFIG"));
+}
+
 }  // namespace
 }  // namespace treecommandstest
