@@ -71,15 +71,6 @@ LONG CreateCopyKey(HKEY parent, const wchar_t* name, REGSAM access, BOOL mayExis
     return ERROR_SUCCESS;
 }
 
-// What a copy's walk carries from key to key. With a guard name set, the walk
-// stops as soon as it lists a subkey of exactly that name: the guard was made in
-// the destination before the copy started, so meeting it means the walk has come
-// round to the destination by another road (a registry link, a key shown under two
-// roots) and would go on to copy its own copy without end.
-//
-// The walk also stops when it goes deeper than keys can nest (MAX_KEY_DEPTH):
-// only a link inside the source back to the source itself or to a key above it
-// leads there, and following it would copy without end too.
 // The guard is known by a token of its own written into it, not by its name alone:
 // a key that merely has the guard's name (one a paste that was killed left behind,
 // or the user's own) is copied like any other.
@@ -102,6 +93,15 @@ BOOL IsGuardKey(HKEY parent, const wchar_t* name, const GuardToken& token)
            std::memcmp(data, token.bytes, sizeof(data)) == 0;
 }
 
+// What a copy's walk carries from key to key. With a guard name set, the walk
+// stops as soon as it lists the guard (that name, and its token): the guard was made in
+// the destination before the copy started, so meeting it means the walk has come
+// round to the destination by another road (a registry link, a key shown under two
+// roots) and would go on to copy its own copy without end.
+//
+// The walk also stops when it goes deeper than keys can nest (MAX_KEY_DEPTH):
+// only a link inside the source back to the source itself or to a key above it
+// leads there, and following it would copy without end too.
 struct CopyWalk {
     const wchar_t* guardName = nullptr;
     const GuardToken* guardToken = nullptr;
