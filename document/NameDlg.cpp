@@ -119,6 +119,8 @@ void CNameDlg::OnEndLabelEdit(NMHDR* header, LRESULT* result)
     }
     CEzReg parent(GetFolderPath(GetParentItem(item)));
     *result = parent.RenameSubKey(oldName.c_str(), newName.c_str()) ? TRUE : FALSE;
+    if (*result == FALSE && !parent.m_strFailure.empty())
+        AfxMessageBox(parent.m_strFailure, MB_OK | MB_ICONEXCLAMATION);
 }
 
 void CNameDlg::OnOK()

@@ -346,8 +346,9 @@ BOOL CRegItemList::Paste(const wchar_t* target, BOOL targetChecked)
 {
     CWaitCursor wait;
     m_nPasteFailures = 0;
-    m_strPasteRefusal.clear();
-    m_nPasteRefusals = 0;
+    m_strPasteReason.clear();
+    m_nPasteReasons = 0;
+    m_bPasteReasonIsRefusal = FALSE;
     const std::wstring targetPath = target != nullptr ? target : L"";
     CEzReg targetKey(targetPath);
     bool reclipboard = m_bMove && m_bFromClipboard;
@@ -355,26 +356,38 @@ BOOL CRegItemList::Paste(const wchar_t* target, BOOL targetChecked)
     int pasted = 0;
     std::wstring written;
     std::wstring refusal;
-    for (int i = 0; i < m_nCount; ++i) {
+    int i = 0;
+    for (; i < m_nCount && !targetKey.m_bPasteStopped; ++i) {
         const std::wstring itemPath = GetItemPath(i);
         BOOL ok;
-        if (IsKey(i))
+        refusal.clear();
+        if (IsKey(i)) {
+            // Several keys of one name would each ask about the next free name: the
+            // user may stop the rest at any of them.
+            targetKey.m_bOfferStop = i + 1 < m_nCount;
             ok = targetKey.PasteKey(itemPath.c_str(), m_bMove, &written, targetChecked, &refusal);
-        else
+        } else {
             ok = targetKey.PasteValue(GetKeyPath(i).c_str(), GetName(i).c_str(), m_bMove, &written);
+        }
         if (ok)
             ++pasted;
         else
             ++m_nPasteFailures;
-        if (!ok && IsKey(i) && !refusal.empty()) {
-            if (m_nPasteRefusals++ == 0)
-                m_strPasteRefusal = refusal;
+        // What really happened, for the caller's box: a refusal of the target or the
+        // registry layer's account of the failure.
+        const std::wstring& reason = !refusal.empty() ? refusal : targetKey.m_strFailure;
+        if (!ok && !reason.empty() && m_nPasteReasons++ == 0) {
+            m_strPasteReason = reason;
+            m_bPasteReasonIsRefusal = !refusal.empty();
         }
         if (!reclipboard)
             continue;
+        // A key is written unless the user kept it; a value always is, the default
+        // value under its own empty name too.
+        const bool wrote = ok && (!IsKey(i) || !written.empty());
         if (!ok && m_nCount == 1) {
             reclipboard = false;  // the clipboard's list still names the item where it is
-        } else if (ok && !written.empty()) {
+        } else if (wrote) {
             // Where the item is now, under the name the registry layer gave it.
             fresh.AddItem(targetPath, written, m_kinds[static_cast<size_t>(i)]);
         } else {
@@ -382,6 +395,10 @@ BOOL CRegItemList::Paste(const wchar_t* target, BOOL targetChecked)
             fresh.AddItem(GetKeyPath(i), GetName(i), m_kinds[static_cast<size_t>(i)]);
         }
     }
+    // The items after a stop stay where they are, and the clipboard says so.
+    m_nPasteSkipped = m_nCount - i;
+    for (; reclipboard && i < m_nCount; ++i)
+        fresh.AddItem(GetKeyPath(i), GetName(i), m_kinds[static_cast<size_t>(i)]);
     if (reclipboard && pasted > 0)
         fresh.CopyToClipboard();
     return m_nCount > 0 && m_nPasteFailures == 0;

@@ -77,17 +77,22 @@ public:
     BOOL CanDropOn(const wchar_t* target, std::wstring& errorText) const;
     // Copies or moves every item into the key at target. After a cut from the
     // clipboard the clipboard gets a copy-mode list naming where each item now is.
-    // TRUE when every item was pasted; the numbers of failed and tried items are
-    // left for the caller's report (GetFailureCount). targetChecked: CanDropOn has
-    // just accepted this target, so the checks it made are not made again key by
-    // key; each key's copy still carries the complete recursion test.
+    // TRUE when every item was pasted (or the user stopped the rest); the numbers of
+    // failed and skipped items are left for the caller's report. targetChecked:
+    // CanDropOn has just accepted this target, so the checks it made are not made
+    // again key by key; each key's copy still carries the complete recursion test.
+    // A failed key copy leaves nothing of itself behind.
     BOOL Paste(const wchar_t* target, BOOL targetChecked = FALSE);
     int GetPasteFailures() const { return m_nPasteFailures; }
-    // The reason the first key that the last Paste refused gave (after CanDropOn,
-    // a road to the target that the key's copy found as it walked), and how many
-    // keys were refused; "" and 0 when none was.
-    const std::wstring& GetPasteRefusal() const { return m_strPasteRefusal; }
-    int GetPasteRefusals() const { return m_nPasteRefusals; }
+    // Items not tried because the user stopped the paste at a question.
+    int GetPasteSkipped() const { return m_nPasteSkipped; }
+    // What the first failed item of the last Paste says happened (a refusal of the
+    // target found by the key's copy as it walked, a key or value gone meanwhile, a
+    // name the registry refuses, a key that could not be read), and how many failed
+    // items had such an account; "" and 0 when none had.
+    const std::wstring& GetPasteReason() const { return m_strPasteReason; }
+    int GetPasteReasons() const { return m_nPasteReasons; }
+    BOOL IsPasteReasonARefusal() const { return m_bPasteReasonIsRefusal; }
     // Offers the new-bookmark dialog for each item in order, one dialog object for
     // all (the name accepted for one is proposed for the next); anything but OK
     // stops the run.
@@ -124,8 +129,10 @@ private:
     BYTE m_bMove = 0;
     BYTE m_bFromClipboard = 0;
     int m_nPasteFailures = 0;
-    std::wstring m_strPasteRefusal;
-    int m_nPasteRefusals = 0;
+    int m_nPasteSkipped = 0;
+    std::wstring m_strPasteReason;
+    int m_nPasteReasons = 0;
+    BOOL m_bPasteReasonIsRefusal = FALSE;
 };
 
 // A new movable zero-filled global block holding the text and its NUL; null when

@@ -26,9 +26,9 @@ HGLOBAL GlobalAllocString(std::wstring_view text)
 
 BOOL CRegItemList::CopyToClipboard() const
 {
-    // A list of no items is no list: it never reaches the clipboard.
-    if (m_nCount == 0)
-        return FALSE;
+    // A list of no items goes too (the values of a key that has none): it replaces
+    // what was there, so that a later paste pastes nothing older. Reading it back
+    // finds no list to paste.
     HGLOBAL block = nullptr;
     if (!WriteTo(&block))
         return FALSE;

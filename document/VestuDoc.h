@@ -88,10 +88,11 @@ public:
 
     // Item lists dropped or pasted on a key (VestuDocDrop.cpp): sets the list's move
     // flag, checks the target (a refusal is shown with OK and no icon), asks "Move"
-    // or "Copy" with the list's description and the key, and pastes. TRUE when every
-    // item was pasted; a paste where some failed says how many, then reports the
-    // failed write.
-    BOOL DropItems(CRegItemList& list, const wchar_t* targetKey, BOOL move);
+    // or "Copy" with the list's description and the key (unless ask is FALSE: the
+    // tree's paste), and pastes. TRUE when every item was pasted; a paste where some
+    // failed says how many, then what happened where that is known, and reports the
+    // failed write only where it is not.
+    BOOL DropItems(CRegItemList& list, const wchar_t* targetKey, BOOL move, BOOL ask = TRUE);
 
     // Value editing (VestuDocEdit.cpp). Both show the value editor and write what
     // it returns; a failed write is reported to the user.

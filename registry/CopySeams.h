@@ -16,5 +16,8 @@ using RegSetValueExFn = LONG(WINAPI*)(HKEY, LPCWSTR, DWORD, DWORD, const BYTE*, 
 extern RegCreateKeyExFn g_pfnCopyCreateKey;
 // Every value written by a copy, a value paste or a value rename.
 extern RegSetValueExFn g_pfnCopySetValue;
+// Called (when set) each time a copy has written one key's subkeys and values, with
+// the source key's handle: a test makes another writer act at that point.
+extern void (*g_pfnAfterKeyCopied)(HKEY source);
 
 }  // namespace seams

@@ -16,6 +16,7 @@
 #include <vector>
 
 class CSubKeyCount;
+struct CCopyStamps;
 
 class CEzReg : public CRegReader {
 public:
@@ -77,7 +78,18 @@ public:
     // Deletes a key by internal path unless it is protected (IsProtectedKeyPath).
     // When the registry denies access, offers to take the subtree over for the
     // Administrators group and tries once more; shows its own messages.
-    static BOOL DeleteKeyPath(const wchar_t* path);
+    // unchangedSince (after a move's copy): only keys still as that copy saw them
+    // are deleted; a key another program changed meanwhile stays with its subtree
+    // (and so do the keys above it), the user is told which, and the result is TRUE.
+    static BOOL DeleteKeyPath(const wchar_t* path, const CCopyStamps* unchangedSince = nullptr);
+    // DeleteKeyTree for what a copy saw (relative: this key's path below the top of
+    // that copy). TRUE when the key is gone. FALSE when it stays: m_lError 0 when it
+    // or a key below it changed (their relative paths added to changed), else the
+    // failed call's code.
+    BOOL DeleteUnchangedTree(const CCopyStamps& stamps, const std::wstring& relative,
+                             std::vector<std::wstring>& changed);
+    // The box that names the keys a move or rename kept because they changed.
+    static void ShowKeptChanges(const std::wstring& sourcePath, const std::vector<std::wstring>& changed);
     // TRUE when the key at path may be deleted or renamed: not the computer level, no
     // root, no direct child of LOCAL_MACHINE (IsProtectedKeyPath) and no root of a
     // loaded hive. Every command that deletes or renames a key asks this one test.
@@ -154,6 +166,8 @@ public:
                     std::wstring* writtenName = nullptr);
     // Renames a direct subkey (a copy and a delete) or a value of this key. A subkey
     // rename to a name another subkey has is FALSE with m_lError ERROR_ALREADY_EXISTS.
+    // A copy that fails part-way is removed again, the old key stays whole, and
+    // m_strFailure says why for the caller to show.
     BOOL RenameSubKey(const wchar_t* oldName, const wchar_t* newName);
     BOOL RenameValue(const wchar_t* oldName, const wchar_t* newName);
 
@@ -171,8 +185,19 @@ public:
     // While set, the counter's walk ends at its next key (not owned; may be null).
     const std::atomic<bool>* m_pCountStop = nullptr;
 
+    // Why the last paste or rename failed, in words for the user; "" when it did not
+    // fail or no more can be said than the write failed.
+    std::wstring m_strFailure;
+    // Set by a paste of several items before each key but the last: the question
+    // about a taken name then also offers Cancel, which skips this key and sets
+    // m_bPasteStopped so that the caller pastes no more.
+    BOOL m_bOfferStop = FALSE;
+    BOOL m_bPasteStopped = FALSE;
+
 private:
     BOOL OpenStepwise(REGSAM access);
+    // TRUE when the open key is a registry link (its link value).
+    BOOL IsLinkKey();
     // DeleteSubKeys' work; the first failure's code (enumeration or a subkey's deletion).
     LONG DeleteSubKeysReportingFirstError();
     // Deletes the subtree of a subkey whose name holds a null (CountedNames.h).

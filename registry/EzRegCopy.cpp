@@ -14,13 +14,17 @@
 #include "framework/Format.h"
 #include "framework/Handles.h"
 #include "framework/MsgBox.h"
+#include "framework/StrUtil.h"
 #include "framework/WaitCursor.h"
 #include "registry/CopySeams.h"
+#include "registry/CopyStamps.h"
 #include "registry/CountedNames.h"
 #include "registry/RegKeyPath.h"
+#include "res/resource.h"
 
 #include <commctrl.h>
 
+#include <cstring>
 #include <cwchar>
 #include <string>
 #include <vector>
@@ -49,6 +53,7 @@ namespace seams {
 
 RegCreateKeyExFn g_pfnCopyCreateKey = &RegCreateKeyExW;
 RegSetValueExFn g_pfnCopySetValue = &SetValueBytesExactly;
+void (*g_pfnAfterKeyCopied)(HKEY source) = nullptr;
 
 }  // namespace seams
 
@@ -91,8 +96,30 @@ LONG CreateCopyKey(HKEY parent, std::wstring_view name, REGSAM access, BOOL mayE
     return ERROR_SUCCESS;
 }
 
+// The guard is known by a token of its own written into it, not by its name alone:
+// a key that merely has the guard's name (one a paste that was killed left behind,
+// or the user's own) is copied like any other.
+struct GuardToken {
+    BYTE bytes[16] = {};
+};
+
+// TRUE when the key name below parent is the guard that holds this token.
+BOOL IsGuardKey(HKEY parent, const wchar_t* name, const GuardToken& token)
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(parent, name, 0, KEY_QUERY_VALUE | KEY_WOW64_64KEY, &key) != ERROR_SUCCESS)
+        return FALSE;
+    BYTE data[sizeof(token.bytes)] = {};
+    DWORD size = sizeof(data);
+    DWORD type = REG_NONE;
+    const LONG read = RegQueryValueExW(key, L"", nullptr, &type, data, &size);
+    RegCloseKey(key);
+    return read == ERROR_SUCCESS && type == REG_BINARY && size == sizeof(data) &&
+           std::memcmp(data, token.bytes, sizeof(data)) == 0;
+}
+
 // What a copy's walk carries from key to key. With a guard name set, the walk
-// stops as soon as it lists a subkey of exactly that name: the guard was made in
+// stops as soon as it lists the guard (that name, and its token): the guard was made in
 // the destination before the copy started, so meeting it means the walk has come
 // round to the destination by another road (a registry link, a key shown under two
 // roots) and would go on to copy its own copy without end.
@@ -102,9 +129,16 @@ LONG CreateCopyKey(HKEY parent, std::wstring_view name, REGSAM access, BOOL mayE
 // leads there, and following it would copy without end too.
 struct CopyWalk {
     const wchar_t* guardName = nullptr;
+    const GuardToken* guardToken = nullptr;
     BOOL metGuard = FALSE;
     size_t depth = 0;  // of the key being listed, below the top of the copy
     BOOL metLoop = FALSE;
+    // The path below the top of the copy of the key where the copy failed ("" the
+    // top itself), built as the failure unwinds.
+    std::wstring failedKey;
+    // For a move: what each source key looked like when it was copied.
+    CCopyStamps* stamps = nullptr;
+    std::wstring relative;  // of the key being copied, while stamps are kept
 };
 
 BOOL CopyTree(CEzReg& source, HKEY destParent, std::wstring_view newName, BOOL mayExist, CopyWalk& walk);
@@ -120,7 +154,7 @@ BOOL CopySubKeys(CEzReg& source, HKEY dest, BOOL mayExist, CopyWalk& walk)
     std::vector<std::wstring> names;
     for (BOOL more = source.FirstSubKey(); more; more = source.NextSubKey()) {
         if (walk.guardName != nullptr && wcscmp(source.m_szSubKeyName, walk.guardName) == 0 &&
-            !source.SubKeyNameHasNull()) {
+            !source.SubKeyNameHasNull() && IsGuardKey(source.m_hKey, source.m_szSubKeyName, *walk.guardToken)) {
             walk.metGuard = TRUE;
             source.m_lError = ERROR_CANTWRITE;
             return FALSE;
@@ -145,10 +179,16 @@ BOOL CopySubKeys(CEzReg& source, HKEY dest, BOOL mayExist, CopyWalk& walk)
                                                        counted)
                                 : ERROR_SUCCESS;
         CEzReg child(counted ? counted.Get() : source.m_hKey, counted ? nullptr : name.c_str());
-        if (opened != ERROR_SUCCESS || !CopyTree(child, dest, name, mayExist, walk)) {
+        const size_t parentLength = walk.relative.size();
+        if (walk.stamps != nullptr)
+            walk.relative += (parentLength == 0 ? name : L'\\' + name);
+        const BOOL copied = opened == ERROR_SUCCESS && CopyTree(child, dest, name, mayExist, walk);
+        walk.relative.resize(parentLength);
+        if (!copied) {
             source.m_lError = opened != ERROR_SUCCESS           ? opened
                               : child.m_lError != ERROR_SUCCESS ? child.m_lError
                                                                 : ERROR_CANTWRITE;
+            walk.failedKey = walk.failedKey.empty() ? ShownName(name) : ShownName(name) + L'\\' + walk.failedKey;
             --walk.depth;
             return FALSE;
         }
@@ -187,14 +227,19 @@ BOOL CopyTree(CEzReg& source, HKEY destParent, std::wstring_view newName, BOOL m
     }
     // One query gives both counts: the new key gets only the rights its content
     // needs, and an empty list is not enumerated at all.
-    DWORD subKeys = 0;
-    DWORD values = 0;
-    const LONG info = RegQueryInfoKeyW(source.m_hKey, nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr, &values,
-                                       nullptr, nullptr, nullptr, nullptr);
+    // The same query gives a move the key's last write time: read before any of the
+    // key's content, so that a change made while it is copied shows as a later time.
+    CKeyStamp stamp;
+    const LONG info = RegQueryInfoKeyW(source.m_hKey, nullptr, nullptr, nullptr, &stamp.subKeys, nullptr, nullptr,
+                                       &stamp.values, nullptr, nullptr, nullptr, &stamp.lastWrite);
     if (info != ERROR_SUCCESS) {
         source.m_lError = info;
         return FALSE;
     }
+    const DWORD subKeys = stamp.subKeys;
+    const DWORD values = stamp.values;
+    if (walk.stamps != nullptr)
+        walk.stamps->keys[walk.relative] = stamp;
     const REGSAM access = (subKeys > 0 ? KEY_CREATE_SUB_KEY : 0) | (values > 0 ? KEY_SET_VALUE : 0);
     CRegKey newKey;
     BOOL created = FALSE;
@@ -207,26 +252,33 @@ BOOL CopyTree(CEzReg& source, HKEY destParent, std::wstring_view newName, BOOL m
         return FALSE;
     if (values > 0 && !CopyValues(source, newKey.Get()))
         return FALSE;
+    if (seams::g_pfnAfterKeyCopied != nullptr)
+        seams::g_pfnAfterKeyCopied(source.m_hKey);
     return TRUE;
 }
 
 // The guard key of the recursion test: an empty key made in the destination under
-// a name that no subkey there has (the base, then " 01" to " 99"), removed again
-// with everything below it when the object goes, whatever happened meanwhile.
+// a name that no subkey there has (the base, then " 01" to " 99"), holding a token
+// that no other key has, and removed again with everything below it when the
+// object goes, whatever happened meanwhile. It is volatile where the registry
+// allows it, so that even a process killed during a paste leaves it only until the
+// registry is next loaded.
 class CRecursionGuard {
 public:
     // avoidName: a name the guard must not take (the name a copy is about to be
     // given in the same key), compared without regard to case.
     explicit CRecursionGuard(CEzReg& destination, const wchar_t* avoidName = nullptr) : m_destination(destination)
     {
-        m_made = destination.CreateUniqueSubKey(kRecursionGuardName, m_name);
-        if (m_made && avoidName != nullptr && _wcsicmp(m_name.c_str(), avoidName) == 0) {
-            // The first guard holds the name, so a second one takes another.
-            std::wstring other;
-            const BOOL madeOther = destination.CreateUniqueSubKey(kRecursionGuardName, other);
-            Remove();
-            m_made = madeOther;
-            m_name = madeOther ? other : std::wstring();
+        MakeToken();
+        if (destination.IsTopLevel() || !destination.EnsureOpen(KEY_CREATE_SUB_KEY))
+            return;
+        for (int i = 0; i < kUniqueSubKeyTries && !m_made; ++i) {
+            std::wstring candidate =
+                i == 0 ? std::wstring(kRecursionGuardName) : Format(L"%s %02d", kRecursionGuardName, i);
+            if (avoidName != nullptr && _wcsicmp(candidate.c_str(), avoidName) == 0)
+                continue;
+            if (Create(candidate))
+                m_name = std::move(candidate);
         }
     }
     ~CRecursionGuard() { Remove(); }
@@ -235,8 +287,45 @@ public:
 
     BOOL IsMade() const { return m_made; }
     const std::wstring& Name() const { return m_name; }
+    const GuardToken& Token() const { return m_token; }
 
 private:
+    void MakeToken()
+    {
+        static LONG s_serial = 0;
+        LARGE_INTEGER counter = {};
+        QueryPerformanceCounter(&counter);
+        const DWORD parts[4] = {GetCurrentProcessId(), static_cast<DWORD>(InterlockedIncrement(&s_serial)),
+                                counter.LowPart, static_cast<DWORD>(counter.HighPart) ^ GetTickCount()};
+        std::memcpy(m_token.bytes, parts, sizeof(m_token.bytes));
+    }
+
+    // Creates the key when no key of that name exists, and writes the token into it.
+    BOOL Create(const std::wstring& name)
+    {
+        for (DWORD options : {static_cast<DWORD>(REG_OPTION_VOLATILE), static_cast<DWORD>(REG_OPTION_NON_VOLATILE)}) {
+            HKEY key = nullptr;
+            DWORD disposition = 0;
+            const LONG result = RegCreateKeyExW(m_destination.m_hKey, name.c_str(), 0, nullptr, options,
+                                                KEY_SET_VALUE | KEY_WOW64_64KEY, nullptr, &key, &disposition);
+            if (result != ERROR_SUCCESS)
+                continue;  // a parent that takes no volatile key gets a plain one
+            if (disposition != REG_CREATED_NEW_KEY) {
+                RegCloseKey(key);
+                return FALSE;
+            }
+            m_made = TRUE;
+            const LONG written = RegSetValueExW(key, L"", 0, REG_BINARY, m_token.bytes, sizeof(m_token.bytes));
+            RegCloseKey(key);
+            if (written == ERROR_SUCCESS)
+                return TRUE;
+            m_name = name;
+            Remove();  // a guard that could not be told apart is no guard
+            return FALSE;
+        }
+        return FALSE;
+    }
+
     void Remove()
     {
         if (!m_made)
@@ -248,6 +337,7 @@ private:
 
     CEzReg& m_destination;
     std::wstring m_name;
+    GuardToken m_token;
     BOOL m_made = FALSE;
 };
 
@@ -264,15 +354,13 @@ std::vector<std::wstring> PathComponentsBelowRoot(const std::wstring& path)
     return components;
 }
 
-// TRUE when the source, open for enumeration, holds a key of exactly the guard's
-// name at the place where the destination lies below the destination's ancestor
+// TRUE when the source, open for enumeration, holds the guard (its token) at the place where the destination lies below the destination's ancestor
 // at that depth: <source>\<the last n names of the destination's path>\<guard>,
 // for n = 0 to all. That is the source itself, or a key above the destination,
 // reached by another road with the same names below it. A handful of opens, each
-// failing at once in the usual case; only an open that succeeds is confirmed by
-// the exact spelling, as the copy's own walk compares names.
+// failing at once in the usual case.
 BOOL GuardSeenBelowSource(CEzReg& source, const std::vector<std::wstring>& destinationComponents,
-                          const std::wstring& guardName)
+                          const std::wstring& guardName, const GuardToken& token)
 {
     std::wstring suffix;
     for (size_t n = 0; n <= destinationComponents.size(); ++n) {
@@ -281,14 +369,8 @@ BOOL GuardSeenBelowSource(CEzReg& source, const std::vector<std::wstring>& desti
             suffix = suffix.empty() ? name : name + L'\\' + suffix;
         }
         const std::wstring candidate = suffix.empty() ? guardName : suffix + L'\\' + guardName;
-        CEzReg probe(source.m_hKey, candidate.c_str());
-        if (!probe.IsAccessible())
-            continue;
-        CEzReg holder(source.m_hKey, suffix.c_str());
-        for (BOOL more = holder.FirstSubKey(); more; more = holder.NextSubKey()) {
-            if (wcscmp(holder.m_szSubKeyName, guardName.c_str()) == 0)
-                return TRUE;
-        }
+        if (IsGuardKey(source.m_hKey, candidate.c_str(), token))
+            return TRUE;
     }
     return FALSE;
 }
@@ -390,10 +472,12 @@ namespace {
 // most MAX_KEY_DEPTH deep, so only a registry link back to a key above leads
 // deeper: the search looks through the loop's keys down to that depth once and
 // no deeper, instead of recursing without end.
-BOOL FindSubKeyNamedBelow(CEzReg& key, const wchar_t* sought, size_t depth)
+// token (when given): only the key holding it counts, not any of the name.
+BOOL FindSubKeyNamedBelow(CEzReg& key, const wchar_t* sought, size_t depth, const GuardToken* token = nullptr)
 {
     for (BOOL more = key.FirstSubKey(); more; more = key.NextSubKey()) {
-        if (wcscmp(key.m_szSubKeyName, sought) == 0 && !key.SubKeyNameHasNull())
+        if (wcscmp(key.m_szSubKeyName, sought) == 0 && !key.SubKeyNameHasNull() &&
+            (token == nullptr || IsGuardKey(key.m_hKey, key.m_szSubKeyName, *token)))
             return TRUE;
         // A name holding a null, opened as text, would be another key's subtree.
         if (depth >= MAX_KEY_DEPTH || key.SubKeyNameHasNull())
@@ -401,7 +485,7 @@ BOOL FindSubKeyNamedBelow(CEzReg& key, const wchar_t* sought, size_t depth)
         wchar_t childName[CEzReg::kSubKeyNameCapacity];
         wcscpy_s(childName, key.m_szSubKeyName);
         CEzReg child(key.m_hKey, childName);
-        if (FindSubKeyNamedBelow(child, sought, depth + 1))
+        if (FindSubKeyNamedBelow(child, sought, depth + 1, token))
             return TRUE;
     }
     return FALSE;
@@ -447,7 +531,7 @@ BOOL CEzReg::CheckCopyTargetRoads(const std::vector<std::wstring>& sourcePaths, 
         // A source that cannot be opened has nothing below it; its copy fails anyway.
         if (!source.EnsureOpen(KEY_ENUMERATE_SUB_KEYS) || source.m_hKey == nullptr)
             continue;
-        if (GuardSeenBelowSource(source, components, guard.Name())) {
+        if (GuardSeenBelowSource(source, components, guard.Name(), guard.Token())) {
             errorText = kRelatedKeys;
             return FALSE;
         }
@@ -467,7 +551,7 @@ BOOL CEzReg::CheckCopyTarget(const wchar_t* sourcePath, std::wstring& errorText)
         return FALSE;
     }
     CEzReg source(sourcePath);
-    if (source.FindSubKeyNamed(guard.Name().c_str())) {
+    if (FindSubKeyNamedBelow(source, guard.Name().c_str(), 1, &guard.Token())) {
         errorText = kRelatedKeys;
         return FALSE;
     }
@@ -483,8 +567,14 @@ BOOL CEzReg::CopyTreeTo(HKEY destParent, const wchar_t* newName)
 BOOL CEzReg::CopyValueTo(const wchar_t* valueName, HKEY dest, const wchar_t* newName)
 {
     const wchar_t* name = valueName != nullptr ? valueName : L"";
-    if (!QueryValue(name))
+    if (!QueryValue(name)) {
+        // The read leaves only an open's failure: ask once more why the value was not read.
+        if (m_lError == ERROR_SUCCESS && m_hKey != nullptr)
+            m_lError = RegQueryValueExW(m_hKey, name, nullptr, nullptr, nullptr, nullptr);
+        if (m_lError == ERROR_SUCCESS)
+            m_lError = ERROR_CANTREAD;
         return FALSE;
+    }
     const LONG result = seams::g_pfnCopySetValue(dest, newName != nullptr ? newName : name, 0, m_dwType, m_pData,
                                                  m_dwDataSize);
     if (result != ERROR_SUCCESS) {
@@ -501,6 +591,7 @@ BOOL CEzReg::PasteKey(const wchar_t* sourcePath, BOOL move, std::wstring* writte
         writtenName->clear();
     if (refusal != nullptr)
         refusal->clear();
+    m_strFailure.clear();
     auto refuse = [refusal](const std::wstring& text) {
         ShowStatusText(text);
         if (refusal != nullptr)
@@ -520,35 +611,62 @@ BOOL CEzReg::PasteKey(const wchar_t* sourcePath, BOOL move, std::wstring* writte
     if (!EnsureOpen(access))
         return FALSE;
     CEzReg source(sourcePath);
+    // A key that went since it was copied or cut is told as such, before any question.
+    // The open is the one the copy goes on with.
+    if (!source.EnsureOpen(KEY_QUERY_VALUE | KEY_ENUMERATE_SUB_KEYS) && source.m_lError == ERROR_FILE_NOT_FOUND) {
+        m_lError = source.m_lError;
+        m_strFailure = Format(LoadStr(IDS_PASTED_KEY_GONE).c_str(), sourcePath);
+        return FALSE;
+    }
     const std::wstring leaf = source.GetKeyName();
     std::wstring newName;
     MakeUniqueSubKeyName(leaf.c_str(), newName);
-    if (newName != leaf &&
-        !AskYesNo(Format(L"The destination key already has a subkey named %s. The copy key name will be: %s. "
-                         L"\n\nDo you want to continue?",
-                         leaf.c_str(), newName.c_str())))
-        return TRUE;
+    if (newName != leaf) {
+        std::wstring question = Format(L"The destination key already has a subkey named %s. The copy key name will "
+                                       L"be: %s. \n\nDo you want to continue?",
+                                       leaf.c_str(), newName.c_str());
+        if (!m_bOfferStop) {
+            if (!AskYesNo(question))
+                return TRUE;
+        } else {
+            question += LoadStr(IDS_PASTE_STOP_HINT);
+            const int answer = AfxMessageBox(question, MB_YESNOCANCEL | MB_ICONQUESTION);
+            if (answer == IDCANCEL)
+                m_bPasteStopped = TRUE;
+            if (answer != IDYES)
+                return TRUE;
+        }
+    }
     // The guard lives for the copy alone and goes on every way out.
     CRecursionGuard guard(*this, newName.c_str());
     if (!guard.IsMade())
         return refuse(kGuardNotMade);
     CopyWalk walk;
     walk.guardName = guard.Name().c_str();
+    walk.guardToken = &guard.Token();
+    CCopyStamps stamps;
+    if (move)
+        walk.stamps = &stamps;
     if (!CopyTree(source, m_hKey, newName.c_str(), TRUE, walk)) {
         m_lError = source.m_lError;
-        if (!walk.metGuard && !walk.metLoop)
-            return FALSE;
-        // The walk came round to the destination, or to the source itself: the
-        // part copied so far is in a key of a name that was free, so all of it
-        // goes, and a move keeps its source.
+        // The part copied so far is in a key of a name that was free, so all of it
+        // goes, and a move keeps its source: a failed paste leaves nothing behind.
         CEzReg partial(m_hKey, newName.c_str());
         partial.DeleteKeyTree();
-        return refuse(walk.metGuard ? kRelatedKeys : kSourceLoops);
+        // The walk came round to the destination, or to the source itself.
+        if (walk.metGuard || walk.metLoop)
+            return refuse(walk.metGuard ? kRelatedKeys : kSourceLoops);
+        const std::wstring failedPath =
+            walk.failedKey.empty() ? std::wstring(sourcePath) : std::wstring(sourcePath) + L'\\' + walk.failedKey;
+        m_strFailure = Format(LoadStr(IDS_KEY_NOT_COPIED).c_str(), failedPath.c_str(),
+                              SystemErrorText(static_cast<DWORD>(m_lError)).c_str());
+        return FALSE;
     }
     if (writtenName != nullptr)
         *writtenName = newName;
-    // Only a whole copy lets a move delete its source.
-    return move ? DeleteKeyPath(sourcePath) : TRUE;
+    // Only a whole copy lets a move delete its source, and only what is still as
+    // the copy saw it.
+    return move ? DeleteKeyPath(sourcePath, &stamps) : TRUE;
 }
 
 BOOL CEzReg::PasteValue(const wchar_t* sourceKeyPath, const wchar_t* valueName, BOOL move,
@@ -556,6 +674,7 @@ BOOL CEzReg::PasteValue(const wchar_t* sourceKeyPath, const wchar_t* valueName, 
 {
     if (writtenName != nullptr)
         writtenName->clear();
+    m_strFailure.clear();
     if (IsTopLevel())
         return FALSE;
     // One handle both tells which names are taken and writes.
@@ -571,9 +690,21 @@ BOOL CEzReg::PasteValue(const wchar_t* sourceKeyPath, const wchar_t* valueName, 
         m_lError = error;
         return FALSE;
     }
+    // A name the registry would refuse is told as such, not as a denied write.
+    const std::wstring badName = CheckValueName(target.c_str());
+    if (!badName.empty()) {
+        m_lError = ERROR_INVALID_PARAMETER;
+        m_strFailure = Format(LoadStr(IDS_PASTED_NAME_REFUSED).c_str(), m_strPath.c_str(), badName.c_str());
+        return FALSE;
+    }
     CEzReg source(sourceKeyPath);
     if (!source.CopyValueTo(name, m_hKey, target.c_str())) {
         m_lError = source.m_lError;
+        // The value, or its key, went since it was copied or cut.
+        if (m_lError == ERROR_FILE_NOT_FOUND)
+            m_strFailure = *name == L'\0'
+                               ? Format(LoadStr(IDS_PASTED_DEFAULT_GONE).c_str(), sourceKeyPath)
+                               : Format(LoadStr(IDS_PASTED_VALUE_GONE).c_str(), name, sourceKeyPath);
         return FALSE;
     }
     if (writtenName != nullptr)
@@ -589,15 +720,58 @@ BOOL RemoveSubKey(CEzReg& parent, const wchar_t* name)
     return key.DeleteKeyTree();
 }
 
-// A complete copy under the new name, then the deletion of the old key.
+// The copy a rename makes: merging as CopyTreeTo does, keeping what it saw of each
+// source key for the deletion that follows, and, on failure, the failed key's path
+// below the source in failedKey.
+BOOL CopyForMove(CEzReg& source, HKEY destParent, const wchar_t* newName, CCopyStamps& stamps,
+                 std::wstring& failedKey)
+{
+    CopyWalk walk;
+    walk.stamps = &stamps;
+    const BOOL copied = CopyTree(source, destParent, newName, TRUE, walk);
+    failedKey = walk.failedKey;
+    return copied;
+}
+
+// The path of a key below the renamed one, as the user knows it.
+std::wstring RenamedKeyText(const CEzReg& parent, const wchar_t* oldName, const std::wstring& below)
+{
+    std::wstring text = parent.m_strPath.empty() ? std::wstring(oldName) : parent.m_strPath + L'\\' + oldName;
+    return below.empty() ? text : text + L'\\' + below;
+}
+
+// A rename whose copy failed removes what it wrote (the new name was free, so all
+// below it is this rename's) and says why; the old key is whole.
+BOOL FailRenameCopy(CEzReg& parent, CEzReg& source, const wchar_t* oldName, const wchar_t* written,
+                    const std::wstring& failedKey)
+{
+    parent.m_lError = source.m_lError != ERROR_SUCCESS ? source.m_lError : ERROR_CANTWRITE;
+    RemoveSubKey(parent, written);
+    parent.m_strFailure = Format(LoadStr(IDS_KEY_NOT_COPIED).c_str(), RenamedKeyText(parent, oldName, failedKey).c_str(),
+                                 SystemErrorText(static_cast<DWORD>(parent.m_lError)).c_str());
+    return FALSE;
+}
+
+// A complete copy under the new name, then the deletion of the old key, of what is
+// still as the copy saw it.
 BOOL MoveSubKey(CEzReg& parent, const wchar_t* oldName, const wchar_t* newName)
 {
     CEzReg source(parent.m_hKey, oldName);
-    if (!source.CopyTreeTo(parent.m_hKey, newName) || !source.DeleteKeyTree()) {
-        parent.m_lError = source.m_lError;
-        return FALSE;
+    CCopyStamps stamps;
+    std::wstring failedKey;
+    if (!CopyForMove(source, parent.m_hKey, newName, stamps, failedKey))
+        return FailRenameCopy(parent, source, oldName, newName, failedKey);
+    std::vector<std::wstring> changed;
+    if (source.DeleteUnchangedTree(stamps, std::wstring(), changed))
+        return TRUE;
+    if (!changed.empty() && source.m_lError == ERROR_SUCCESS) {
+        // The key has its new name; what another program wrote meanwhile stays
+        // under the old one.
+        CEzReg::ShowKeptChanges(RenamedKeyText(parent, oldName, std::wstring()), changed);
+        return TRUE;
     }
-    return TRUE;
+    parent.m_lError = source.m_lError;
+    return FALSE;
 }
 
 // The registry keeps the spelling a key was created with, so a change of case alone
@@ -613,14 +787,19 @@ BOOL RenameSubKeyCase(CEzReg& parent, const wchar_t* oldName, const wchar_t* new
 
     const HKEY hParent = parent.m_hKey;
     CEzReg original(hParent, oldName);
-    if (!original.CopyTreeTo(hParent, temporary.c_str())) {
-        parent.m_lError = original.m_lError;
-        RemoveSubKey(parent, temporary.c_str());  // a part copy this rename made; the original is whole
-        return FALSE;
-    }
+    CCopyStamps stamps;
+    std::wstring failedKey;
+    if (!CopyForMove(original, hParent, temporary.c_str(), stamps, failedKey))
+        return FailRenameCopy(parent, original, oldName, temporary.c_str(), failedKey);
     BOOL restored = FALSE;
     CEzReg copy(hParent, temporary.c_str());
-    if (!original.DeleteKeyTree()) {
+    std::vector<std::wstring> changed;
+    const BOOL deleted = original.DeleteUnchangedTree(stamps, std::wstring(), changed);
+    if (!deleted && !changed.empty() && original.m_lError == ERROR_SUCCESS) {
+        // Another program changed the original meanwhile: what it wrote stays there,
+        // and the whole copy stays in the temporary key, where the user finds it.
+        CEzReg::ShowKeptChanges(RenamedKeyText(parent, oldName, std::wstring()), changed);
+    } else if (!deleted) {
         // What is left of the original is completed again from the whole copy.
         parent.m_lError = original.m_lError;
         restored = copy.CopyTreeTo(hParent, oldName);
@@ -653,6 +832,7 @@ BOOL CEzReg::RenameSubKey(const wchar_t* oldName, const wchar_t* newName)
 {
     const wchar_t* from = oldName != nullptr ? oldName : L"";
     const wchar_t* to = newName != nullptr ? newName : L"";
+    m_strFailure.clear();
     if (wcscmp(from, to) == 0)
         return TRUE;
     if (IsTopLevel())

@@ -4,10 +4,13 @@
 #include "core/Utility.h"
 #include "framework/Format.h"
 #include "framework/MsgBox.h"
+#include "framework/StrUtil.h"
+#include "registry/CopyStamps.h"
 #include "registry/CountedNames.h"
 #include "registry/Ownership.h"
 #include "registry/RegKeyPath.h"
 #include "registry/RegistrySeams.h"
+#include "res/resource.h"
 
 #include <string>
 #include <vector>
@@ -118,7 +121,91 @@ BOOL CEzReg::CanModifyKeyPath(const wchar_t* path)
     return !key.IsLoadedHive();
 }
 
-BOOL CEzReg::DeleteKeyPath(const wchar_t* path)
+BOOL CEzReg::DeleteUnchangedTree(const CCopyStamps& stamps, const std::wstring& relative,
+                                 std::vector<std::wstring>& changed)
+{
+    if (m_hParent == nullptr || m_pszSubKey == nullptr || *m_pszSubKey == L'\0') {
+        m_lError = ERROR_INVALID_PARAMETER;
+        return FALSE;
+    }
+    Close();
+    m_bOpenLink = TRUE;  // a link is deleted as the link, as DeleteKeyTree does
+    const BOOL opened = EnsureOpen(kDeleteAccess);
+    m_bOpenLink = FALSE;
+    if (!opened) {
+        // Gone already: another program deleted what the copy holds.
+        if (m_lError == ERROR_FILE_NOT_FOUND) {
+            m_lError = ERROR_SUCCESS;
+            return TRUE;
+        }
+        return FALSE;
+    }
+    // The key's own stamp is read before anything below it goes: deleting a subkey
+    // changes its parent's last write time.
+    CKeyStamp now;
+    const LONG info = RegQueryInfoKeyW(m_hKey, nullptr, nullptr, nullptr, &now.subKeys, nullptr, nullptr, &now.values,
+                                       nullptr, nullptr, nullptr, &now.lastWrite);
+    if (info != ERROR_SUCCESS) {
+        m_lError = info;
+        Close();
+        return FALSE;
+    }
+    const auto seen = stamps.keys.find(relative);
+    const BOOL same = seen != stamps.keys.end() && CompareFileTime(&seen->second.lastWrite, &now.lastWrite) == 0 &&
+                      seen->second.subKeys == now.subKeys && seen->second.values == now.values;
+    // A link key has a time of its own, not its target's that the copy saw; deleting
+    // it takes nothing but the link.
+    if (!same && !IsLinkKey()) {
+        changed.push_back(relative);
+        m_lError = ERROR_SUCCESS;
+        Close();
+        return FALSE;
+    }
+    std::vector<std::wstring> names;
+    for (BOOL more = FirstSubKey(); more; more = NextSubKey())
+        names.emplace_back(m_szSubKeyName);
+    LONG firstError = m_lError;
+    BOOL keptBelow = firstError != ERROR_SUCCESS;
+    for (auto name = names.rbegin(); name != names.rend(); ++name) {
+        CEzReg child(m_hKey, name->c_str());
+        const std::wstring childRelative = relative.empty() ? *name : relative + L'\\' + *name;
+        if (!child.DeleteUnchangedTree(stamps, childRelative, changed)) {
+            keptBelow = TRUE;
+            if (firstError == ERROR_SUCCESS)
+                firstError = child.m_lError;
+        }
+    }
+    Close();
+    if (keptBelow) {
+        m_lError = firstError;
+        return FALSE;
+    }
+    const LONG result = seams::g_pfnRegDeleteKeyEx(m_hParent, m_pszSubKey, KEY_WOW64_64KEY, 0);
+    m_lError = result;
+    return result == ERROR_SUCCESS;
+}
+
+BOOL CEzReg::IsLinkKey()
+{
+    DWORD type = REG_NONE;
+    return m_hKey != nullptr &&
+           RegQueryValueExW(m_hKey, L"SymbolicLinkValue", nullptr, &type, nullptr, nullptr) == ERROR_SUCCESS &&
+           type == REG_LINK;
+}
+
+void CEzReg::ShowKeptChanges(const std::wstring& sourcePath, const std::vector<std::wstring>& changed)
+{
+    if (changed.empty())
+        return;
+    const std::wstring first = changed[0].empty() ? sourcePath : sourcePath + L'\\' + changed[0];
+    const std::wstring text =
+        changed.size() == 1 ? Format(LoadStr(IDS_MOVED_KEY_CHANGED).c_str(), first.c_str())
+                            : Format(LoadStr(IDS_MOVED_KEYS_CHANGED).c_str(), first.c_str(),
+                                     static_cast<int>(changed.size() - 1));
+    AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+}
+
+BOOL CEzReg::DeleteKeyPath(const wchar_t* path, const CCopyStamps* unchangedSince)
 {
     const std::wstring keyPath = path != nullptr ? path : L"";
     if (IsProtectedKeyPath(keyPath)) {
@@ -126,16 +213,30 @@ BOOL CEzReg::DeleteKeyPath(const wchar_t* path)
         return FALSE;
     }
     CEzReg key(keyPath);
-    if (key.DeleteKeyTree())
+    // After a move's copy only what is still as the copy saw it goes; a key another
+    // program changed meanwhile stays, and the user is told which.
+    std::vector<std::wstring> changed;
+    auto attempt = [&]() -> bool {
+        if (unchangedSince == nullptr)
+            return key.DeleteKeyTree() != FALSE;
+        changed.clear();
+        return key.DeleteUnchangedTree(*unchangedSince, std::wstring(), changed) != FALSE ||
+               (!changed.empty() && key.m_lError == ERROR_SUCCESS);
+    };
+    if (attempt()) {
+        ShowKeptChanges(keyPath, changed);
         return TRUE;
+    }
     // Only a denial can be helped by ownership; a key in use or already gone cannot.
     if (key.m_lError == ERROR_ACCESS_DENIED) {
         if (!AskYesNo(Format(kTakeOverQuestion, keyPath.c_str())))
             return FALSE;
         CDeleteTakeover takeover;
         if (takeover.Take(keyPath)) {
-            if (key.DeleteKeyTree())
+            if (attempt()) {
+                ShowKeptChanges(keyPath, changed);
                 return TRUE;
+            }
             // What is left keeps the security it had before.
             takeover.Restore();
         }

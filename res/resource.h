@@ -148,3 +148,4 @@
 #include "about.h"
 #include "countednames.h"
 #include "valueeditor.h"
+#include "copymove.h"

@@ -10,4 +10,3 @@
 #define IDS_KEY_NOT_DELETED 62401
 #define IDS_HIVE_NOT_DELETED 62402     // %s: the hive's path
 #define IDS_KEY_NAME_TAKEN 62403       // %s: the name typed
-#define IDS_PASTE_FAILED 62404         // %d of %d items

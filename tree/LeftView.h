@@ -280,6 +280,17 @@ private:
     int m_nWorkerMessages = 0;
     // The item shown with TVIS_CUT, or null; cleared when the item is deleted.
     HTREEITEM m_hCutItem = nullptr;
+    // What the paste update last read of the clipboard's item list, and the
+    // clipboard's sequence number then: the list is read again only once the
+    // clipboard changed, however large it is.
+    struct CClipboardState {
+        DWORD dwSequence = 0;
+        BOOL bRead = FALSE;
+        BOOL bIsList = FALSE;
+        BOOL bIsMove = FALSE;
+        std::wstring strFirstPath;
+    };
+    CClipboardState m_clipboard;
     // What a label edit renames, taken when it starts: the item (with its serial
     // number), its parent's path and its name then.
     struct CLabelEdit {

@@ -203,9 +203,12 @@ void CLeftView::OnEndLabelEdit(NMHDR* header, LRESULT* result)
         renamed = parent.RenameSubKey(edit.strOldName.c_str(), newName.c_str());
     }
     if (!renamed) {
-        // A bad name was refused with its reason by the rename itself.
+        // A bad name was refused with its reason by the rename itself; a copy that
+        // failed was removed again, and the rename says why.
         if (parent.m_lError == ERROR_ALREADY_EXISTS)
             AfxMessageBox(Format(LoadStr(IDS_KEY_NAME_TAKEN).c_str(), newName.c_str()), MB_OK | MB_ICONEXCLAMATION);
+        else if (!parent.m_strFailure.empty())
+            AfxMessageBox(parent.m_strFailure, MB_OK | MB_ICONEXCLAMATION);
         return;
     }
     SetItemText(item, newName);
@@ -417,30 +420,41 @@ void CLeftView::OnEditPaste()
     if (item == nullptr)
         return;
     CRegItemList list;
-    if (!list.GetFromClipboard(0))
+    CVestuDoc* document = GetDocument();
+    if (document == nullptr || !list.GetFromClipboard(0))
         return;
     const std::wstring target = GetItemPath(item);
     if (RefuseUnaddressableItem(item))
         return;
     const CTreeItemRef ref = MakeRef(item);
     const BOOL move = list.IsMove();
-    const BOOL pasted = list.Paste(target.c_str());
+    // The one test of the target that every paste and drop passes, and the same
+    // account of what failed; the tree's paste asks no question.
+    document->DropItems(list, target.c_str(), move, FALSE);
     // The paste's questions let other messages through: the item is found again.
-    if (list.GetPasteFailures() < list.GetCount() && Resolve(ref, item) && item != nullptr) {
+    if (list.GetPasteFailures() + list.GetPasteSkipped() < list.GetCount() && Resolve(ref, item) &&
+        item != nullptr) {
         RefreshItemNow(item, target);
         if (move)
             RemoveCutItemIfGone();
     }
-    if (!pasted)
-        AfxMessageBox(Format(LoadStr(IDS_PASTE_FAILED).c_str(), list.GetPasteFailures(), list.GetCount()),
-                      MB_OK | MB_ICONEXCLAMATION);
 }
 
 void CLeftView::OnUpdateEditPaste(CCmdUI* cmdUI)
 {
-    CRegItemList list;
-    const BOOL isList = list.GetFromClipboard(1);
-    FollowClipboardCut(isList, isList && list.IsMove(), isList ? list.GetItemPath(0) : std::wstring());
+    // Idle passes come with every key press: the list is read once per change of the
+    // clipboard, never once per pass.
+    const DWORD sequence = ::GetClipboardSequenceNumber();
+    if (!m_clipboard.bRead || sequence != m_clipboard.dwSequence) {
+        CRegItemList list;
+        m_clipboard.bRead = TRUE;
+        m_clipboard.dwSequence = sequence;
+        m_clipboard.bIsList = list.GetFromClipboard(1);
+        m_clipboard.bIsMove = m_clipboard.bIsList && list.IsMove();
+        m_clipboard.strFirstPath = m_clipboard.bIsList ? list.GetItemPath(0) : std::wstring();
+    }
+    const BOOL isList = m_clipboard.bIsList;
+    FollowClipboardCut(isList, m_clipboard.bIsMove, m_clipboard.strFirstPath);
     if (IsEditingLabel()) {
         cmdUI->Enable(::IsClipboardFormatAvailable(CF_TEXT) || ::IsClipboardFormatAvailable(CF_OEMTEXT));
         return;
@@ -478,7 +492,8 @@ void CLeftView::OnCopyValues()
         }
         list.AddItem(path, key.m_szValueName, kValueItem);
     }
-    // A key without values puts nothing on the clipboard.
+    // A key without values puts its empty list there too: a later paste then finds
+    // nothing to paste, rather than something copied before.
     list.CopyToClipboard();
 }
 

@@ -198,7 +198,10 @@ void CVestuView::CommitCellEdit()
         } else if (!EqualsNoCase(text, target.strName) && reg.SubKeyExists(text.c_str())) {
             ShowAbout(IDS_KEY_EXISTS, text);
         } else if (!reg.RenameSubKey(target.strName.c_str(), text.c_str())) {
-            ShowOperationFailed();
+            if (reg.m_strFailure.empty())
+                ShowOperationFailed();
+            else
+                AfxMessageBox(reg.m_strFailure, MB_OK | MB_ICONEXCLAMATION);
         } else {
             const int row = FindTargetRow(target);
             if (row >= 0)

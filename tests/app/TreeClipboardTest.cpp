@@ -8,6 +8,8 @@
 #include "registry/EzReg.h"
 #include "res/resource.h"
 
+#include <sddl.h>
+
 #include <algorithm>
 
 namespace treecommandstest {
@@ -139,7 +141,7 @@ TEST_F(TreeCommandsTest, APasteOfKeysThatWentMeanwhileSaysSoAndChangesNothing)
         testsupport::CapturedBoxes boxes(IDYES);
         Key('V', testsupport::kCtrl);
         ASSERT_EQ(1u, boxes.Texts().size());
-        EXPECT_NE(std::wstring::npos, boxes.Texts()[0].find(L"1 of 1 items could not be pasted")) << boxes.Texts()[0];
+        EXPECT_EQ(PathOf(L"Src") + L" no longer exists, so it was not pasted.", boxes.Texts()[0]);
         EXPECT_FALSE(m_key.HasSubKey(L"B\\Src"));
         EXPECT_TRUE(m_key.HasSubKey(L"B"));
         EXPECT_TRUE(ChildTexts(target).empty());
@@ -167,17 +169,179 @@ TEST_F(TreeCommandsTest, CopyValuesPutsEveryValueOfTheKeyAsAValueItem)
     std::sort(names.begin(), names.end());
     EXPECT_EQ((std::vector<std::wstring>{L"", L"none", L"number"}), names);
 
-    // A key without values, and copies where the document is at no key, leave the
-    // clipboard as it was.
-    testsupport::PutClipboardText(L"kept");
+    // A key without values puts its empty list there: what was copied before is
+    // gone, and there is nothing to paste.
+    Key('C', testsupport::kCtrl);  // the key Values itself, as a list
     Select(L"Empty");
     Key('C', testsupport::kCtrl | testsupport::kShift);
-    EXPECT_EQ(L"kept", testsupport::ClipboardText());
+    EXPECT_TRUE(CRegItemList::IsOnClipboard());
+    EXPECT_EQ(L"", testsupport::ClipboardText());
+    CRegItemList none;
+    EXPECT_FALSE(none.GetFromClipboard(0));
+    Select(L"");
+    PumpLikeLoop();
+    EXPECT_FALSE(MainMenuItem(ID_EDIT_PASTE).enabled);
+    Key('V', testsupport::kCtrl);
+    EXPECT_FALSE(m_key.HasSubKey(L"Values.2"));
+
+    // Copies where the document is at no key leave the clipboard as it was.
+    testsupport::PutClipboardText(L"kept");
     Document()->NavigateToKeyPath(nullptr, L"", TRUE);
     PumpLikeLoop();
     Key('C', testsupport::kCtrl);
     Key('C', testsupport::kCtrl | testsupport::kShift);
     EXPECT_EQ(L"kept", testsupport::ClipboardText());
+}
+
+TEST_F(TreeCommandsTest, ThePasteTestsItsTargetAsADropDoesAndShowsWhyItRefuses)
+{
+    ASSERT_TRUE(m_key.SetString(L"A\\Inner", L"v", L"x"));
+    ASSERT_TRUE(m_key.CreateSubKey(L"B"));
+    struct Case {
+        const char* what;
+        std::wstring keyPath;  // of the listed key
+        std::wstring name;
+        const wchar_t* target;
+        std::wstring box;
+    };
+    const Case cases[] = {
+        {"a root named by a list", L"", L"CURRENT_CONFIG", L"B", L"CURRENT_CONFIG can not be moved."},
+        {"a key into its own subkey", PathOf(L""), L"A", L"A\\Inner",
+         L"The destination key is a child of the source key"},
+    };
+    ASSERT_NE(nullptr, Open(PathOf(L"B")));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CRegItemList list;
+        list.AddItem(c.keyPath, c.name, 0);
+        ASSERT_TRUE(list.CopyToClipboard());
+        Select(c.target);
+        const std::vector<std::wstring> before = ChildTexts(m_tree->GetSelectedItem());
+        testsupport::CapturedBoxes boxes(IDYES);
+        Key('V', testsupport::kCtrl);
+        // The reason, in a box of its own; no question and nothing copied.
+        ASSERT_EQ(1u, boxes.Requests().size());
+        EXPECT_EQ(c.box, boxes.Requests()[0].text);
+        EXPECT_EQ(static_cast<UINT>(MB_OK), boxes.Requests()[0].type);
+        EXPECT_FALSE(m_key.HasSubKey(std::wstring(c.target) + L"\\" + c.name));
+        EXPECT_EQ(before, ChildTexts(m_tree->GetSelectedItem()));
+    }
+}
+
+// A list on the clipboard rendered on request, counting how often it is asked for.
+class CountedListSource : public COleDataSource {
+public:
+    explicit CountedListSource(const CRegItemList& list, int& renders) : m_list(list), m_renders(renders)
+    {
+        DelayRenderData(g_cfRegItemList);
+    }
+
+protected:
+    BOOL OnRenderGlobalData(const FORMATETC* format, HGLOBAL* block) override
+    {
+        ++m_renders;
+        return m_list.RenderGlobal(format, block);
+    }
+
+private:
+    const CRegItemList& m_list;
+    int& m_renders;
+};
+
+// Idle passes come with every key press: the paste command's state and the cut
+// mark come from a read of the list when the clipboard last changed, so that a
+// list of any size costs nothing at a pass that finds the clipboard unchanged.
+TEST_F(TreeCommandsTest, IdlePassesReadTheClipboardsListOncePerChange)
+{
+    ASSERT_TRUE(m_key.CreateSubKey(L"B"));
+    ASSERT_NE(nullptr, Open(PathOf(L"B")));
+    CRegItemList list;
+    list.SetMove(TRUE);
+    list.AddKey(PathOf(L"B").c_str());  // a key shown in the tree, cut by another program
+    int renders = 0;
+    ASSERT_TRUE((new CountedListSource(list, renders))->SetClipboard());
+    for (int pass = 0; pass < 5; ++pass)
+        PumpLikeLoop();
+    EXPECT_EQ(1, renders);
+    EXPECT_TRUE(IsCut(Item(L"B")));
+    EXPECT_TRUE(MainMenuItem(ID_EDIT_PASTE).enabled);
+    // A change is seen at the next pass.
+    testsupport::PutClipboardText(L"plain");
+    PumpLikeLoop();
+    EXPECT_EQ(nullptr, m_tree->GetCutItem());
+    EXPECT_FALSE(MainMenuItem(ID_EDIT_PASTE).enabled);
+}
+
+TEST_F(TreeCommandsTest, ARenameWhoseCopyFailsLeavesNoPartCopyAndSaysWhy)
+{
+    ASSERT_TRUE(m_key.SetString(L"Src\\Child", L"v", L"x"));
+    ASSERT_TRUE(m_key.SetString(L"Src\\Later", L"w", L"y"));
+    // A subkey nobody may open: the copy under the new name cannot be whole.
+    auto setAccess = [this](const wchar_t* sddl) {
+        PSECURITY_DESCRIPTOR descriptor = nullptr;
+        if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1, &descriptor, nullptr))
+            return false;
+        HKEY key = nullptr;
+        bool ok = RegOpenKeyExW(m_key.Key(), L"Src\\Later", 0, WRITE_DAC, &key) == ERROR_SUCCESS;
+        if (ok) {
+            ok = RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, descriptor) == ERROR_SUCCESS;
+            RegCloseKey(key);
+        }
+        LocalFree(descriptor);
+        return ok;
+    };
+    ASSERT_TRUE(setAccess(L"D:P"));
+    ASSERT_NE(nullptr, Open(PathOf(L"Src")));
+    HTREEITEM item = m_tree->GetSelectedItem();
+    testsupport::CapturedBoxes boxes(IDOK);
+    Key(VK_F2);
+    CommitLabel(L"Renamed");
+    PumpLikeLoop();
+    ASSERT_TRUE(setAccess(L"D:(A;OICI;KA;;;WD)"));
+    ASSERT_EQ(1u, boxes.Texts().size());
+    EXPECT_EQ(0u, boxes.Texts()[0].find(PathOf(L"Src\\Later") + L" could not be copied, so nothing was changed.\n"))
+        << boxes.Texts()[0];
+    EXPECT_FALSE(m_key.HasSubKey(L"Renamed"));
+    EXPECT_TRUE(m_key.HasSubKey(L"Src\\Child"));
+    EXPECT_TRUE(m_key.HasSubKey(L"Src\\Later"));
+    EXPECT_EQ(L"Src", m_tree->GetItemText(item));
+}
+
+// The keyboard as the user presses it: real key events through the system's input
+// queue, one at a time, each handled by the program's loop before the next.
+void TypeRealKey(UINT key, bool up)
+{
+    INPUT input = {};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = static_cast<WORD>(key);
+    input.ki.wScan = static_cast<WORD>(MapVirtualKeyW(key, MAPVK_VK_TO_VSC));
+    input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+    SendInput(1, &input, sizeof(input));
+    for (int round = 0; round < 10; ++round) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+        PumpLikeLoop();
+    }
+}
+
+TEST_F(TreeCommandsTest, CtrlVTypedOnTheKeyboardShowsWhyThePasteIsRefused)
+{
+    ASSERT_TRUE(m_key.CreateSubKey(L"B"));
+    CRegItemList list;
+    list.AddItem(L"", L"CURRENT_CONFIG", 0);
+    ASSERT_TRUE(list.CopyToClipboard());
+    ASSERT_NE(nullptr, Open(PathOf(L"B")));
+    ShowWindow(*m_frame, SW_SHOW);
+    SetForegroundWindow(*m_frame);
+    SetFocus(m_tree->m_hWnd);
+    PumpLikeLoop();
+    testsupport::CapturedBoxes boxes(IDOK);
+    TypeRealKey(VK_CONTROL, false);
+    TypeRealKey('V', false);
+    TypeRealKey('V', true);
+    TypeRealKey(VK_CONTROL, true);
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return !boxes.Requests().empty(); }, 10000));
+    EXPECT_EQ((std::vector<std::wstring>{L"CURRENT_CONFIG can not be moved."}), boxes.Texts());
+    EXPECT_FALSE(m_key.HasSubKey(L"B\\CURRENT_CONFIG"));
 }
 
 }  // namespace

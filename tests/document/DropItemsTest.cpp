@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -93,7 +94,42 @@ TEST_F(DropItemsTest, APasteWhereSomeItemsFailedSaysHowManyAndIsAFailure)
     const std::vector<std::wstring> texts = boxes.Texts();
     ASSERT_EQ(texts.size(), 3u);
     EXPECT_EQ(texts[1], L"2 of 3 items could not be pasted.");
-    EXPECT_EQ(texts[2].rfind(L"Registry changes were not saved.", 0), 0u) << texts[2];
+    // What happened to them, not advice about permissions that were never refused.
+    EXPECT_EQ(texts[2], L"The value Vanished no longer exists in " + Key(L"A") +
+                            L", so it was not pasted.\n\n1 more items could not be pasted either.");
+}
+
+TEST_F(DropItemsTest, EachFailureSaysWhatHappenedAndAFailedKeyCopyLeavesNothing)
+{
+    ASSERT_TRUE(m_scratch.SetString(L"Src\\Deep", L"d", L"x"));
+    const std::wstring longName(CEzReg::kMaxValueNameLength, L'n');
+    ASSERT_TRUE(m_scratch.SetString(L"B", longName.c_str(), L"long"));
+    struct Case {
+        const char* what;
+        std::function<void(CRegItemList&)> fill;
+        std::wstring box;
+    };
+    const Case cases[] = {
+        {"a value gone since it was copied", [&](CRegItemList& l) { l.AddItem(Key(L"A"), L"Gone", 1); },
+         L"The value Gone no longer exists in " + Key(L"A") + L", so it was not pasted."},
+        {"a value whose name would be too long in the target",
+         [&](CRegItemList& l) { l.AddItem(Key(L"B"), longName, 1); },
+         L"The value cannot be pasted into " + Key(L"B") +
+             L" under the name it would get there. A value name cannot be longer than 16383 characters."},
+        {"a key gone since it was copied", [&](CRegItemList& l) { l.AddKey(Key(L"Gone").c_str()); },
+         Key(L"Gone") + L" no longer exists, so it was not pasted."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CRegItemList list;
+        c.fill(list);
+        testsupport::CapturedBoxes boxes(IDYES);
+        EXPECT_FALSE(m_doc.DropItems(list, Key(L"B").c_str(), FALSE));
+        const std::vector<std::wstring> texts = boxes.Texts();
+        ASSERT_EQ(texts.size(), 2u);  // the question, then what happened
+        EXPECT_EQ(texts[1], c.box);
+        EXPECT_EQ(boxes.Requests()[1].type, static_cast<UINT>(MB_OK | MB_ICONEXCLAMATION));
+    }
 }
 
 namespace {

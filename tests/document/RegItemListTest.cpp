@@ -227,9 +227,13 @@ TEST(RegItemListClipboard, CopiesBothFormatsAndReadsThemBack)
     CRegItemList none;
     EXPECT_FALSE(none.GetFromClipboard(0));
     EXPECT_EQ(none.GetCount(), 0);
-    // And an empty list is never put there.
-    EXPECT_FALSE(CRegItemList().CopyToClipboard());
-    EXPECT_FALSE(CRegItemList::IsOnClipboard());
+    // An empty list replaces what was there, and reads back as no list: nothing
+    // older is left to paste.
+    EXPECT_TRUE(CRegItemList().CopyToClipboard());
+    EXPECT_TRUE(CRegItemList::IsOnClipboard());
+    EXPECT_EQ(ClipboardText(), L"");
+    EXPECT_FALSE(none.GetFromClipboard(0));
+    EXPECT_EQ(none.GetCount(), 0);
 }
 
 TEST(RegItemListTexts, ItemPathsAddKeyAndDescriptions)
@@ -336,6 +340,7 @@ TEST(RegItemListPaste, CutAndPasteLeavesTheNewPlacesOnTheClipboard)
     scratch.SetString(L"Src\\One", L"v", L"1");
     scratch.SetString(L"Src\\Two", L"v", L"2");
     scratch.SetString(L"Src", L"val", L"3");
+    scratch.SetString(L"Src", L"", L"default");
     scratch.CreateSubKey(L"Dst\\Two");  // taken: the pasted key becomes Two.2
     scratch.CreateSubKey(L"Again");
     const std::wstring src = scratch.Path() + L"\\Src";
@@ -345,6 +350,7 @@ TEST(RegItemListPaste, CutAndPasteLeavesTheNewPlacesOnTheClipboard)
     cut.AddKey(src.c_str(), L"One");
     cut.AddKey(src.c_str(), L"Two");
     cut.AddItem(src, L"val", 1);
+    cut.AddItem(src, L"", 1);  // the default value: written under its own empty name
     cut.AddKey(src.c_str(), L"Missing");
     cut.SetMove(TRUE);
     ASSERT_TRUE(cut.CopyToClipboard());
@@ -365,8 +371,11 @@ TEST(RegItemListPaste, CutAndPasteLeavesTheNewPlacesOnTheClipboard)
     CRegItemList after;
     ASSERT_TRUE(after.GetFromClipboard(0));
     EXPECT_FALSE(after.IsMove());
-    EXPECT_EQ(Items(after), (std::vector<ItemRow>{
-                                {dst, L"One", 0}, {dst, L"Two.2", 0}, {dst, L"val", 1}, {src, L"Missing", 0}}));
+    EXPECT_EQ(Items(after), (std::vector<ItemRow>{{dst, L"One", 0},
+                                                  {dst, L"Two.2", 0},
+                                                  {dst, L"val", 1},
+                                                  {dst, L"", 1},
+                                                  {src, L"Missing", 0}}));
 
     // The list now copies: a second paste leaves the first copies where they are.
     const std::wstring again = scratch.Path() + L"\\Again";
@@ -492,4 +501,23 @@ TEST(RegItemListFormat, GeneratedBlocksFromTheClipboard)
     }
     EXPECT_GT(accepted, 50);
     EXPECT_GT(pastes, 0);
+}
+
+TEST(RegItemListPaste, CancelAtANameQuestionStopsTheRestOfThePaste)
+{
+    testsupport::ScratchKey scratch(L"ClipStop");
+    scratch.SetString(L"K", L"v", L"k");
+    const std::wstring parent = scratch.Path();
+    CRegItemList copies;
+    for (int i = 0; i < 4; ++i)
+        copies.AddKey(parent.c_str(), L"K");
+    testsupport::CapturedBoxes boxes(IDCANCEL);
+    EXPECT_TRUE(copies.Paste(parent.c_str()));
+    // One question, offering the stop; nothing copied, nothing counted as failed.
+    ASSERT_EQ(boxes.Requests().size(), 1u);
+    EXPECT_EQ(boxes.Requests()[0].type, static_cast<UINT>(MB_YESNOCANCEL | MB_ICONQUESTION));
+    EXPECT_NE(boxes.Requests()[0].text.find(L"K.2"), std::wstring::npos);
+    EXPECT_EQ(copies.GetPasteFailures(), 0);
+    EXPECT_EQ(copies.GetPasteSkipped(), 3);
+    EXPECT_FALSE(KeyExists(scratch.Key(), L"K.2"));
 }

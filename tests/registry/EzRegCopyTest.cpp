@@ -273,7 +273,7 @@ TEST(CheckCopyTarget, FindsTheDestinationInsideTheSourceUnderAnotherRoot)
     EXPECT_EQ((Dump{L"K \\", L"K \\A", L"K \\A\\B"}), testsupport::DumpKey(scratch.Key(), L""));
 }
 
-TEST(CheckCopyTarget, GuardNameIsMadeUniqueAndSoughtExactly)
+TEST(CheckCopyTarget, GuardNameIsMadeUniqueAndTheGuardKnownByWhatItHolds)
 {
     ScratchKey scratch(L"Guard");
     const std::wstring guard01 = std::wstring(kGuard) + L" 01";
@@ -289,9 +289,9 @@ TEST(CheckCopyTarget, GuardNameIsMadeUniqueAndSoughtExactly)
         // The guard's name differs from a source key's only in case: no relation.
         {{}, {L"Deep\\tolvaren-copykey-infinite-recursion-guard"}, L""},
         // The base is taken in the destination, so the guard is "... 01"; a source
-        // key of exactly that name looks like the guard itself.
-        {{kGuard}, {L"Deep\\" + guard01}, L"The source and destination keys are related so that recursive copy "
-                                          L"is not allowed."},
+        // key of exactly that name is still not the guard, which the test knows by
+        // what it wrote into it.
+        {{kGuard}, {L"Deep\\" + guard01}, L""},
         {allGuards, {}, L"Failed to create subkey of the destination key."},
     };
     for (const Case& c : cases) {
@@ -854,8 +854,13 @@ TEST(CopyFailure, NothingIsLostWhenAnOperationFailsPartWay)
         }
         EXPECT_FALSE(result);
         EXPECT_EQ(before, testsupport::DumpKey(scratch.Key(), L"Src"));
-        // No temporary key of a case-only rename is left behind.
+        // No temporary key of a case-only rename is left behind, and no part copy:
+        // only a copy that was whole stays, beside a source that could not go.
         EXPECT_FALSE(scratch.HasSubKey(L"x"));
+        if (wcsstr(c.what, L"whose delete fails") == nullptr) {
+            EXPECT_FALSE(scratch.HasSubKey(L"Renamed"));
+            EXPECT_FALSE(scratch.HasSubKey(L"Dest\\Src"));
+        }
     }
 }
 

@@ -1,0 +1,12 @@
+// Texts of the copy, move, rename and paste of keys and values (63152-63199).
+#pragma once
+
+#define IDS_KEY_NOT_COPIED 63152       // %s: the key that could not be copied; %s: the system's text
+#define IDS_MOVED_KEY_CHANGED 63153    // %s: the key another program changed during a move or rename
+#define IDS_MOVED_KEYS_CHANGED 63154   // %s: the first such key; %d: how many others
+#define IDS_PASTED_KEY_GONE 63155      // %s: the key's path
+#define IDS_PASTED_VALUE_GONE 63156    // %s: the value's name; %s: its key's path
+#define IDS_PASTED_DEFAULT_GONE 63157  // %s: the key's path
+#define IDS_PASTED_NAME_REFUSED 63158  // %s: the target key; %s: the reason the name is refused
+#define IDS_PASTE_STOP_HINT 63159      // appended to the taken-name question of a paste of several items
+#define IDS_PASTE_MORE_FAILED 63160    // %s: the first failure's text; %d: how many other items failed

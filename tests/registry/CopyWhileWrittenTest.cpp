@@ -1,0 +1,302 @@
+// Moves, renames and pastes while another writer works on the source, and what a
+// failed copy leaves: a move deletes only what is still as it was copied, a copy
+// that fails part-way is removed again and says which key stopped it, a paste that
+// cannot happen says why, and the recursion guard is told apart from keys that only
+// share its name.
+#include "registry/EzReg.h"
+
+#include "framework/Format.h"
+#include "framework/StrUtil.h"
+#include "registry/CopySeams.h"
+#include "res/resource.h"
+#include "tests/TestSupport.h"
+#include "tests/registry/RegistryDump.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using testsupport::CapturedBoxes;
+using testsupport::Dump;
+using testsupport::ScratchKey;
+
+const wchar_t kGuard[] = L"Tolvaren-CopyKey-Infinite-Recursion-Guard";
+
+// Runs the action each time a copy has written one key, with the number of that
+// step (from 1; the copy goes depth first, a key after the keys below it).
+class AfterKeyCopied {
+public:
+    explicit AfterKeyCopied(std::function<void(int step)> action)
+    {
+        s_action = std::move(action);
+        s_step = 0;
+        seams::g_pfnAfterKeyCopied = [](HKEY) { s_action(++s_step); };
+    }
+    ~AfterKeyCopied()
+    {
+        seams::g_pfnAfterKeyCopied = nullptr;
+        s_action = nullptr;
+    }
+    AfterKeyCopied(const AfterKeyCopied&) = delete;
+    AfterKeyCopied& operator=(const AfterKeyCopied&) = delete;
+
+private:
+    static inline std::function<void(int)> s_action;
+    static inline int s_step = 0;
+};
+
+// Another writer: a thread of its own, with handles of its own, done before the
+// copy goes on.
+void OnOtherThread(const std::function<void()>& work)
+{
+    std::thread writer(work);
+    writer.join();
+}
+
+// Src: two values, Child with Grand below it, and Empty. The copy finishes Grand
+// first (step 1), then Child (2), Empty (3) and Src (4).
+void BuildSource(const ScratchKey& scratch)
+{
+    ASSERT_TRUE(scratch.SetString(L"Src", L"top", L"t"));
+    ASSERT_TRUE(scratch.SetDword(L"Src", L"n", 1));
+    ASSERT_TRUE(scratch.SetString(L"Src\\Child", L"c", L"child data"));
+    ASSERT_TRUE(scratch.SetString(L"Src\\Child\\Grand", L"Path", L"old"));
+    ASSERT_TRUE(scratch.CreateSubKey(L"Src\\Empty"));
+    ASSERT_TRUE(scratch.CreateSubKey(L"Dest"));
+}
+
+std::wstring StringValue(const ScratchKey& scratch, const std::wstring& relative, const wchar_t* name)
+{
+    wchar_t data[128] = {};
+    DWORD size = sizeof(data) - sizeof(wchar_t);
+    if (RegGetValueW(scratch.Key(), relative.c_str(), name, RRF_RT_REG_SZ, nullptr, data, &size) != ERROR_SUCCESS)
+        return L"<missing>";
+    return data;
+}
+
+}  // namespace
+
+TEST(CopyWhileWritten, AMoveOrRenameKeepsEverySourceKeyAnotherProgramChangedDuringTheCopy)
+{
+    struct Write {
+        const char* what;
+        const wchar_t* key;  // the key written, below the scratch key
+        std::function<void(const ScratchKey&)> write;
+        std::function<void(const ScratchKey&)> check;  // the write is still there
+    };
+    const Write writes[] = {
+        {"a value added to a key already copied", L"Src\\Child\\Grand",
+         [](const ScratchKey& s) { ASSERT_TRUE(s.SetString(L"Src\\Child\\Grand", L"late", L"new")); },
+         [](const ScratchKey& s) { EXPECT_EQ(L"new", StringValue(s, L"Src\\Child\\Grand", L"late")); }},
+        {"a value of a key already copied written again", L"Src\\Child\\Grand",
+         [](const ScratchKey& s) { ASSERT_TRUE(s.SetString(L"Src\\Child\\Grand", L"Path", L"newer")); },
+         [](const ScratchKey& s) { EXPECT_EQ(L"newer", StringValue(s, L"Src\\Child\\Grand", L"Path")); }},
+        {"a subkey added where the copy had listed the subkeys", L"Src\\Child",
+         [](const ScratchKey& s) { ASSERT_TRUE(s.SetString(L"Src\\Child\\Added", L"a", L"added")); },
+         [](const ScratchKey& s) { EXPECT_EQ(L"added", StringValue(s, L"Src\\Child\\Added", L"a")); }},
+    };
+    for (const Write& w : writes) {
+        for (bool rename : {false, true}) {
+            SCOPED_TRACE(testing::Message() << w.what << (rename ? ", rename" : ", move"));
+            ScratchKey scratch(L"MoveWritten");
+            BuildSource(scratch);
+            const Dump before = testsupport::DumpKey(scratch.Key(), L"Src");
+            CapturedBoxes boxes(IDYES);
+            BOOL result = FALSE;
+            {
+                AfterKeyCopied writer([&](int step) {
+                    if (step == 1)
+                        OnOtherThread([&] { w.write(scratch); });
+                });
+                if (rename) {
+                    CEzReg parent(scratch.Path());
+                    result = parent.RenameSubKey(L"Src", L"Renamed");
+                } else {
+                    CEzReg destination(scratch.Path() + L"\\Dest");
+                    result = destination.PasteKey((scratch.Path() + L"\\Src").c_str(), TRUE);
+                }
+            }
+            // The copy is whole as it was read; what was written meanwhile is still
+            // in the source, with the keys above it; the keys left as they were
+            // copied are gone from there.
+            EXPECT_TRUE(result);
+            EXPECT_EQ(before, testsupport::DumpKey(scratch.Key(), rename ? L"Renamed" : L"Dest\\Src"));
+            w.check(scratch);
+            EXPECT_FALSE(scratch.HasSubKey(L"Src\\Empty"));
+            EXPECT_TRUE(scratch.HasSubKey(L"Src\\Child\\Grand"));
+            ASSERT_EQ(1u, boxes.Texts().size());
+            EXPECT_EQ(Format(LoadStr(IDS_MOVED_KEY_CHANGED).c_str(), (scratch.Path() + L"\\" + w.key).c_str()),
+                      boxes.Texts()[0]);
+        }
+    }
+}
+
+TEST(CopyWhileWritten, AMoveOfAnUnchangedKeyDeletesItWholeAndSaysNothing)
+{
+    ScratchKey scratch(L"MoveQuiet");
+    BuildSource(scratch);
+    const Dump before = testsupport::DumpKey(scratch.Key(), L"Src");
+    CapturedBoxes boxes(IDYES);
+    CEzReg destination(scratch.Path() + L"\\Dest");
+    EXPECT_TRUE(destination.PasteKey((scratch.Path() + L"\\Src").c_str(), TRUE));
+    EXPECT_FALSE(scratch.HasSubKey(L"Src"));
+    EXPECT_EQ(before, testsupport::DumpKey(scratch.Key(), L"Dest\\Src"));
+    EXPECT_TRUE(boxes.Texts().empty());
+}
+
+// A key deleted by another program after the copy listed it but before the copy
+// reached it ends the copy: what the copy wrote goes again, the source stays (less
+// what the other program deleted), and the failure names the key.
+TEST(CopyWhileWritten, ACopyThatFailsPartWayLeavesNothingAndNamesTheKey)
+{
+    struct Road {
+        const char* what;
+        std::function<BOOL(const ScratchKey&, std::wstring& failure)> run;
+        const wchar_t* leftOut;  // where the part copy would be
+    };
+    const Road roads[] = {
+        {"rename",
+         [](const ScratchKey& s, std::wstring& failure) {
+             CEzReg parent(s.Path());
+             const BOOL renamed = parent.RenameSubKey(L"Src", L"Renamed");
+             failure = parent.m_strFailure;
+             return renamed;
+         },
+         L"Renamed"},
+        {"case-only rename",
+         [](const ScratchKey& s, std::wstring& failure) {
+             CEzReg parent(s.Path());
+             const BOOL renamed = parent.RenameSubKey(L"Src", L"SRC");
+             failure = parent.m_strFailure;
+             return renamed;
+         },
+         L"x"},
+        {"paste of a copy",
+         [](const ScratchKey& s, std::wstring& failure) {
+             CEzReg destination(s.Path() + L"\\Dest");
+             const BOOL pasted = destination.PasteKey((s.Path() + L"\\Src").c_str(), FALSE);
+             failure = destination.m_strFailure;
+             return pasted;
+         },
+         L"Dest\\Src"},
+        {"paste of a move",
+         [](const ScratchKey& s, std::wstring& failure) {
+             CEzReg destination(s.Path() + L"\\Dest");
+             const BOOL pasted = destination.PasteKey((s.Path() + L"\\Src").c_str(), TRUE);
+             failure = destination.m_strFailure;
+             return pasted;
+         },
+         L"Dest\\Src"},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.what);
+        ScratchKey scratch(L"CopyFails");
+        BuildSource(scratch);
+        CapturedBoxes boxes(IDYES);
+        std::wstring failure;
+        BOOL result = TRUE;
+        {
+            AfterKeyCopied deleter([&](int step) {
+                if (step == 1)
+                    OnOtherThread([&] { RegDeleteTreeW(scratch.Key(), L"Src\\Empty"); });
+            });
+            result = road.run(scratch, failure);
+        }
+        EXPECT_FALSE(result);
+        EXPECT_FALSE(scratch.HasSubKey(road.leftOut));
+        EXPECT_EQ(L"child data", StringValue(scratch, L"Src\\Child", L"c"));
+        EXPECT_EQ(L"old", StringValue(scratch, L"Src\\Child\\Grand", L"Path"));
+        EXPECT_EQ(L"t", StringValue(scratch, L"Src", L"top"));
+        EXPECT_EQ(Format(LoadStr(IDS_KEY_NOT_COPIED).c_str(), (scratch.Path() + L"\\Src\\Empty").c_str(),
+                         SystemErrorText(ERROR_FILE_NOT_FOUND).c_str()),
+                  failure);
+        EXPECT_TRUE(boxes.Texts().empty());  // the callers show the failure
+    }
+}
+
+TEST(CopyWhileWritten, APasteThatCannotHappenSaysWhatReallyHappened)
+{
+    ScratchKey scratch(L"PasteWhy");
+    const std::wstring longName(CEzReg::kMaxValueNameLength, L'v');
+    ASSERT_TRUE(scratch.SetString(L"From", longName.c_str(), L"long"));
+    ASSERT_TRUE(scratch.SetString(L"From", L"here", L"h"));
+    const std::wstring from = scratch.Path() + L"\\From";
+    struct Case {
+        const char* what;
+        std::function<BOOL(CEzReg&)> paste;
+        std::wstring failure;
+    };
+    const Case cases[] = {
+        {"a value that no longer exists",
+         [&](CEzReg& target) { return target.PasteValue(from.c_str(), L"gone", FALSE); },
+         Format(LoadStr(IDS_PASTED_VALUE_GONE).c_str(), L"gone", from.c_str())},
+        {"a default value that no longer exists",
+         [&](CEzReg& target) { return target.PasteValue(from.c_str(), L"", TRUE); },
+         Format(LoadStr(IDS_PASTED_DEFAULT_GONE).c_str(), from.c_str())},
+        {"a value of a key that no longer exists",
+         [&](CEzReg& target) { return target.PasteValue((from + L"\\Gone").c_str(), L"here", FALSE); },
+         Format(LoadStr(IDS_PASTED_VALUE_GONE).c_str(), L"here", (from + L"\\Gone").c_str())},
+        {"a key that no longer exists",
+         [&](CEzReg& target) { return target.PasteKey((from + L"\\Gone").c_str(), TRUE); },
+         Format(LoadStr(IDS_PASTED_KEY_GONE).c_str(), (from + L"\\Gone").c_str())},
+        // Into its own key the longest name would get ".copy" added.
+        {"a value whose name would grow too long",
+         [&](CEzReg& target) { return target.PasteValue(from.c_str(), longName.c_str(), FALSE); },
+         Format(LoadStr(IDS_PASTED_NAME_REFUSED).c_str(), from.c_str(),
+                CEzReg::CheckValueName((longName + L".copy").c_str()).c_str())},
+    };
+    const Dump before = testsupport::DumpKey(scratch.Key(), L"");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CapturedBoxes boxes(IDYES);
+        CEzReg target(from);
+        EXPECT_FALSE(c.paste(target));
+        EXPECT_EQ(c.failure, target.m_strFailure);
+        EXPECT_TRUE(boxes.Texts().empty());
+        EXPECT_EQ(before, testsupport::DumpKey(scratch.Key(), L""));
+    }
+}
+
+// A key that only has the guard's name (left by a paste that was killed, or made by
+// the user) is copied like any other; the guard of a paste is the one it made.
+TEST(CopyWhileWritten, AKeyNamedLikeTheGuardIsNoGuard)
+{
+    for (BOOL move : {FALSE, TRUE}) {
+        ScratchKey scratch(L"GuardName");
+        ASSERT_TRUE(scratch.SetString(std::wstring(L"Src\\") + kGuard, L"mine", L"kept"));
+        ASSERT_TRUE(scratch.CreateSubKey(L"Dest"));
+        const Dump before = testsupport::DumpKey(scratch.Key(), L"Src");
+        CEzReg check(scratch.Path() + L"\\Dest");
+        std::wstring error = L"unchanged";
+        EXPECT_TRUE(check.CheckCopyTarget((scratch.Path() + L"\\Src").c_str(), error)) << error;
+        // While the copy runs, the paste's own guard is in Dest: volatile, so that a
+        // process killed now leaves it no longer than the registry is loaded.
+        LONG childOfGuard = ERROR_SUCCESS;
+        CapturedBoxes boxes(IDYES);
+        CEzReg destination(scratch.Path() + L"\\Dest");
+        {
+            AfterKeyCopied probe([&](int step) {
+                if (step != 1)
+                    return;
+                HKEY key = nullptr;
+                childOfGuard = RegCreateKeyExW(scratch.Key(), (std::wstring(L"Dest\\") + kGuard + L"\\Plain").c_str(),
+                                               0, nullptr, REG_OPTION_NON_VOLATILE, KEY_READ, nullptr, &key, nullptr);
+                if (key != nullptr)
+                    RegCloseKey(key);
+            });
+            EXPECT_TRUE(destination.PasteKey((scratch.Path() + L"\\Src").c_str(), move));
+        }
+        EXPECT_EQ(ERROR_CHILD_MUST_BE_VOLATILE, childOfGuard);
+        EXPECT_EQ(before, testsupport::DumpKey(scratch.Key(), L"Dest\\Src"));
+        // Nothing else is left in Dest: the guard went with the paste.
+        EXPECT_FALSE(scratch.HasSubKey(std::wstring(L"Dest\\") + kGuard));
+        EXPECT_FALSE(scratch.HasSubKey(std::wstring(L"Dest\\") + kGuard + L" 01"));
+        EXPECT_EQ(move == FALSE, scratch.HasSubKey(L"Src"));
+        EXPECT_TRUE(boxes.Texts().empty());
+    }
+}
