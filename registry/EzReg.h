@@ -202,6 +202,15 @@ private:
     LONG DeleteSubKeysReportingFirstError();
     // Deletes the subtree of a subkey whose name holds a null (CountedNames.h).
     static LONG DeleteCountedNameTree(HKEY parent, const std::wstring& name);
+    // DeleteUnchangedTree's work on the open key: compares its stamp and deletes what
+    // below it is unchanged; TRUE when the key itself may go (m_lError as there).
+    BOOL DeleteUnchangedBelow(const CCopyStamps& stamps, const std::wstring& relative,
+                              std::vector<std::wstring>& changed);
+    // The same for a subkey whose name holds a null, deleted through its own handle;
+    // error: the failed call's code, 0 when it stays because it changed.
+    static BOOL DeleteUnchangedCountedNameTree(HKEY parent, const std::wstring& name, const CCopyStamps& stamps,
+                                               const std::wstring& relative, std::vector<std::wstring>& changed,
+                                               LONG& error);
     // The intermediate key that a stepwise open leaves in m_hParent, closed with the object.
     CRegKey m_ownedParent;
     // The key itself is opened without following a registry link it may be (the

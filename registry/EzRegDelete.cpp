@@ -140,6 +140,18 @@ BOOL CEzReg::DeleteUnchangedTree(const CCopyStamps& stamps, const std::wstring& 
         }
         return FALSE;
     }
+    const BOOL mayGo = DeleteUnchangedBelow(stamps, relative, changed);
+    Close();
+    if (!mayGo)
+        return FALSE;
+    const LONG result = seams::g_pfnRegDeleteKeyEx(m_hParent, m_pszSubKey, KEY_WOW64_64KEY, 0);
+    m_lError = result;
+    return result == ERROR_SUCCESS;
+}
+
+BOOL CEzReg::DeleteUnchangedBelow(const CCopyStamps& stamps, const std::wstring& relative,
+                                  std::vector<std::wstring>& changed)
+{
     // The key's own stamp is read before anything below it goes: deleting a subkey
     // changes its parent's last write time.
     CKeyStamp now;
@@ -147,7 +159,6 @@ BOOL CEzReg::DeleteUnchangedTree(const CCopyStamps& stamps, const std::wstring& 
                                        nullptr, nullptr, nullptr, &now.lastWrite);
     if (info != ERROR_SUCCESS) {
         m_lError = info;
-        Close();
         return FALSE;
     }
     const auto seen = stamps.keys.find(relative);
@@ -158,31 +169,55 @@ BOOL CEzReg::DeleteUnchangedTree(const CCopyStamps& stamps, const std::wstring& 
     if (!same && !IsLinkKey()) {
         changed.push_back(relative);
         m_lError = ERROR_SUCCESS;
-        Close();
         return FALSE;
     }
+    // Whole names: the copy's stamps are keyed by them, and a name holding a null
+    // must be reached by its whole name, never as another key.
     std::vector<std::wstring> names;
     for (BOOL more = FirstSubKey(); more; more = NextSubKey())
-        names.emplace_back(m_szSubKeyName);
+        names.emplace_back(SubKeyName());
     LONG firstError = m_lError;
     BOOL keptBelow = firstError != ERROR_SUCCESS;
     for (auto name = names.rbegin(); name != names.rend(); ++name) {
-        CEzReg child(m_hKey, name->c_str());
         const std::wstring childRelative = relative.empty() ? *name : relative + L'\\' + *name;
-        if (!child.DeleteUnchangedTree(stamps, childRelative, changed)) {
+        LONG childError = ERROR_SUCCESS;
+        BOOL gone = FALSE;
+        if (HasNullInName(*name)) {
+            gone = DeleteUnchangedCountedNameTree(m_hKey, *name, stamps, childRelative, changed, childError);
+        } else {
+            CEzReg child(m_hKey, name->c_str());
+            gone = child.DeleteUnchangedTree(stamps, childRelative, changed);
+            childError = child.m_lError;
+        }
+        if (!gone) {
             keptBelow = TRUE;
             if (firstError == ERROR_SUCCESS)
-                firstError = child.m_lError;
+                firstError = childError;
         }
     }
-    Close();
-    if (keptBelow) {
-        m_lError = firstError;
+    m_lError = firstError;
+    return !keptBelow;
+}
+
+BOOL CEzReg::DeleteUnchangedCountedNameTree(HKEY parent, const std::wstring& name, const CCopyStamps& stamps,
+                                            const std::wstring& relative, std::vector<std::wstring>& changed,
+                                            LONG& error)
+{
+    CRegKey key;
+    error = OpenKeyByCountedName(parent, name, kDeleteAccess, key, TRUE);
+    if (error == ERROR_FILE_NOT_FOUND) {
+        error = ERROR_SUCCESS;
+        return TRUE;
+    }
+    if (error != ERROR_SUCCESS)
+        return FALSE;
+    CEzReg held(key.Get(), nullptr);
+    if (!held.DeleteUnchangedBelow(stamps, relative, changed)) {
+        error = held.m_lError;
         return FALSE;
     }
-    const LONG result = seams::g_pfnRegDeleteKeyEx(m_hParent, m_pszSubKey, KEY_WOW64_64KEY, 0);
-    m_lError = result;
-    return result == ERROR_SUCCESS;
+    error = DeleteOpenKey(key.Get());
+    return error == ERROR_SUCCESS;
 }
 
 BOOL CEzReg::IsLinkKey()
