@@ -90,8 +90,10 @@ void RefreshFilledItem(CTreeWorkerLink& link, const CTreeItemQuery& snapshot, co
     const LONG read = ReadSubKeyList(path, *now, [&link] { return link.ShouldStop() != FALSE; });
     if (read == ERROR_CANCELLED || link.ShouldStop())
         return;
-    if (read != ERROR_SUCCESS && read != ERROR_FILE_NOT_FOUND)
-        return;  // unreadable now: the branch stays as it is shown
+    // A key not found is gone, not empty: its parent's refresh renames or removes its
+    // item. Unreadable now: the branch stays as it is shown.
+    if (read != ERROR_SUCCESS)
+        return;
     CTreeShared& shared = link.Shared();
     const CTreeShared::List before = shared.GetList(snapshot.item);
     if (before == nullptr) {
@@ -115,11 +117,12 @@ void RefreshFilledItem(CTreeWorkerLink& link, const CTreeItemQuery& snapshot, co
             shared.SetList(snapshot.item, now);
         }
     }
-    const std::wstring prefix = ChildPrefix(path);
     for (const CTreeChildInfo& child : snapshot.children) {
         if (link.ShouldStop())
             return;
-        RefreshItem(link, child.ref, prefix + child.strText);
+        // No path: the child is read under the name the tree shows now, which the
+        // change above may just have given it.
+        RefreshItem(link, child.ref, std::wstring());
     }
 }
 
@@ -186,8 +189,11 @@ void RefreshItem(CTreeWorkerLink& link, const CTreeItemRef& item, const std::wst
     }
     if (link.ShouldStop())
         return;
-    // Only a flag that is wrong now costs a message.
+    // Only a flag that is wrong now costs a message. A key not found is gone: its
+    // parent's refresh takes care of its item.
     CEzReg key(keyPath);
+    if (!key.EnsureOpen(KEY_QUERY_VALUE) && key.m_lError == ERROR_FILE_NOT_FOUND)
+        return;
     const BOOL hasSubKeys = key.HasSubKeys();
     if (hasSubKeys == (snapshot.nChildrenFlag != 0))
         return;

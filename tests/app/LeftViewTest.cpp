@@ -10,6 +10,7 @@
 #include "res/resource.h"
 #include "tests/TestSupport.h"
 #include "tests/app/MainWindowTest.h"
+#include "tests/app/PaneIdle.h"
 #include "tree/LeftView.h"
 
 #include <aclapi.h>
@@ -418,14 +419,17 @@ TEST_F(LeftViewTest, ChangesByAnotherProcessReachTheTreeKeepingSelectionAndScrol
 TEST_F(LeftViewTest, AKeyRenamedOutsideKeepsItsItemAndTheDocumentFollows)
 {
     ASSERT_TRUE(m_key.CreateSubKey(L"Keep"));
-    ASSERT_TRUE(m_key.CreateSubKey(L"Old\\Sub"));
+    ASSERT_TRUE(m_key.CreateSubKey(L"Old\\Sub\\Deep"));
     ASSERT_NE(Open(), nullptr);
     HTREEITEM scratch = ScratchItem();
     ASSERT_TRUE(ClickButton(scratch));
     HTREEITEM old = m_tree->FindChild(L"Old", scratch);
     ASSERT_TRUE(ClickButton(old));
+    HTREEITEM sub = m_tree->FindChild(L"Sub", old);
+    ASSERT_TRUE(ClickButton(sub));
     m_tree->SendMessage(TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(old));
     ASSERT_EQ(Document()->GetPath(), m_key.Path() + L"\\Old");
+    ASSERT_TRUE(testsupport::WaitForPanesIdle(m_template->Frame()));
 
     // A rename is a copy and a delete, as any program outside does it.
     HKEY target = nullptr;
@@ -434,9 +438,16 @@ TEST_F(LeftViewTest, AKeyRenamedOutsideKeepsItsItemAndTheDocumentFollows)
     RegCloseKey(target);
     ASSERT_EQ(RegDeleteTreeW(m_key.Key(), L"Old"), 0);  // the key and its subtree
 
-    EXPECT_TRUE(PumpUntil([&] { return m_tree->GetItemText(old) == L"New"; }, 10000));
+    // Looked at once every reply of the workers is in: the branch below the renamed
+    // key is read under its new name, never taken for empty under the old one.
+    ASSERT_TRUE(testsupport::WaitForPanesIdle(m_template->Frame()));
+    EXPECT_EQ(m_tree->GetItemText(old), L"New");
     EXPECT_EQ(ChildTexts(scratch), (std::vector<std::wstring>{L"Keep", L"New"}));
     EXPECT_EQ(ChildTexts(old), std::vector<std::wstring>{L"Sub"});
+    EXPECT_EQ(m_tree->GetChildrenFlag(old), 1);
+    EXPECT_EQ(m_tree->FindChild(L"Sub", old), sub);
+    EXPECT_EQ(ChildTexts(sub), std::vector<std::wstring>{L"Deep"});
+    EXPECT_EQ(m_tree->GetChildrenFlag(sub), 1);
     EXPECT_EQ(m_tree->GetSelectedItem(), old);
     EXPECT_EQ(Document()->GetPath(), m_key.Path() + L"\\New");
 }
