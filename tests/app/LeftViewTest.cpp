@@ -452,6 +452,45 @@ TEST_F(LeftViewTest, AKeyRenamedOutsideKeepsItsItemAndTheDocumentFollows)
     EXPECT_EQ(Document()->GetPath(), m_key.Path() + L"\\New");
 }
 
+// Keys gone and keys come in one change, however the tree learns of it: the first
+// missing item (in the tree's order) takes the first new name with its place and
+// subtree, every other missing item goes, and the other new names come at the end.
+TEST_F(LeftViewTest, KeysGoneAndComeOutsideFollowOneRule)
+{
+    struct Case {
+        std::vector<std::wstring> added;
+        std::vector<std::wstring> shown;
+    };
+    const Case cases[] = {
+        {{L"X"}, {L"X", L"C"}},
+        {{L"X", L"Y"}, {L"X", L"C", L"Y"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.added.size());
+        ASSERT_TRUE(m_key.CreateSubKey(L"A\\Sub"));
+        ASSERT_TRUE(m_key.CreateSubKey(L"B"));
+        ASSERT_TRUE(m_key.CreateSubKey(L"C"));
+        ASSERT_NE(Open(), nullptr);
+        HTREEITEM scratch = ScratchItem();
+        ASSERT_TRUE(ClickButton(scratch));
+        HTREEITEM a = m_tree->FindChild(L"A", scratch);
+        ASSERT_TRUE(ClickButton(a));
+        ASSERT_TRUE(testsupport::WaitForPanesIdle(m_template->Frame()));
+
+        ASSERT_EQ(RegDeleteTreeW(m_key.Key(), L"A"), 0);
+        ASSERT_EQ(RegDeleteTreeW(m_key.Key(), L"B"), 0);
+        for (const std::wstring& name : c.added)
+            ASSERT_TRUE(m_key.CreateSubKey(name));
+        ASSERT_TRUE(testsupport::WaitForPanesIdle(m_template->Frame()));
+        EXPECT_EQ(ChildTexts(scratch), c.shown);
+        EXPECT_EQ(m_tree->FindChild(L"X", scratch), a);
+
+        Close();
+        for (const wchar_t* name : {L"C", L"X", L"Y"})
+            RegDeleteTreeW(m_key.Key(), name);
+    }
+}
+
 TEST_F(LeftViewTest, ChangesWhileARefreshRunsOrWaitsFoldIntoOneMorePass)
 {
     ASSERT_NE(Open(), nullptr);
