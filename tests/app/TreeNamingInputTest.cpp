@@ -69,6 +69,47 @@ protected:
     std::wstring SelectedPath() const { return m_tree->GetItemPath(m_tree->GetSelectedItem()); }
 };
 
+// A new key named at once, a rename with F2 and a delete, each by the keyboard:
+// after each, once the workers are idle, the branch shows each key once, and the
+// selected item is where the document is.
+TEST_F(TreeNamingInputTest, KeysNamedRenamedAndDeletedShowOnceEach)
+{
+    ASSERT_TRUE(m_key.CreateSubKey(L"Parent\\Alpha"));
+    ASSERT_TRUE(m_key.CreateSubKey(L"Parent\\Beta"));
+    ASSERT_TRUE(OpenShown(L"Parent"));
+    testsupport::CapturedBoxes answers(IDYES);
+
+    struct Step {
+        const wchar_t* what;
+        UINT key;
+        unsigned modifiers;
+        const wchar_t* name;  // typed into the label edit, then Enter; null: no edit
+    };
+    const Step steps[] = {
+        {L"new key", 'Y', testsupport::kCtrl, L"Named"},
+        {L"F2", VK_F2, testsupport::kNoModifier, L"Renamed"},
+        {L"new key below it", 'Y', testsupport::kCtrl, L"Second"},
+        {L"delete", VK_DELETE, testsupport::kNoModifier, nullptr},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        RealInput input;
+        input.Key(step.key, step.modifiers);
+        if (step.name != nullptr) {
+            input.WaitFor([this] { return LabelEdit() != nullptr; }, L"the label edit")
+                .Type(step.name)
+                .Key(VK_RETURN);
+        }
+        ASSERT_TRUE(Play(input));
+        EXPECT_EQ(RegistryChildren(L"Parent"), ShownChildren(L"Parent"));
+        if (Item(L"Parent\\Renamed") != nullptr) {
+            EXPECT_EQ(RegistryChildren(L"Parent\\Renamed"), ShownChildren(L"Parent\\Renamed"));
+        }
+        EXPECT_EQ(Document()->GetPath(), SelectedPath());
+    }
+    EXPECT_FALSE(m_key.HasSubKey(L"Parent\\New Key"));
+}
+
 // A click on the key that is already selected arms the control's own delayed edit
 // of that key; the user presses Ctrl+Y a moment later, before, at or after the
 // moment that edit would start, and names the new key. The name goes to the new
