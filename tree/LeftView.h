@@ -284,8 +284,8 @@ private:
     CLabelEdit m_labelEdit;
     // TRUE while the program itself asks the control for a label edit.
     BOOL m_bOwnLabelEdit = FALSE;
-    // TRUE once the program started a label edit after the last click in the tree:
-    // the control's delayed edit of that click is then refused.
+    // TRUE once the program started a label edit after the last press on the label of
+    // the selected item: the control's delayed edit of that press is then refused.
     BOOL m_bOwnEditSinceClick = FALSE;
     UINT m_nNextSerial = 1;
     int m_nRedrawDepth = 0;

@@ -64,8 +64,15 @@ LRESULT CLeftView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_LBUTTONDOWN:
         // A drag that starts from this press keeps the cursor's offset in its image.
         CDragImage::SetHotSpot(POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))});
-        // A click on the selected item may start the control's delayed edit again.
-        m_bOwnEditSinceClick = FALSE;
+        // Only a press on the label of the item already selected arms the control's
+        // delayed edit anew; a press elsewhere (an expand button, another item) leaves
+        // an earlier one refused.
+        {
+            TVHITTESTINFO hit = {{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))}};
+            SendMessage(TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit));
+            if (hit.hItem != nullptr && hit.hItem == GetSelectedItem() && (hit.flags & TVHT_ONITEMLABEL) != 0)
+                m_bOwnEditSinceClick = FALSE;
+        }
         break;
     case WM_DESTROY:
         m_dropTarget.Revoke();

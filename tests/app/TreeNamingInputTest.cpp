@@ -39,6 +39,23 @@ protected:
                                         POINT{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2});
     }
 
+    // The item's expand button on the screen.
+    POINT ButtonPoint(HTREEITEM item) const
+    {
+        RECT rect = {};
+        memcpy(&rect, &item, sizeof(item));  // the rectangle carries the item in
+        m_tree->SendMessage(TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&rect));
+        const int y = (rect.top + rect.bottom) / 2;
+        for (int x = rect.left - 1; x >= 0; --x) {
+            TVHITTESTINFO hit = {{x, y}};
+            m_tree->SendMessage(TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit));
+            if (hit.hItem == item && (hit.flags & TVHT_ONITEMBUTTON) != 0)
+                return testsupport::ScreenPoint(m_tree->m_hWnd, POINT{x, y});
+        }
+        ADD_FAILURE() << "no expand button";
+        return POINT{};
+    }
+
     bool Play(RealInput& input)
     {
         const bool played = input.Play();
@@ -148,6 +165,33 @@ TEST_F(TreeNamingInputTest, ANewKeyAfterAClickOnTheSelectedKeyTakesTheTypedName)
         EXPECT_EQ(RegistryChildren(L"Parent\\Clicked"), ShownChildren(L"Parent\\Clicked"));
         EXPECT_EQ(PathOf(L"Parent\\Clicked\\" + name), SelectedPath());
     }
+}
+
+// The same delayed edit, when the program's own edit (F2) came first and ended, stays
+// refused after a press that arms no edit of its own (the key's expand button).
+TEST_F(TreeNamingInputTest, ADelayedEditOvertakenByF2NeverOpensAfterAnotherPress)
+{
+    ASSERT_TRUE(m_key.CreateSubKey(L"Parent\\Clicked\\Inner"));
+    ASSERT_TRUE(OpenShown(L"Parent\\Clicked"));
+    HTREEITEM clicked = Item(L"Parent\\Clicked");
+    ASSERT_EQ(clicked, m_tree->GetSelectedItem());
+    const UINT doubleClick = GetDoubleClickTime();
+
+    RealInput input;
+    input.Click(LabelPoint(clicked))
+        .Pause(300)
+        .Key(VK_F2)
+        .WaitFor([this] { return LabelEdit() != nullptr; }, L"the label edit")
+        .Key(VK_ESCAPE)
+        .Click(ButtonPoint(clicked))
+        // The user looks at the branch a moment: longer than the control waits
+        // before its delayed edit.
+        .Pause(doubleClick + 300)
+        .MoveTo(LabelPoint(clicked));
+    ASSERT_TRUE(Play(input));
+    EXPECT_EQ(nullptr, LabelEdit());
+    EXPECT_TRUE(m_key.HasSubKey(L"Parent\\Clicked\\Inner"));
+    EXPECT_EQ(L"Clicked", m_tree->GetItemText(clicked));
 }
 
 }  // namespace
