@@ -208,7 +208,8 @@ private:
     // Brings a branch in line with the registry at once, after a paste into it.
     void RefreshItemNow(HTREEITEM item, const std::wstring& path);
     // Keeps the cut mark in line with the clipboard's list (the paste update).
-    void FollowClipboardCut(BOOL isList, BOOL isMove, const std::wstring& firstPath);
+    // isKey: the list's first item is a key (else a value, which never marks an item).
+    void FollowClipboardCut(BOOL isList, BOOL isMove, BOOL isKey, const std::wstring& firstPath);
     // The current key through the new-bookmark dialog (LeftViewBookmarks.cpp).
     void OnNewBookmark();
 

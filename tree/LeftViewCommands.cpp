@@ -107,17 +107,19 @@ void CLeftView::RemoveCutItemIfGone()
     RemoveItem(item, TRUE);
 }
 
-void CLeftView::FollowClipboardCut(BOOL isList, BOOL isMove, const std::wstring& firstPath)
+void CLeftView::FollowClipboardCut(BOOL isList, BOOL isMove, BOOL isKey, const std::wstring& firstPath)
 {
     if (!isList) {
         ClearCutMark(TRUE);
         return;
     }
     // A list that is no move, or that moves something else, ends the mark; the
-    // spelling counts, since a key may be cut again under a new case.
-    if (m_hCutItem != nullptr && (!isMove || firstPath != GetItemPath(m_hCutItem)))
-        ClearCutMark(TRUE);
-    if (!isMove)
+    // spelling counts, since a key may be cut again under a new case. Values cut in
+    // another pane keep their own mark there: the tree's goes without a word.
+    if (m_hCutItem != nullptr && (!isMove || !isKey || firstPath != GetItemPath(m_hCutItem)))
+        ClearCutMark(!(isMove && !isKey));
+    // A list of values never marks a key (the default value's item path is its key's).
+    if (!isMove || !isKey)
         return;
     // A key cut in another pane or program is marked here once its item is shown.
     HTREEITEM found = FindItem(firstPath.c_str(), nullptr);
@@ -395,7 +397,8 @@ void CLeftView::OnUpdateEditPaste(CCmdUI* cmdUI)
 {
     CRegItemList list;
     const BOOL isList = list.GetFromClipboard(1);
-    FollowClipboardCut(isList, isList && list.IsMove(), isList ? list.GetItemPath(0) : std::wstring());
+    const BOOL isKey = isList && list.GetCount() > 0 && list.IsKey(0);
+    FollowClipboardCut(isList, isList && list.IsMove(), isKey, isList ? list.GetItemPath(0) : std::wstring());
     if (IsEditingLabel()) {
         cmdUI->Enable(::IsClipboardFormatAvailable(CF_TEXT) || ::IsClipboardFormatAvailable(CF_OEMTEXT));
         return;

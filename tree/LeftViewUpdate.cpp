@@ -398,43 +398,12 @@ BOOL CLeftView::OnApplyBranch(CTreeBranchChange& change)
     HTREEITEM item = nullptr;
     if (change.item.hItem == nullptr || !Resolve(change.item, item))
         return FALSE;
-    CTreeRedrawGuard redraw(m_hWnd, m_nRedrawDepth);
-    std::vector<std::wstring> added = std::move(change.added);
-    size_t nextAdded = 0;
-    for (const std::wstring& name : change.removed) {
-        HTREEITEM child = FindIndexedChild(item, name);
-        if (child == nullptr)
-            continue;
-        // A key renamed outside keeps its item, its place and its subtree: the first
-        // missing child takes the first new name.
-        if (nextAdded < added.size() && SetItemText(child, added[nextAdded])) {
-            ++nextAdded;
-            if (child == GetSelectedItem()) {
-                if (CVestuDoc* document = GetDocument())
-                    document->OnKeyRenamed(this, GetItemPath(child).c_str());
-            }
-            continue;
-        }
-        RemoveItem(child, TRUE);
-    }
-    for (const std::wstring& name : change.respelled) {
-        if (HTREEITEM child = FindIndexedChild(item, name))
-            SetItemText(child, name);
-    }
     // An expanded child's flag follows its own branch, which its own refresh brings
     // in line (its shown children go with its last subkey).
     for (const auto& [name, hasSubKeys] : change.flags) {
         HTREEITEM child = FindIndexedChild(item, name);
         if (child != nullptr && m_expandedItems.count(child) == 0)
             SetChildren(child, hasSubKeys ? 1 : 0);
-    }
-    if (nextAdded < added.size()) {
-        std::vector<std::wstring> remaining(std::make_move_iterator(added.begin() + static_cast<ptrdiff_t>(nextAdded)),
-                                            std::make_move_iterator(added.end()));
-        std::vector<CTreeChildInfo> untested;
-        InsertNames(item, remaining, remaining.size(), &untested);
-        if (!untested.empty())
-            m_workers.StartChildFlags(m_hWnd, MakeRef(item), change.strPath, std::move(untested));
     }
     return TRUE;
 }
