@@ -385,7 +385,8 @@ bool TreeModelTest::Step(Op op, std::wstring& note)
         m_expected.Copy(source, path, leaf);
         if (m_clip.move) {
             m_expected.Remove(source);
-            m_clip.path = Join(path, leaf);  // the clipboard follows the moved key
+            // The clipboard then names the moved key at its new place, to be copied.
+            m_clip = Clip{Join(path, leaf), false, true};
         }
         break;
     }
