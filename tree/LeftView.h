@@ -195,6 +195,12 @@ private:
     void OnRename();
     void OnUpdateRename(CCmdUI* cmdUI);
     void OnEndEdit();
+    // Ends a label edit in progress (committing what was typed) and refuses the
+    // control's own delayed edit of an earlier click from here on.
+    void EndPendingLabelEdit();
+    // The program's own label edit of the item, which no edit in progress or pending
+    // from a click may take over.
+    void BeginOwnLabelEdit(HTREEITEM item);
     void OnCopyValues();
     void OnExport();
     void OnCollapse();
@@ -276,6 +282,11 @@ private:
         std::wstring strOldName;
     };
     CLabelEdit m_labelEdit;
+    // TRUE while the program itself asks the control for a label edit.
+    BOOL m_bOwnLabelEdit = FALSE;
+    // TRUE once the program started a label edit after the last click in the tree:
+    // the control's delayed edit of that click is then refused.
+    BOOL m_bOwnEditSinceClick = FALSE;
     UINT m_nNextSerial = 1;
     int m_nRedrawDepth = 0;
 };

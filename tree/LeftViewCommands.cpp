@@ -147,6 +147,12 @@ void CLeftView::OnBeginLabelEdit(NMHDR* header, LRESULT* result)
     HTREEITEM item = reinterpret_cast<NMTVDISPINFOW*>(header)->item.hItem;
     if (item == nullptr || item != GetSelectedItem() || !CanModifySelection())
         return;
+    // The control starts an edit of its own a moment after a click on the selected
+    // item. Once the program has started an edit since that click (a new key, F2),
+    // the delayed one would take the program's place, and the name typed for one key
+    // would rename another: it is refused.
+    if (!m_bOwnLabelEdit && m_bOwnEditSinceClick)
+        return;
     // The edit renames what it started on, wherever the document is when it ends.
     m_labelEdit = CLabelEdit{MakeRef(item), GetItemPath(GetParentItem(item)), GetItemText(item)};
     *result = FALSE;
@@ -191,7 +197,24 @@ void CLeftView::OnEndLabelEdit(NMHDR* header, LRESULT* result)
 void CLeftView::OnRename()
 {
     if (HTREEITEM item = GetSelectedItem())
-        SendMessage(TVM_EDITLABELW, 0, reinterpret_cast<LPARAM>(item));
+        BeginOwnLabelEdit(item);
+}
+
+void CLeftView::EndPendingLabelEdit()
+{
+    // An edit the control opened by itself ends as if the user had left it: a name
+    // typed into it renames that key, an untouched one changes nothing.
+    if (IsEditingLabel())
+        SendMessage(TVM_ENDEDITLABELNOW, FALSE);
+    // From here on the control's delayed edit of an earlier click is refused.
+    m_bOwnEditSinceClick = TRUE;
+}
+
+void CLeftView::BeginOwnLabelEdit(HTREEITEM item)
+{
+    EndPendingLabelEdit();
+    CFlagGuard own(m_bOwnLabelEdit, TRUE);
+    SendMessage(TVM_EDITLABELW, 0, reinterpret_cast<LPARAM>(item));
 }
 
 void CLeftView::OnUpdateRename(CCmdUI* cmdUI)
@@ -208,6 +231,9 @@ void CLeftView::OnEndEdit()
 
 void CLeftView::OnNewKey()
 {
+    // An edit that the control began after a click ends before the key is made, so
+    // that the new key's edit is the only one.
+    EndPendingLabelEdit();
     HTREEITEM item = GetSelectedItem();
     if (item == nullptr)
         return;
@@ -233,7 +259,7 @@ void CLeftView::OnNewKey()
         return;
     CFlagGuard noFill(m_bFillOnExpand, FALSE);
     SendMessage(TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(child));
-    SendMessage(TVM_EDITLABELW, 0, reinterpret_cast<LPARAM>(child));
+    BeginOwnLabelEdit(child);
 }
 
 void CLeftView::OnUpdateNewKey(CCmdUI* cmdUI)

@@ -64,6 +64,8 @@ LRESULT CLeftView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_LBUTTONDOWN:
         // A drag that starts from this press keeps the cursor's offset in its image.
         CDragImage::SetHotSpot(POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))});
+        // A click on the selected item may start the control's delayed edit again.
+        m_bOwnEditSinceClick = FALSE;
         break;
     case WM_DESTROY:
         m_dropTarget.Revoke();
