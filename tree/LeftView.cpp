@@ -509,12 +509,21 @@ void CLeftView::ApplySync(HTREEITEM item, std::vector<std::wstring> names)
     if (unmatched != nullptr) {
         if (remaining.empty()) {
             RemoveItem(unmatched, TRUE);
-        } else if (SetItemText(unmatched, remaining.front())) {
-            // A key renamed outside keeps its item, its place and its subtree.
-            remaining.erase(remaining.begin());
-            if (unmatched == GetSelectedItem()) {
-                if (CVestuDoc* document = GetDocument())
-                    document->OnKeyRenamed(this, GetItemPath(unmatched).c_str());
+        } else {
+            // The selection inside the renamed subtree (the item itself or below it)
+            // and its path before the rename.
+            HTREEITEM selected = GetSelectedItem();
+            HTREEITEM up = selected;
+            while (up != nullptr && up != unmatched)
+                up = GetParentItem(up);
+            const std::wstring selectedBefore = up != nullptr ? GetItemPath(selected) : std::wstring();
+            if (SetItemText(unmatched, remaining.front())) {
+                // A key renamed outside keeps its item, its place and its subtree, and
+                // the document, when it is at the selected key, follows it there.
+                remaining.erase(remaining.begin());
+                CVestuDoc* document = GetDocument();
+                if (up != nullptr && document != nullptr && EqualsNoCase(document->GetPath(), selectedBefore))
+                    document->OnKeyRenamed(this, GetItemPath(selected).c_str());
             }
         }
     }

@@ -416,40 +416,49 @@ TEST_F(LeftViewTest, ChangesByAnotherProcessReachTheTreeKeepingSelectionAndScrol
     EXPECT_EQ(m_tree->CountChildren(k100), 0);
 }
 
+// A key renamed outside keeps its item, its place and its expanded subtree; when the
+// selected key is that key or lies below it, the document follows it to the new path.
 TEST_F(LeftViewTest, AKeyRenamedOutsideKeepsItsItemAndTheDocumentFollows)
 {
-    ASSERT_TRUE(m_key.CreateSubKey(L"Keep"));
-    ASSERT_TRUE(m_key.CreateSubKey(L"Old\\Sub\\Deep"));
-    ASSERT_NE(Open(), nullptr);
-    HTREEITEM scratch = ScratchItem();
-    ASSERT_TRUE(ClickButton(scratch));
-    HTREEITEM old = m_tree->FindChild(L"Old", scratch);
-    ASSERT_TRUE(ClickButton(old));
-    HTREEITEM sub = m_tree->FindChild(L"Sub", old);
-    ASSERT_TRUE(ClickButton(sub));
-    m_tree->SendMessage(TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(old));
-    ASSERT_EQ(Document()->GetPath(), m_key.Path() + L"\\Old");
-    ASSERT_TRUE(testsupport::WaitForPanesIdle(m_template->Frame()));
+    for (const wchar_t* selectedBelow : {L"", L"\\Sub"}) {
+        SCOPED_TRACE(selectedBelow);
+        ASSERT_TRUE(m_key.CreateSubKey(L"Keep"));
+        ASSERT_TRUE(m_key.CreateSubKey(L"Old\\Sub\\Deep"));
+        ASSERT_NE(Open(), nullptr);
+        HTREEITEM scratch = ScratchItem();
+        ASSERT_TRUE(ClickButton(scratch));
+        HTREEITEM old = m_tree->FindChild(L"Old", scratch);
+        ASSERT_TRUE(ClickButton(old));
+        HTREEITEM sub = m_tree->FindChild(L"Sub", old);
+        ASSERT_TRUE(ClickButton(sub));
+        HTREEITEM selected = *selectedBelow != L'\0' ? sub : old;
+        m_tree->SendMessage(TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(selected));
+        ASSERT_EQ(Document()->GetPath(), m_key.Path() + L"\\Old" + selectedBelow);
+        ASSERT_TRUE(testsupport::WaitForPanesIdle(m_template->Frame()));
 
-    // A rename is a copy and a delete, as any program outside does it.
-    HKEY target = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(m_key.Key(), L"New", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &target, nullptr), 0);
-    ASSERT_EQ(RegCopyTreeW(m_key.Key(), L"Old", target), 0);
-    RegCloseKey(target);
-    ASSERT_EQ(RegDeleteTreeW(m_key.Key(), L"Old"), 0);  // the key and its subtree
+        // A rename is a copy and a delete, as any program outside does it.
+        HKEY target = nullptr;
+        ASSERT_EQ(RegCreateKeyExW(m_key.Key(), L"New", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &target, nullptr), 0);
+        ASSERT_EQ(RegCopyTreeW(m_key.Key(), L"Old", target), 0);
+        RegCloseKey(target);
+        ASSERT_EQ(RegDeleteTreeW(m_key.Key(), L"Old"), 0);  // the key and its subtree
 
-    // Looked at once every reply of the workers is in: the branch below the renamed
-    // key is read under its new name, never taken for empty under the old one.
-    ASSERT_TRUE(testsupport::WaitForPanesIdle(m_template->Frame()));
-    EXPECT_EQ(m_tree->GetItemText(old), L"New");
-    EXPECT_EQ(ChildTexts(scratch), (std::vector<std::wstring>{L"Keep", L"New"}));
-    EXPECT_EQ(ChildTexts(old), std::vector<std::wstring>{L"Sub"});
-    EXPECT_EQ(m_tree->GetChildrenFlag(old), 1);
-    EXPECT_EQ(m_tree->FindChild(L"Sub", old), sub);
-    EXPECT_EQ(ChildTexts(sub), std::vector<std::wstring>{L"Deep"});
-    EXPECT_EQ(m_tree->GetChildrenFlag(sub), 1);
-    EXPECT_EQ(m_tree->GetSelectedItem(), old);
-    EXPECT_EQ(Document()->GetPath(), m_key.Path() + L"\\New");
+        // Looked at once every reply of the workers is in: the branch below the
+        // renamed key is read under its new name, never taken for empty under the old.
+        ASSERT_TRUE(testsupport::WaitForPanesIdle(m_template->Frame()));
+        EXPECT_EQ(m_tree->GetItemText(old), L"New");
+        EXPECT_EQ(ChildTexts(scratch), (std::vector<std::wstring>{L"Keep", L"New"}));
+        EXPECT_EQ(ChildTexts(old), std::vector<std::wstring>{L"Sub"});
+        EXPECT_EQ(m_tree->GetChildrenFlag(old), 1);
+        EXPECT_EQ(m_tree->FindChild(L"Sub", old), sub);
+        EXPECT_EQ(ChildTexts(sub), std::vector<std::wstring>{L"Deep"});
+        EXPECT_EQ(m_tree->GetChildrenFlag(sub), 1);
+        EXPECT_EQ(m_tree->GetSelectedItem(), selected);
+        EXPECT_EQ(Document()->GetPath(), m_key.Path() + L"\\New" + selectedBelow);
+
+        Close();
+        RegDeleteTreeW(m_key.Key(), L"New");
+    }
 }
 
 // Keys gone and keys come in one change, however the tree learns of it: the first
