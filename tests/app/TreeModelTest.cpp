@@ -134,9 +134,10 @@ private:
     std::vector<HTREEITEM> VisibleItems(bool withBase) const;
     bool LabelPoint(HTREEITEM item, POINT& point) const;
     bool ButtonPoint(HTREEITEM item, POINT& point) const;
-    // Clicks the item when it is not selected (or, sometimes, again when it is), then
-    // waits a user's moment; the note tells how.
-    void Choose(RealInput& input, HTREEITEM item, std::wstring& note);
+    // Clicks the item when it is not selected (or, before a command that starts an
+    // edit, sometimes again when it is), then waits a user's moment; the note tells
+    // how. FALSE when the item cannot be chosen so.
+    bool Choose(RealInput& input, HTREEITEM item, bool startsEdit, std::wstring& note);
     // The first unique "New Key" name below parent, as the program makes it.
     std::wstring NewKeyName(const std::wstring& parent) const;
     // Whether a sibling other than the key itself holds the name (case ignored).
@@ -232,18 +233,23 @@ std::vector<HTREEITEM> TreeModelTest::VisibleItems(bool withBase) const
     return items;
 }
 
-void TreeModelTest::Choose(RealInput& input, HTREEITEM item, std::wstring& note)
+bool TreeModelTest::Choose(RealInput& input, HTREEITEM item, bool startsEdit, std::wstring& note)
 {
+    const bool selected = m_tree->GetSelectedItem() == item;
+    const bool focused = GetFocus() == m_tree->m_hWnd;
+    // A click on the selected item arms the control's own delayed label edit, as it
+    // does for a user: only a command that starts an edit itself comes after one, at
+    // a user's pace, before that edit would start.
+    if (selected && focused && !(startsEdit && m_random->Chance(30)))
+        return true;
+    if (selected && !startsEdit)
+        return false;
     POINT point = {};
     LabelPoint(item, point);
-    const bool selected = m_tree->GetSelectedItem() == item;
-    // A click on the selected item arms the control's own delayed label edit: the
-    // command comes at a user's pace before that edit would start.
-    if (!selected || m_random->Chance(30) || GetFocus() != m_tree->m_hWnd) {
-        const DWORD pace = m_random->Between(100, 400);
-        input.Click(point).Pause(pace);
-        note += Format(L" (clicked%s, %u ms)", selected ? L" again" : L"", static_cast<unsigned>(pace));
-    }
+    const DWORD pace = m_random->Between(100, 400);
+    input.Click(point).Pause(pace);
+    note += Format(L" (clicked%s, %u ms)", selected ? L" again" : L"", static_cast<unsigned>(pace));
+    return true;
 }
 
 std::wstring TreeModelTest::NewKeyName(const std::wstring& parent) const
@@ -312,7 +318,8 @@ bool TreeModelTest::Step(Op op, std::wstring& note)
             return false;
         const std::wstring name = NewKeyName(path);
         note = L"new key under " + Quoted(path);
-        Choose(input, item, note);
+        if (!Choose(input, item, true, note))
+            return false;
         input.Key('Y', testsupport::kCtrl).WaitFor([this] { return LabelEdit() != nullptr; }, L"the new key's label edit");
         m_expected.Add(Join(path, name));
         NameInEdit(input, Join(path, name), note);
@@ -322,7 +329,8 @@ bool TreeModelTest::Step(Op op, std::wstring& note)
         if (!pickKey(keys, item))
             return false;
         note = L"F2 on " + Quoted(path);
-        Choose(input, item, note);
+        if (!Choose(input, item, true, note))
+            return false;
         input.Key(VK_F2).WaitFor([this] { return LabelEdit() != nullptr; }, L"the label edit");
         NameInEdit(input, path, note);
         break;
@@ -331,7 +339,8 @@ bool TreeModelTest::Step(Op op, std::wstring& note)
             return false;
         const bool yes = m_random->Chance(75);
         note = L"Delete on " + Quoted(path) + (yes ? L", Yes" : L", No");
-        Choose(input, item, note);
+        if (!Choose(input, item, false, note))
+            return false;
         input.Key(VK_DELETE).WaitFor([] { return testsupport::OpenBox() != nullptr; }, L"the delete question");
         if (yes) {
             input.Key(VK_RETURN);
@@ -346,7 +355,8 @@ bool TreeModelTest::Step(Op op, std::wstring& note)
         if (!pickKey(keys, item))
             return false;
         note = (op == kCopy ? L"Ctrl+C on " : L"Ctrl+X on ") + Quoted(path);
-        Choose(input, item, note);
+        if (!Choose(input, item, false, note))
+            return false;
         input.Key(op == kCopy ? 'C' : 'X', testsupport::kCtrl);
         m_clip = Clip{path, op == kCut, true};
         break;
@@ -369,12 +379,14 @@ bool TreeModelTest::Step(Op op, std::wstring& note)
         if (!pickKey(targets, item))
             return false;
         note = L"Ctrl+V on " + Quoted(path) + (m_clip.move ? L" (moving " : L" (copying ") + Quoted(source) + L")";
-        Choose(input, item, note);
+        if (!Choose(input, item, false, note))
+            return false;
         input.Key('V', testsupport::kCtrl);
         m_expected.Copy(source, path, leaf);
         if (m_clip.move) {
             m_expected.Remove(source);
-            m_clip.path = Join(path, leaf);  // the clipboard follows the moved key
+            // The clipboard then names the moved key at its new place, to be copied.
+            m_clip = Clip{Join(path, leaf), false, true};
         }
         break;
     }
@@ -399,7 +411,8 @@ bool TreeModelTest::Step(Op op, std::wstring& note)
         if (!pickKey(all, item) || item == m_tree->GetSelectedItem())
             return false;
         note = L"click " + Quoted(path);
-        Choose(input, item, note);
+        if (!Choose(input, item, false, note))
+            return false;
         break;
     default:
         return Outside(op, note);
