@@ -151,6 +151,8 @@ private:
     {
         return Quoted(L"HKCU\\" + Join(m_key.SubPath(), relative));
     }
+    // reg.exe with the arguments; a failure is a problem of the step.
+    bool RunReg(const std::wstring& arguments);
     void WaitIdle();
     std::vector<std::wstring> Check();
 
@@ -435,8 +437,7 @@ bool TreeModelTest::Outside(Op op, std::wstring& note)
         if (m_expected.Size() >= kMostKeys || m_expected.Has(Join(parent, name)))
             return false;
         note = L"another program adds " + Quoted(Join(parent, name));
-        if (testsupport::RunRegExe(L"add " + RegPath(Join(parent, name)) + L" /f") != 0)
-            m_problems.push_back(L"reg add failed");
+        RunReg(L"add " + RegPath(Join(parent, name)) + L" /f");
         m_expected.Add(Join(parent, name));
         return true;
     }
@@ -445,8 +446,7 @@ bool TreeModelTest::Outside(Op op, std::wstring& note)
             return false;
         const std::wstring path = m_random->Pick(paths);
         note = L"another program deletes " + Quoted(path);
-        if (testsupport::RunRegExe(L"delete " + RegPath(path) + L" /f") != 0)
-            m_problems.push_back(L"reg delete failed");
+        RunReg(L"delete " + RegPath(path) + L" /f");
         m_expected.Remove(path);
         return true;
     }
@@ -458,15 +458,22 @@ bool TreeModelTest::Outside(Op op, std::wstring& note)
             return false;
         const std::wstring target = Join(ParentOf(path), name);
         note = L"another program renames " + Quoted(path) + L" to " + Quoted(name) + L" (copy, delete)";
-        if (testsupport::RunRegExe(L"copy " + RegPath(path) + L" " + RegPath(target) + L" /s /f") != 0 ||
-            testsupport::RunRegExe(L"delete " + RegPath(path) + L" /f") != 0)
-            m_problems.push_back(L"reg copy or delete failed");
+        if (RunReg(L"copy " + RegPath(path) + L" " + RegPath(target) + L" /s /f"))
+            RunReg(L"delete " + RegPath(path) + L" /f");
         m_expected.Rename(path, name);
         return true;
     }
     default:
         return false;
     }
+}
+
+bool TreeModelTest::RunReg(const std::wstring& arguments)
+{
+    const DWORD code = testsupport::RunRegExe(arguments);
+    if (code != 0)
+        m_problems.push_back(Format(L"reg %s ended with %d", arguments.c_str(), static_cast<int>(code)));
+    return code == 0;
 }
 
 void TreeModelTest::WaitIdle()
