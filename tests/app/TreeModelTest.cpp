@@ -365,7 +365,8 @@ bool TreeModelTest::Step(Op op, std::wstring& note)
     case kPaste: {
         if (!m_clip.held || !m_expected.Has(m_clip.path) || m_expected.Size() >= kMostKeys)
             return false;
-        const std::wstring source = m_expected.Spelled(m_clip.path), leaf = LeafOf(source);
+        // The copy is named as the key was when it went onto the clipboard.
+        const std::wstring source = m_expected.Spelled(m_clip.path), leaf = LeafOf(m_clip.path);
         size_t height = 0;
         for (const std::wstring& each : m_expected.Paths())
             if (IsSameOrBelow(each, source))
