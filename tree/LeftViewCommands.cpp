@@ -100,11 +100,21 @@ BOOL CLeftView::ClearCutMark(BOOL bNotify)
 
 void CLeftView::RemoveCutItemIfGone()
 {
-    if (m_hCutItem == nullptr || CEzReg::KeyExists(GetItemPath(m_hCutItem).c_str()))
+    if (m_hCutItem == nullptr)
+        return;
+    const std::wstring path = GetItemPath(m_hCutItem);
+    if (CEzReg::KeyExists(path.c_str()))
+        return;
+    // Only a key missing from a parent that is still there is known to be gone. With
+    // the parent missing too, a key above was renamed or deleted: the refresh that
+    // follows the change tells which, and a renamed branch keeps its items.
+    HTREEITEM parent = GetParentItem(m_hCutItem);
+    if (parent != nullptr && !CEzReg::KeyExists(GetItemPath(parent).c_str()))
         return;
     HTREEITEM item = m_hCutItem;
     m_hCutItem = nullptr;
     RemoveItem(item, TRUE);
+    LeaveRemovedKey(path);
 }
 
 void CLeftView::FollowClipboardCut(BOOL isList, BOOL isMove, BOOL isKey, const std::wstring& firstPath)
