@@ -272,8 +272,10 @@ TEST_F(LeftViewTest, ABranchMatchesTheRegistryWithoutRegardToCase)
               (std::multiset<std::wstring>{L"Alpha", L"Beta", L"Zeta"}));
     // The typed item is the same key: it keeps its place and takes the registry's spelling.
     EXPECT_EQ(m_tree->GetItemText(zeta), L"Zeta");
-    // The document stays at that key, never moved to another one.
-    EXPECT_TRUE(EqualsNoCase(Document()->GetPath(), m_key.Path() + L"\\Zeta")) << Document()->GetPath();
+    // The collapse took the selection up to the branch's key, and the document with
+    // it; the re-sync moved neither to another key.
+    EXPECT_EQ(m_tree->GetSelectedItem(), scratch);
+    EXPECT_EQ(std::wstring(Document()->GetPath()), m_key.Path());
 }
 
 TEST_F(LeftViewTest, SelectingAnItemGoesToItsOwnPathNeverToANameBelowTheCurrentKey)
