@@ -24,6 +24,10 @@ namespace {
 // Key names hold at most 255 characters; room for more costs nothing.
 constexpr int kTextCapacity = 512;
 
+// A re-sync checks that the keys of at most this many new names still exist (the
+// list may be older than the window's own last change).
+constexpr size_t kCheckedNewNames = 32;
+
 // The key under which names that differ only in case meet.
 std::wstring FoldCase(std::wstring text)
 {
@@ -447,15 +451,30 @@ void CLeftView::ApplySync(HTREEITEM item, std::vector<std::wstring> names)
     for (size_t i = 0; i < names.size(); ++i)
         index.emplace(FoldCase(names[i]), i);
     std::vector<bool> used(names.size(), false);
-    auto take = [&](const std::wstring& text) -> const std::wstring* {
+    // The name's entry: not listed (nullptr, listed FALSE), or listed and taken by an
+    // earlier child (nullptr, listed TRUE: this child is its twin).
+    auto take = [&](const std::wstring& text, BOOL& listed) -> const std::wstring* {
         auto [first, last] = index.equal_range(FoldCase(text));
+        listed = FALSE;
         for (auto it = first; it != last; ++it) {
-            if (!used[it->second] && EqualsNoCase(names[it->second], text)) {
+            if (!EqualsNoCase(names[it->second], text))
+                continue;
+            listed = TRUE;
+            if (!used[it->second]) {
                 used[it->second] = true;
                 return &names[it->second];
             }
         }
         return nullptr;
+    };
+    // The list may have been read before the window's own last change to the branch
+    // (a worker's list): a key it misses that exists now stays, and a name it holds
+    // whose key is gone now is not shown again. The path is read only when needed.
+    std::wstring prefix;
+    auto keyPathOf = [&](const std::wstring& name) {
+        if (prefix.empty() && item != nullptr)
+            prefix = GetItemPath(item) + L"\\";
+        return prefix + name;
     };
 
     HTREEITEM unmatched = nullptr;
@@ -464,13 +483,16 @@ void CLeftView::ApplySync(HTREEITEM item, std::vector<std::wstring> names)
         if (IsAppExiting())
             return;
         const std::wstring text = GetItemText(child);
-        if (const std::wstring* name = take(text)) {
+        BOOL listed = FALSE;
+        if (const std::wstring* name = take(text, listed)) {
             if (*name != text)
                 SetItemText(child, *name);
-        } else if (unmatched == nullptr) {
+        } else if (!listed && item != nullptr && CEzReg::KeyExists(keyPathOf(text).c_str())) {
+            continue;  // made after the list was read
+        } else if (unmatched == nullptr && !listed) {
             unmatched = child;
         } else {
-            RemoveItem(child, TRUE);
+            RemoveItem(child, TRUE);  // gone, or a second item of one key
         }
     }
     std::vector<std::wstring> remaining;
@@ -478,16 +500,30 @@ void CLeftView::ApplySync(HTREEITEM item, std::vector<std::wstring> names)
         if (!used[i])
             remaining.push_back(std::move(names[i]));
     }
+    // A few new names are each checked; a branch filled afresh (many) is taken as read.
+    if (item != nullptr && remaining.size() <= kCheckedNewNames) {
+        std::erase_if(remaining,
+                      [&](const std::wstring& name) { return !CEzReg::KeyExists(keyPathOf(name).c_str()); });
+    }
     const size_t count = remaining.size();
     if (unmatched != nullptr) {
         if (remaining.empty()) {
             RemoveItem(unmatched, TRUE);
-        } else if (SetItemText(unmatched, remaining.front())) {
-            // A key renamed outside keeps its item, its place and its subtree.
-            remaining.erase(remaining.begin());
-            if (unmatched == GetSelectedItem()) {
-                if (CVestuDoc* document = GetDocument())
-                    document->OnKeyRenamed(this, GetItemPath(unmatched).c_str());
+        } else {
+            // The selection inside the renamed subtree (the item itself or below it)
+            // and its path before the rename.
+            HTREEITEM selected = GetSelectedItem();
+            HTREEITEM up = selected;
+            while (up != nullptr && up != unmatched)
+                up = GetParentItem(up);
+            const std::wstring selectedBefore = up != nullptr ? GetItemPath(selected) : std::wstring();
+            if (SetItemText(unmatched, remaining.front())) {
+                // A key renamed outside keeps its item, its place and its subtree, and
+                // the document, when it is at the selected key, follows it there.
+                remaining.erase(remaining.begin());
+                CVestuDoc* document = GetDocument();
+                if (up != nullptr && document != nullptr && EqualsNoCase(document->GetPath(), selectedBefore))
+                    document->OnKeyRenamed(this, GetItemPath(selected).c_str());
             }
         }
     }

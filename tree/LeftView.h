@@ -205,6 +205,12 @@ private:
     void OnRename();
     void OnUpdateRename(CCmdUI* cmdUI);
     void OnEndEdit();
+    // Ends a label edit in progress (committing what was typed) and refuses the
+    // control's own delayed edit of an earlier click from here on.
+    void EndPendingLabelEdit();
+    // The program's own label edit of the item, which no edit in progress or pending
+    // from a click may take over.
+    void BeginOwnLabelEdit(HTREEITEM item);
     void OnCopyValues();
     void OnExport();
     void OnCollapse();
@@ -221,7 +227,8 @@ private:
     // Brings a branch in line with the registry at once, after a paste into it.
     void RefreshItemNow(HTREEITEM item, const std::wstring& path);
     // Keeps the cut mark in line with the clipboard's list (the paste update).
-    void FollowClipboardCut(BOOL isList, BOOL isMove, const std::wstring& firstPath);
+    // isKey: the list's first item is a key (else a value, which never marks an item).
+    void FollowClipboardCut(BOOL isList, BOOL isMove, BOOL isKey, const std::wstring& firstPath);
     // The current key through the new-bookmark dialog (LeftViewBookmarks.cpp).
     void OnNewBookmark();
 
@@ -288,6 +295,7 @@ private:
         BOOL bRead = FALSE;
         BOOL bIsList = FALSE;
         BOOL bIsMove = FALSE;
+        BOOL bIsKey = FALSE;  // the list's first item is a key (a list of values marks no key)
         std::wstring strFirstPath;
     };
     CClipboardState m_clipboard;
@@ -299,6 +307,11 @@ private:
         std::wstring strOldName;
     };
     CLabelEdit m_labelEdit;
+    // TRUE while the program itself asks the control for a label edit.
+    BOOL m_bOwnLabelEdit = FALSE;
+    // TRUE once the program started a label edit after the last press on the label of
+    // the selected item: the control's delayed edit of that press is then refused.
+    BOOL m_bOwnEditSinceClick = FALSE;
     UINT m_nNextSerial = 1;
     int m_nRedrawDepth = 0;
 };

@@ -129,24 +129,36 @@ BOOL CLeftView::ClearCutMark(BOOL bNotify)
 
 void CLeftView::RemoveCutItemIfGone()
 {
-    if (m_hCutItem == nullptr || CEzReg::KeyExists(GetItemPath(m_hCutItem).c_str()))
+    if (m_hCutItem == nullptr)
+        return;
+    const std::wstring path = GetItemPath(m_hCutItem);
+    if (CEzReg::KeyExists(path.c_str()))
+        return;
+    // Only a key missing from a parent that is still there is known to be gone. With
+    // the parent missing too, a key above was renamed or deleted: the refresh that
+    // follows the change tells which, and a renamed branch keeps its items.
+    HTREEITEM parent = GetParentItem(m_hCutItem);
+    if (parent != nullptr && !CEzReg::KeyExists(GetItemPath(parent).c_str()))
         return;
     HTREEITEM item = m_hCutItem;
     m_hCutItem = nullptr;
     RemoveItem(item, TRUE);
+    LeaveRemovedKey(path);
 }
 
-void CLeftView::FollowClipboardCut(BOOL isList, BOOL isMove, const std::wstring& firstPath)
+void CLeftView::FollowClipboardCut(BOOL isList, BOOL isMove, BOOL isKey, const std::wstring& firstPath)
 {
     if (!isList) {
         ClearCutMark(TRUE);
         return;
     }
     // A list that is no move, or that moves something else, ends the mark; the
-    // spelling counts, since a key may be cut again under a new case.
-    if (m_hCutItem != nullptr && (!isMove || firstPath != GetItemPath(m_hCutItem)))
-        ClearCutMark(TRUE);
-    if (!isMove)
+    // spelling counts, since a key may be cut again under a new case. Values cut in
+    // another pane keep their own mark there: the tree's goes without a word.
+    if (m_hCutItem != nullptr && (!isMove || !isKey || firstPath != GetItemPath(m_hCutItem)))
+        ClearCutMark(!(isMove && !isKey));
+    // A list of values never marks a key (the default value's item path is its key's).
+    if (!isMove || !isKey)
         return;
     // A key cut in another pane or program is marked here once its item is shown.
     HTREEITEM found = FindItem(firstPath.c_str(), nullptr);
@@ -173,6 +185,12 @@ void CLeftView::OnBeginLabelEdit(NMHDR* header, LRESULT* result)
     *result = TRUE;  // refused unless admitted below
     HTREEITEM item = reinterpret_cast<NMTVDISPINFOW*>(header)->item.hItem;
     if (item == nullptr || item != GetSelectedItem() || !CanModifySelection())
+        return;
+    // The control starts an edit of its own a moment after a click on the selected
+    // item. Once the program has started an edit since that click (a new key, F2),
+    // the delayed one would take the program's place, and the name typed for one key
+    // would rename another: it is refused.
+    if (!m_bOwnLabelEdit && m_bOwnEditSinceClick)
         return;
     // A key whose name holds a null would be renamed as another key.
     if (RefuseUnaddressableItem(item))
@@ -224,7 +242,24 @@ void CLeftView::OnEndLabelEdit(NMHDR* header, LRESULT* result)
 void CLeftView::OnRename()
 {
     if (HTREEITEM item = GetSelectedItem())
-        SendMessage(TVM_EDITLABELW, 0, reinterpret_cast<LPARAM>(item));
+        BeginOwnLabelEdit(item);
+}
+
+void CLeftView::EndPendingLabelEdit()
+{
+    // An edit the control opened by itself ends as if the user had left it: a name
+    // typed into it renames that key, an untouched one changes nothing.
+    if (IsEditingLabel())
+        SendMessage(TVM_ENDEDITLABELNOW, FALSE);
+    // From here on the control's delayed edit of an earlier click is refused.
+    m_bOwnEditSinceClick = TRUE;
+}
+
+void CLeftView::BeginOwnLabelEdit(HTREEITEM item)
+{
+    EndPendingLabelEdit();
+    CFlagGuard own(m_bOwnLabelEdit, TRUE);
+    SendMessage(TVM_EDITLABELW, 0, reinterpret_cast<LPARAM>(item));
 }
 
 void CLeftView::OnUpdateRename(CCmdUI* cmdUI)
@@ -241,6 +276,9 @@ void CLeftView::OnEndEdit()
 
 void CLeftView::OnNewKey()
 {
+    // An edit that the control began after a click ends before the key is made, so
+    // that the new key's edit is the only one.
+    EndPendingLabelEdit();
     HTREEITEM item = GetSelectedItem();
     if (item == nullptr)
         return;
@@ -268,7 +306,7 @@ void CLeftView::OnNewKey()
         return;
     CFlagGuard noFill(m_bFillOnExpand, FALSE);
     SendMessage(TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(child));
-    SendMessage(TVM_EDITLABELW, 0, reinterpret_cast<LPARAM>(child));
+    BeginOwnLabelEdit(child);
 }
 
 void CLeftView::OnUpdateNewKey(CCmdUI* cmdUI)
@@ -451,10 +489,11 @@ void CLeftView::OnUpdateEditPaste(CCmdUI* cmdUI)
         m_clipboard.dwSequence = sequence;
         m_clipboard.bIsList = list.GetFromClipboard(1);
         m_clipboard.bIsMove = m_clipboard.bIsList && list.IsMove();
+        m_clipboard.bIsKey = m_clipboard.bIsList && list.GetCount() > 0 && list.IsKey(0);
         m_clipboard.strFirstPath = m_clipboard.bIsList ? list.GetItemPath(0) : std::wstring();
     }
     const BOOL isList = m_clipboard.bIsList;
-    FollowClipboardCut(isList, m_clipboard.bIsMove, m_clipboard.strFirstPath);
+    FollowClipboardCut(isList, m_clipboard.bIsMove, m_clipboard.bIsKey, m_clipboard.strFirstPath);
     if (IsEditingLabel()) {
         cmdUI->Enable(::IsClipboardFormatAvailable(CF_TEXT) || ::IsClipboardFormatAvailable(CF_OEMTEXT));
         return;

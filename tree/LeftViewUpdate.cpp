@@ -64,6 +64,15 @@ LRESULT CLeftView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_LBUTTONDOWN:
         // A drag that starts from this press keeps the cursor's offset in its image.
         CDragImage::SetHotSpot(POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))});
+        // Only a press on the label of the item already selected arms the control's
+        // delayed edit anew; a press elsewhere (an expand button, another item) leaves
+        // an earlier one refused.
+        {
+            TVHITTESTINFO hit = {{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))}};
+            SendMessage(TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit));
+            if (hit.hItem != nullptr && hit.hItem == GetSelectedItem() && (hit.flags & TVHT_ONITEMLABEL) != 0)
+                m_bOwnEditSinceClick = FALSE;
+        }
         break;
     case WM_DESTROY:
         m_dropTarget.Revoke();
@@ -156,6 +165,16 @@ void CLeftView::OnItemExpanding(NMHDR* header, LRESULT* result)
         return;
     }
     if ((info->action & kExpandActionMask) == TVE_COLLAPSE) {
+        // A selected key inside the branch would be hidden: the control moves the
+        // selection up to the collapsed item, but not every control tells of that move
+        // (Wine's does not), so the view moves it first, with the usual notice that
+        // takes the document along.
+        for (HTREEITEM above = GetParentItem(GetSelectedItem()); above != nullptr; above = GetParentItem(above)) {
+            if (above == item) {
+                SendMessage(TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item));
+                break;
+            }
+        }
         // The marks go while collapsed, but the next expansion must still complete it.
         const LPARAM partial = GetItemData(item);
         SetPartial(item, FALSE);
@@ -400,43 +419,12 @@ BOOL CLeftView::OnApplyBranch(CTreeBranchChange& change)
     HTREEITEM item = nullptr;
     if (change.item.hItem == nullptr || !Resolve(change.item, item))
         return FALSE;
-    CTreeRedrawGuard redraw(m_hWnd, m_nRedrawDepth);
-    std::vector<std::wstring> added = std::move(change.added);
-    size_t nextAdded = 0;
-    for (const std::wstring& name : change.removed) {
-        HTREEITEM child = FindIndexedChild(item, name);
-        if (child == nullptr)
-            continue;
-        // A key renamed outside keeps its item, its place and its subtree: the first
-        // missing child takes the first new name.
-        if (nextAdded < added.size() && SetItemText(child, added[nextAdded])) {
-            ++nextAdded;
-            if (child == GetSelectedItem()) {
-                if (CVestuDoc* document = GetDocument())
-                    document->OnKeyRenamed(this, GetItemPath(child).c_str());
-            }
-            continue;
-        }
-        RemoveItem(child, TRUE);
-    }
-    for (const std::wstring& name : change.respelled) {
-        if (HTREEITEM child = FindIndexedChild(item, name))
-            SetItemText(child, name);
-    }
     // An expanded child's flag follows its own branch, which its own refresh brings
     // in line (its shown children go with its last subkey).
     for (const auto& [name, hasSubKeys] : change.flags) {
         HTREEITEM child = FindIndexedChild(item, name);
         if (child != nullptr && m_expandedItems.count(child) == 0)
             SetChildren(child, hasSubKeys ? 1 : 0);
-    }
-    if (nextAdded < added.size()) {
-        std::vector<std::wstring> remaining(std::make_move_iterator(added.begin() + static_cast<ptrdiff_t>(nextAdded)),
-                                            std::make_move_iterator(added.end()));
-        std::vector<CTreeChildInfo> untested;
-        InsertNames(item, remaining, remaining.size(), &untested);
-        if (!untested.empty())
-            m_workers.StartChildFlags(m_hWnd, MakeRef(item), change.strPath, std::move(untested));
     }
     return TRUE;
 }

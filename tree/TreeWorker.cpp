@@ -31,12 +31,14 @@ std::wstring Fold(const std::wstring& name)
     return folded;
 }
 
-// What changed between the branch's last list and the one just read; FALSE when
-// nothing did. Children whose last-write time moved are opened (below the parent,
-// opened once) to learn whether they have subkeys now.
+// Whether any name came, went or changed its spelling between the branch's last
+// list and the one just read (namesChanged), and the children whose last-write time
+// moved, opened (below the parent, opened once) to learn whether they have subkeys
+// now (change.flags). FALSE when nothing changed.
 BOOL DiffBranch(const std::vector<CSubKeyEntry>& before, const std::vector<CSubKeyEntry>& now,
-                const std::wstring& path, const CTreeWorkerLink& link, CTreeBranchChange& change)
+                const std::wstring& path, const CTreeWorkerLink& link, BOOL& namesChanged, CTreeBranchChange& change)
 {
+    namesChanged = before.size() != now.size();
     // The registry lists a key's subkeys in the same order each time: the common
     // part of the two lists is compared in place, only the rest through names.
     std::vector<const std::wstring*> touched;
@@ -53,20 +55,17 @@ BOOL DiffBranch(const std::vector<CSubKeyEntry>& before, const std::vector<CSubK
     for (size_t i = same; i < now.size(); ++i) {
         const CSubKeyEntry& entry = now[i];
         auto found = old.find(Fold(entry.strName));
-        if (found == old.end()) {
-            change.added.push_back(entry.strName);
-            continue;
+        if (found == old.end() || found->second->strName != entry.strName) {
+            namesChanged = TRUE;
+            if (found == old.end())
+                continue;
         }
-        if (found->second->strName != entry.strName)
-            change.respelled.push_back(entry.strName);
         if (!SameLastWrite(found->second->ftLastWrite, entry.ftLastWrite))
             touched.push_back(&entry.strName);
         old.erase(found);
     }
-    for (size_t i = same; i < before.size(); ++i) {
-        if (old.count(Fold(before[i].strName)) != 0)
-            change.removed.push_back(before[i].strName);
-    }
+    if (!old.empty())
+        namesChanged = TRUE;
     if (!touched.empty()) {
         CEzReg parent(path);
         if (parent.EnsureOpen(KEY_ENUMERATE_SUB_KEYS) && parent.m_hKey != nullptr) {
@@ -78,7 +77,7 @@ BOOL DiffBranch(const std::vector<CSubKeyEntry>& before, const std::vector<CSubK
             }
         }
     }
-    return !change.added.empty() || !change.removed.empty() || !change.respelled.empty() || !change.flags.empty();
+    return namesChanged || !change.flags.empty();
 }
 
 // A filled item: one enumeration, compared with the list the branch was last
@@ -90,36 +89,39 @@ void RefreshFilledItem(CTreeWorkerLink& link, const CTreeItemQuery& snapshot, co
     const LONG read = ReadSubKeyList(path, *now, [&link] { return link.ShouldStop() != FALSE; });
     if (read == ERROR_CANCELLED || link.ShouldStop())
         return;
-    if (read != ERROR_SUCCESS && read != ERROR_FILE_NOT_FOUND)
-        return;  // unreadable now: the branch stays as it is shown
+    // A key not found is gone, not empty: its parent's refresh renames or removes its
+    // item. Unreadable now: the branch stays as it is shown.
+    if (read != ERROR_SUCCESS)
+        return;
     CTreeShared& shared = link.Shared();
     const CTreeShared::List before = shared.GetList(snapshot.item);
-    if (before == nullptr) {
-        // No list to compare with: the children are compared with the names, once.
-        CTreeSyncRequest request;
-        request.item = snapshot.item;
-        request.strPath = path;
-        request.names.reserve(now->size());
-        for (const CSubKeyEntry& entry : *now)
-            request.names.push_back(entry.strName);
-        if (!link.SyncChildren(request))
+    CTreeBranchChange change;
+    change.item = snapshot.item;
+    change.strPath = path;
+    BOOL namesChanged = TRUE;
+    if (before == nullptr || DiffBranch(*before, *now, path, link, namesChanged, change)) {
+        if (namesChanged) {
+            // The children are compared with the whole list, by the one rule the
+            // window applies to every re-sync.
+            CTreeSyncRequest request;
+            request.item = snapshot.item;
+            request.strPath = path;
+            request.names.reserve(now->size());
+            for (const CSubKeyEntry& entry : *now)
+                request.names.push_back(entry.strName);
+            if (!link.SyncChildren(request))
+                return;
+        }
+        if (!change.flags.empty() && !link.ApplyBranch(change))
             return;
         shared.SetList(snapshot.item, now);
-    } else {
-        CTreeBranchChange change;
-        change.item = snapshot.item;
-        change.strPath = path;
-        if (DiffBranch(*before, *now, path, link, change)) {
-            if (!link.ApplyBranch(change))
-                return;
-            shared.SetList(snapshot.item, now);
-        }
     }
-    const std::wstring prefix = ChildPrefix(path);
     for (const CTreeChildInfo& child : snapshot.children) {
         if (link.ShouldStop())
             return;
-        RefreshItem(link, child.ref, prefix + child.strText);
+        // No path: the child is read under the name the tree shows now, which the
+        // re-sync above may just have given it.
+        RefreshItem(link, child.ref, std::wstring());
     }
 }
 
@@ -186,8 +188,11 @@ void RefreshItem(CTreeWorkerLink& link, const CTreeItemRef& item, const std::wst
     }
     if (link.ShouldStop())
         return;
-    // Only a flag that is wrong now costs a message.
+    // Only a flag that is wrong now costs a message. A key not found is gone: its
+    // parent's refresh takes care of its item.
     CEzReg key(keyPath);
+    if (!key.EnsureOpen(KEY_QUERY_VALUE) && key.m_lError == ERROR_FILE_NOT_FOUND)
+        return;
     const BOOL hasSubKeys = key.HasSubKeys();
     if (hasSubKeys == (snapshot.nChildrenFlag != 0))
         return;

@@ -18,8 +18,9 @@
 // and at most one waits behind it: the changes that come meanwhile fold into the
 // waiting one. Each filled branch keeps the subkey list (names and last-write
 // times) it was last brought in line with, so that a refresh costs one enumeration
-// per expanded branch and sends the window only what changed: a child whose
-// last-write time moved is the only one opened again.
+// per expanded branch and sends the window nothing when nothing changed: a child
+// whose last-write time moved is the only one opened again, and only a branch whose
+// names changed is re-synced (by the window's one rule, CLeftView::SyncChildren).
 #pragma once
 
 #include <windows.h>
@@ -77,13 +78,12 @@ struct CTreeSyncRequest {
     std::vector<std::wstring> names;   // the key's subkey names, enumeration order
 };
 
+// The children whose keys were written since the branch's last list (names that
+// came or went go through CTreeSyncRequest).
 struct CTreeBranchChange {
     CTreeItemRef item;
-    std::wstring strPath;                // the item's key path
-    std::vector<std::wstring> removed;   // names gone, in the old list's order
-    std::vector<std::wstring> added;     // names new, in enumeration order
-    std::vector<std::wstring> respelled; // the same names in another letter case
-    std::vector<std::pair<std::wstring, BOOL>> flags;  // changed children: name, has subkeys
+    std::wstring strPath;                              // the item's key path
+    std::vector<std::pair<std::wstring, BOOL>> flags;  // name, has subkeys
 };
 
 // What the workers of one view share with it: the stop event, the refresh slot of

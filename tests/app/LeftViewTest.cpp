@@ -10,6 +10,7 @@
 #include "res/resource.h"
 #include "tests/TestSupport.h"
 #include "tests/app/MainWindowTest.h"
+#include "tests/app/PaneIdle.h"
 #include "tree/LeftView.h"
 
 #include <aclapi.h>
@@ -271,8 +272,10 @@ TEST_F(LeftViewTest, ABranchMatchesTheRegistryWithoutRegardToCase)
               (std::multiset<std::wstring>{L"Alpha", L"Beta", L"Zeta"}));
     // The typed item is the same key: it keeps its place and takes the registry's spelling.
     EXPECT_EQ(m_tree->GetItemText(zeta), L"Zeta");
-    // The document stays at that key, never moved to another one.
-    EXPECT_TRUE(EqualsNoCase(Document()->GetPath(), m_key.Path() + L"\\Zeta")) << Document()->GetPath();
+    // The collapse took the selection up to the branch's key, and the document with
+    // it; the re-sync moved neither to another key.
+    EXPECT_EQ(m_tree->GetSelectedItem(), scratch);
+    EXPECT_EQ(std::wstring(Document()->GetPath()), m_key.Path());
 }
 
 TEST_F(LeftViewTest, SelectingAnItemGoesToItsOwnPathNeverToANameBelowTheCurrentKey)
@@ -415,30 +418,88 @@ TEST_F(LeftViewTest, ChangesByAnotherProcessReachTheTreeKeepingSelectionAndScrol
     EXPECT_EQ(m_tree->CountChildren(k100), 0);
 }
 
+// A key renamed outside keeps its item, its place and its expanded subtree; when the
+// selected key is that key or lies below it, the document follows it to the new path.
 TEST_F(LeftViewTest, AKeyRenamedOutsideKeepsItsItemAndTheDocumentFollows)
 {
-    ASSERT_TRUE(m_key.CreateSubKey(L"Keep"));
-    ASSERT_TRUE(m_key.CreateSubKey(L"Old\\Sub"));
-    ASSERT_NE(Open(), nullptr);
-    HTREEITEM scratch = ScratchItem();
-    ASSERT_TRUE(ClickButton(scratch));
-    HTREEITEM old = m_tree->FindChild(L"Old", scratch);
-    ASSERT_TRUE(ClickButton(old));
-    m_tree->SendMessage(TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(old));
-    ASSERT_EQ(Document()->GetPath(), m_key.Path() + L"\\Old");
+    for (const wchar_t* selectedBelow : {L"", L"\\Sub"}) {
+        SCOPED_TRACE(selectedBelow);
+        ASSERT_TRUE(m_key.CreateSubKey(L"Keep"));
+        ASSERT_TRUE(m_key.CreateSubKey(L"Old\\Sub\\Deep"));
+        ASSERT_NE(Open(), nullptr);
+        HTREEITEM scratch = ScratchItem();
+        ASSERT_TRUE(ClickButton(scratch));
+        HTREEITEM old = m_tree->FindChild(L"Old", scratch);
+        ASSERT_TRUE(ClickButton(old));
+        HTREEITEM sub = m_tree->FindChild(L"Sub", old);
+        ASSERT_TRUE(ClickButton(sub));
+        HTREEITEM selected = *selectedBelow != L'\0' ? sub : old;
+        m_tree->SendMessage(TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(selected));
+        ASSERT_EQ(Document()->GetPath(), m_key.Path() + L"\\Old" + selectedBelow);
+        ASSERT_TRUE(testsupport::WaitForPanesIdle(m_template->Frame()));
 
-    // A rename is a copy and a delete, as any program outside does it.
-    HKEY target = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(m_key.Key(), L"New", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &target, nullptr), 0);
-    ASSERT_EQ(RegCopyTreeW(m_key.Key(), L"Old", target), 0);
-    RegCloseKey(target);
-    ASSERT_EQ(RegDeleteTreeW(m_key.Key(), L"Old"), 0);  // the key and its subtree
+        // A rename is a copy and a delete, as any program outside does it.
+        HKEY target = nullptr;
+        ASSERT_EQ(RegCreateKeyExW(m_key.Key(), L"New", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &target, nullptr), 0);
+        ASSERT_EQ(RegCopyTreeW(m_key.Key(), L"Old", target), 0);
+        RegCloseKey(target);
+        ASSERT_EQ(RegDeleteTreeW(m_key.Key(), L"Old"), 0);  // the key and its subtree
 
-    EXPECT_TRUE(PumpUntil([&] { return m_tree->GetItemText(old) == L"New"; }, 10000));
-    EXPECT_EQ(ChildTexts(scratch), (std::vector<std::wstring>{L"Keep", L"New"}));
-    EXPECT_EQ(ChildTexts(old), std::vector<std::wstring>{L"Sub"});
-    EXPECT_EQ(m_tree->GetSelectedItem(), old);
-    EXPECT_EQ(Document()->GetPath(), m_key.Path() + L"\\New");
+        // Looked at once every reply of the workers is in: the branch below the
+        // renamed key is read under its new name, never taken for empty under the old.
+        ASSERT_TRUE(testsupport::WaitForPanesIdle(m_template->Frame()));
+        EXPECT_EQ(m_tree->GetItemText(old), L"New");
+        EXPECT_EQ(ChildTexts(scratch), (std::vector<std::wstring>{L"Keep", L"New"}));
+        EXPECT_EQ(ChildTexts(old), std::vector<std::wstring>{L"Sub"});
+        EXPECT_EQ(m_tree->GetChildrenFlag(old), 1);
+        EXPECT_EQ(m_tree->FindChild(L"Sub", old), sub);
+        EXPECT_EQ(ChildTexts(sub), std::vector<std::wstring>{L"Deep"});
+        EXPECT_EQ(m_tree->GetChildrenFlag(sub), 1);
+        EXPECT_EQ(m_tree->GetSelectedItem(), selected);
+        EXPECT_EQ(Document()->GetPath(), m_key.Path() + L"\\New" + selectedBelow);
+
+        Close();
+        RegDeleteTreeW(m_key.Key(), L"New");
+    }
+}
+
+// Keys gone and keys come in one change, however the tree learns of it: the first
+// missing item (in the tree's order) takes the first new name with its place and
+// subtree, every other missing item goes, and the other new names come at the end.
+TEST_F(LeftViewTest, KeysGoneAndComeOutsideFollowOneRule)
+{
+    struct Case {
+        std::vector<std::wstring> added;
+        std::vector<std::wstring> shown;
+    };
+    const Case cases[] = {
+        {{L"X"}, {L"X", L"C"}},
+        {{L"X", L"Y"}, {L"X", L"C", L"Y"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.added.size());
+        ASSERT_TRUE(m_key.CreateSubKey(L"A\\Sub"));
+        ASSERT_TRUE(m_key.CreateSubKey(L"B"));
+        ASSERT_TRUE(m_key.CreateSubKey(L"C"));
+        ASSERT_NE(Open(), nullptr);
+        HTREEITEM scratch = ScratchItem();
+        ASSERT_TRUE(ClickButton(scratch));
+        HTREEITEM a = m_tree->FindChild(L"A", scratch);
+        ASSERT_TRUE(ClickButton(a));
+        ASSERT_TRUE(testsupport::WaitForPanesIdle(m_template->Frame()));
+
+        ASSERT_EQ(RegDeleteTreeW(m_key.Key(), L"A"), 0);
+        ASSERT_EQ(RegDeleteTreeW(m_key.Key(), L"B"), 0);
+        for (const std::wstring& name : c.added)
+            ASSERT_TRUE(m_key.CreateSubKey(name));
+        ASSERT_TRUE(testsupport::WaitForPanesIdle(m_template->Frame()));
+        EXPECT_EQ(ChildTexts(scratch), c.shown);
+        EXPECT_EQ(m_tree->FindChild(L"X", scratch), a);
+
+        Close();
+        for (const wchar_t* name : {L"C", L"X", L"Y"})
+            RegDeleteTreeW(m_key.Key(), name);
+    }
 }
 
 TEST_F(LeftViewTest, ChangesWhileARefreshRunsOrWaitsFoldIntoOneMorePass)

@@ -7,6 +7,7 @@
 #include "framework/OleDataSource.h"
 #include "registry/EzReg.h"
 #include "res/resource.h"
+#include "valuelist/VestuView.h"
 
 #include <sddl.h>
 
@@ -124,6 +125,41 @@ TEST_F(TreeCommandsTest, TheCutMarkFollowsTheClipboardAtTheNextIdlePass)
     PumpLikeLoop();
     EXPECT_EQ(nullptr, m_tree->GetCutItem());
     EXPECT_FALSE(MainMenuItem(ID_EDIT_PASTE).enabled);
+}
+
+// The default value's item path is its key's bare path: cut in the value list, it
+// must not pass for a cut key when the tree next compares its mark with the clipboard.
+TEST_F(TreeCommandsTest, ACutValueNeverMarksAKeyNotEvenTheDefaultValue)
+{
+    const std::pair<const wchar_t*, const wchar_t*> cases[] = {{L"Default", L""}, {L"Named", L"named"}};
+    for (const auto& [keyName, name] : cases) {
+        SCOPED_TRACE(keyName);
+        ASSERT_TRUE(m_key.SetString(keyName, name, L"data"));
+        ASSERT_NE(nullptr, Open(PathOf(keyName)));
+        HTREEITEM key = m_tree->GetSelectedItem();
+        CVestuView* values = m_frame->GetListView();
+        HWND list = values->GetListCtrl();
+        // The key's one value is its one row.
+        ASSERT_EQ(1, ListView_GetItemCount(list));
+        const int row = 0;
+        m_frame->SetActiveView(values, TRUE);
+        SetFocus(list);
+        ListView_SetItemState(list, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
+        ListView_SetItemState(list, row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+        PressKey(list, 'X', testsupport::kCtrl);
+        ASSERT_NE(0u, ListView_GetItemState(list, row, LVIS_CUT) & LVIS_CUT);
+
+        // Back in the tree: its idle passes compare its mark with the clipboard.
+        m_frame->SetActiveView(m_tree, TRUE);
+        SetFocus(m_tree->m_hWnd);
+        PumpLikeLoop();
+        PumpLikeLoop();
+        EXPECT_FALSE(IsCut(key));
+        EXPECT_EQ(nullptr, m_tree->GetCutItem());
+        EXPECT_NE(0u, ListView_GetItemState(list, row, LVIS_CUT) & LVIS_CUT);
+        CloseMainWindow();
+        m_tree = nullptr;
+    }
 }
 
 TEST_F(TreeCommandsTest, APasteOfKeysThatWentMeanwhileSaysSoAndChangesNothing)
