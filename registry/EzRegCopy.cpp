@@ -17,6 +17,7 @@
 #include "framework/WaitCursor.h"
 #include "registry/CopySeams.h"
 #include "registry/RegKeyPath.h"
+#include "registry/VisitedKeys.h"
 
 #include <commctrl.h>
 
@@ -349,12 +350,15 @@ void CEzReg::MakeUniqueSubKeyName(const wchar_t* baseName, std::wstring& name)
 namespace {
 
 // depth: of the key's subkeys below the key the search started at. Keys nest at
-// most MAX_KEY_DEPTH deep, so only a registry link back to a key above leads
-// deeper: the search looks through the loop's keys down to that depth once and
-// no deeper, instead of recursing without end.
-BOOL FindSubKeyNamedBelow(CEzReg& key, const wchar_t* sought, size_t depth)
+// most MAX_KEY_DEPTH deep, and no subkeys are listed below that. A key with
+// subkeys is looked through once, whatever registry links lead to it again
+// (CVisitedKeys), so links that loop inside the tree cost no more than its keys.
+BOOL FindSubKeyNamedBelow(CEzReg& key, const wchar_t* sought, size_t depth, CVisitedKeys& visited)
 {
-    for (BOOL more = key.FirstSubKey(); more; more = key.NextSubKey()) {
+    BOOL more = key.FirstSubKey();
+    if (more && !visited.Enter(key.m_hKey))
+        return FALSE;
+    for (; more; more = key.NextSubKey()) {
         if (wcscmp(key.m_szSubKeyName, sought) == 0)
             return TRUE;
         if (depth >= MAX_KEY_DEPTH)
@@ -362,7 +366,7 @@ BOOL FindSubKeyNamedBelow(CEzReg& key, const wchar_t* sought, size_t depth)
         wchar_t childName[CEzReg::kSubKeyNameCapacity];
         wcscpy_s(childName, key.m_szSubKeyName);
         CEzReg child(key.m_hKey, childName);
-        if (FindSubKeyNamedBelow(child, sought, depth + 1))
+        if (FindSubKeyNamedBelow(child, sought, depth + 1, visited))
             return TRUE;
     }
     return FALSE;
@@ -372,7 +376,8 @@ BOOL FindSubKeyNamedBelow(CEzReg& key, const wchar_t* sought, size_t depth)
 
 BOOL CEzReg::FindSubKeyNamed(const wchar_t* name)
 {
-    return FindSubKeyNamedBelow(*this, name != nullptr ? name : L"", 1);
+    CVisitedKeys visited;
+    return FindSubKeyNamedBelow(*this, name != nullptr ? name : L"", 1, visited);
 }
 
 BOOL CEzReg::CheckCopyTargetPath(const wchar_t* sourcePath, std::wstring& errorText)

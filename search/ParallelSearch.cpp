@@ -282,6 +282,10 @@ void CParallelSearch::WalkKey(CRegReader& reader, const std::wstring& path, size
 {
     if (!reader.OpenForRead())
         return;
+    // As in the single walk: a key reached again through a link is passed over.
+    BOOL more = depth < MAX_KEY_DEPTH && reader.EnumSubKey();
+    if (more && !m_visited.Enter(reader.m_hKey))
+        return;
     if (state.tester.TestsValues()) {
         while (!m_stop && reader.NextValue()) {
             if (!state.tester.MatchesValue(reader))
@@ -297,14 +301,11 @@ void CParallelSearch::WalkKey(CRegReader& reader, const std::wstring& path, size
             writer.Add(std::move(item));
         }
     }
-    // The same depth bound as the single walk, so that both give the same rows.
-    if (depth >= MAX_KEY_DEPTH)
-        return;
     CRegReader child;
     child.m_pParent = &reader;
     child.m_hParent = reader.m_hKey;
     child.m_pszSubKey = reader.m_szSubKeyName;
-    while (!m_stop && reader.EnumSubKey()) {
+    for (; more && !m_stop; more = reader.EnumSubKey()) {
         std::wstring childPath = path;
         childPath += L'\\';
         childPath += reader.m_szSubKeyName;
