@@ -146,3 +146,4 @@
 #include "findpane.h"
 #include "searchworker.h"
 #include "about.h"
+#include "export.h"
