@@ -22,6 +22,7 @@
 #include "framework/ToolBar.h"
 
 class CAddressContainer;
+class CVisitedKeys;
 class CLeftView;
 class CRegFindView;
 class CVestuView;
@@ -198,6 +199,11 @@ private:
     // With a string id the folder becomes a submenu under that text instead.
     // The number of entries appended.
     int AddBookmarksToMenu(HMENU menu, const std::wstring& path, UINT& nextId, BOOL addOrganize, UINT stringId);
+    // The folder's own entries, a level of one walk: depth is the folder's below the
+    // first, and the walk goes no deeper than keys nest, and into each folder with
+    // subfolders once, whatever registry links lead to it again.
+    int AddBookmarkFolder(HMENU menu, const std::wstring& path, UINT& nextId, BOOL addOrganize,
+                          CVisitedKeys& visited, size_t depth);
     // Appends one item and records its target; beyond the last id the item is
     // dropped with a note in the status bar. Non-zero when appended.
     BOOL AddBookmarkItem(HMENU menu, UINT& nextId, const std::wstring& text, const std::wstring& target);

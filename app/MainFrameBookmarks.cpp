@@ -11,6 +11,8 @@
 #include "framework/Handles.h"
 #include "framework/StrUtil.h"
 #include "registry/EzReg.h"
+#include "registry/RegKeyPath.h"
+#include "registry/VisitedKeys.h"
 #include "res/resource.h"
 
 namespace {
@@ -76,15 +78,28 @@ int CMainFrame::AddBookmarksToMenu(HMENU menu, const std::wstring& path, UINT& n
             return 1;
         }
     }
+    CVisitedKeys visited;
+    return AddBookmarkFolder(menu, path, nextId, addOrganize, visited, 0);
+}
+
+int CMainFrame::AddBookmarkFolder(HMENU menu, const std::wstring& path, UINT& nextId, BOOL addOrganize,
+                                  CVisitedKeys& visited, size_t depth)
+{
     int count = 0;
     CEzReg folder(path);
     // One open serves both enumerations.
     if (!folder.EnsureOpen(KEY_ENUMERATE_SUB_KEYS | KEY_QUERY_VALUE))
         return 0;
-    for (BOOL more = folder.FirstSubKey(); more; more = folder.NextSubKey()) {
+    // Folders are keys: a registry link among them is another road to a folder, and
+    // links looping there would make the menu without end. A folder reached again
+    // gets no submenu; the depth keys nest to bounds the rest.
+    BOOL more = depth < MAX_KEY_DEPTH && folder.FirstSubKey();
+    if (more && !visited.Enter(folder.m_hKey))
+        return 0;
+    for (; more; more = folder.NextSubKey()) {
         const std::wstring name = folder.m_szSubKeyName;
         CMenuHandle popup(::CreatePopupMenu());
-        if (!popup || AddBookmarksToMenu(popup.Get(), path + L'\\' + name, nextId, TRUE, 0) == 0)
+        if (!popup || AddBookmarkFolder(popup.Get(), path + L'\\' + name, nextId, TRUE, visited, depth + 1) == 0)
             continue;
         if (::AppendMenuW(menu, MF_POPUP | MF_STRING, reinterpret_cast<UINT_PTR>(popup.Get()),
                           Format(L"&%d %s", count, name.c_str()).c_str())) {

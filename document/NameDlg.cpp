@@ -3,6 +3,8 @@
 #include "document/BookmarkKeys.h"
 #include "framework/MsgBox.h"
 #include "registry/EzReg.h"
+#include "registry/RegKeyPath.h"
+#include "registry/VisitedKeys.h"
 
 namespace {
 
@@ -66,10 +68,21 @@ BOOL CNameDlg::OnInitDialog()
 
 void CNameDlg::FillFolderTree(HTREEITEM parent, const std::wstring& path)
 {
+    CVisitedKeys visited;
+    FillFolderLevel(parent, path, visited, 0);
+}
+
+void CNameDlg::FillFolderLevel(HTREEITEM parent, const std::wstring& path, CVisitedKeys& visited, size_t depth)
+{
+    if (depth >= MAX_KEY_DEPTH)
+        return;
     CEzReg key(path);
-    for (BOOL more = key.FirstSubKey(); more; more = key.NextSubKey()) {
+    BOOL more = key.FirstSubKey();
+    if (more && !visited.Enter(key.m_hKey))
+        return;  // a folder reached again through a link: shown, without its subfolders again
+    for (; more; more = key.NextSubKey()) {
         const std::wstring name = key.m_szSubKeyName;
-        FillFolderTree(InsertFolderItem(parent, name), path + L'\\' + name);
+        FillFolderLevel(InsertFolderItem(parent, name), path + L'\\' + name, visited, depth + 1);
     }
 }
 

@@ -14,6 +14,8 @@
 #include "framework/Dialog.h"
 #include "res/resource.h"
 
+class CVisitedKeys;
+
 class CNameDlg : public CDialog {
 public:
     enum { IDD = IDD_NEW_BOOKMARK };
@@ -44,6 +46,10 @@ protected:
 private:
     // Appends an item per subkey of the key at path below parent, the whole hierarchy.
     void FillFolderTree(HTREEITEM parent, const std::wstring& path);
+    // A level of that walk: depth is the folder's below the bookmarks key. The walk
+    // goes no deeper than keys nest, and lists the subfolders of each folder once,
+    // whatever registry links lead to it again.
+    void FillFolderLevel(HTREEITEM parent, const std::wstring& path, CVisitedKeys& visited, size_t depth);
     // Creates a new top-level folder and starts the edit of its label.
     void OnNewFolder();
     void OnBeginLabelEdit(NMHDR* header, LRESULT* result);

@@ -17,6 +17,7 @@
 
 class CSubKeyCount;
 struct CCopyStamps;
+struct CRegTextReport;
 
 class CEzReg : public CRegReader {
 public:
@@ -60,12 +61,17 @@ public:
     // Writes a value of an editable type from its display text.
     BOOL SetValueFromText(const wchar_t* valueName, const std::wstring& text, DWORD type);
 
-    // Registry script export of the key and its subtree. A list that cannot be read
-    // whole is shown (the key's path and the system's text) and writes nothing.
+    // Registry script export of the key and its subtree; at the computer level, of
+    // all five roots. A list that cannot be read whole is shown (the key's path and
+    // the system's text) and writes nothing; a file already there is replaced only
+    // by a whole new one. Keys left out (unreadable, or reached again through a
+    // registry link) are named in a message after the file is written; FALSE when
+    // a key could not be read.
     BOOL ExportToRegFile(const wchar_t* filePath);
     // The key tree text. ERROR_SUCCESS, or the code of an enumeration that failed on
-    // an open key, whose path goes to failedPath (when given); the text then stops there.
-    LONG BuildRegText(std::wstring& out, std::wstring* failedPath = nullptr);
+    // an open key, whose path goes to failedPath (when given); the text then stops
+    // there. The keys the text leaves out go to report (when given).
+    LONG BuildRegText(std::wstring& out, std::wstring* failedPath = nullptr, CRegTextReport* report = nullptr);
 
     // Deletion and taking ownership (EzRegDelete.cpp, Ownership.cpp).
     // Deletes the key with its whole subtree, leaves first; the object must stand for

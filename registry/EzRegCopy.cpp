@@ -20,6 +20,7 @@
 #include "registry/CopyStamps.h"
 #include "registry/CountedNames.h"
 #include "registry/RegKeyPath.h"
+#include "registry/VisitedKeys.h"
 #include "res/resource.h"
 
 #include <commctrl.h>
@@ -469,13 +470,17 @@ void CEzReg::MakeUniqueSubKeyName(const wchar_t* baseName, std::wstring& name)
 namespace {
 
 // depth: of the key's subkeys below the key the search started at. Keys nest at
-// most MAX_KEY_DEPTH deep, so only a registry link back to a key above leads
-// deeper: the search looks through the loop's keys down to that depth once and
-// no deeper, instead of recursing without end.
+// most MAX_KEY_DEPTH deep, and no subkeys are listed below that. A key with
+// subkeys is looked through once, whatever registry links lead to it again
+// (CVisitedKeys), so links that loop inside the tree cost no more than its keys.
 // token (when given): only the key holding it counts, not any of the name.
-BOOL FindSubKeyNamedBelow(CEzReg& key, const wchar_t* sought, size_t depth, const GuardToken* token = nullptr)
+BOOL FindSubKeyNamedBelow(CEzReg& key, const wchar_t* sought, size_t depth, CVisitedKeys& visited,
+                          const GuardToken* token = nullptr)
 {
-    for (BOOL more = key.FirstSubKey(); more; more = key.NextSubKey()) {
+    BOOL more = key.FirstSubKey();
+    if (more && !visited.Enter(key.m_hKey))
+        return FALSE;
+    for (; more; more = key.NextSubKey()) {
         if (wcscmp(key.m_szSubKeyName, sought) == 0 && !key.SubKeyNameHasNull() &&
             (token == nullptr || IsGuardKey(key.m_hKey, key.m_szSubKeyName, *token)))
             return TRUE;
@@ -485,7 +490,7 @@ BOOL FindSubKeyNamedBelow(CEzReg& key, const wchar_t* sought, size_t depth, cons
         wchar_t childName[CEzReg::kSubKeyNameCapacity];
         wcscpy_s(childName, key.m_szSubKeyName);
         CEzReg child(key.m_hKey, childName);
-        if (FindSubKeyNamedBelow(child, sought, depth + 1, token))
+        if (FindSubKeyNamedBelow(child, sought, depth + 1, visited, token))
             return TRUE;
     }
     return FALSE;
@@ -495,7 +500,8 @@ BOOL FindSubKeyNamedBelow(CEzReg& key, const wchar_t* sought, size_t depth, cons
 
 BOOL CEzReg::FindSubKeyNamed(const wchar_t* name)
 {
-    return FindSubKeyNamedBelow(*this, name != nullptr ? name : L"", 1);
+    CVisitedKeys visited;
+    return FindSubKeyNamedBelow(*this, name != nullptr ? name : L"", 1, visited);
 }
 
 BOOL CEzReg::CheckCopyTargetPath(const wchar_t* sourcePath, std::wstring& errorText)
@@ -551,7 +557,8 @@ BOOL CEzReg::CheckCopyTarget(const wchar_t* sourcePath, std::wstring& errorText)
         return FALSE;
     }
     CEzReg source(sourcePath);
-    if (FindSubKeyNamedBelow(source, guard.Name().c_str(), 1, &guard.Token())) {
+    CVisitedKeys visited;
+    if (FindSubKeyNamedBelow(source, guard.Name().c_str(), 1, visited, &guard.Token())) {
         errorText = kRelatedKeys;
         return FALSE;
     }

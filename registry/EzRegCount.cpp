@@ -5,6 +5,7 @@
 #include "framework/Thread.h"
 #include "registry/RegKeyPath.h"
 #include "registry/SubKeyCount.h"
+#include "registry/VisitedKeys.h"
 
 #include <vector>
 
@@ -15,6 +16,7 @@ struct CountWalk {
     HWND window;
     UINT message;
     const std::atomic<bool>* stop;
+    CVisitedKeys* visited;
 
     bool Stopped() const { return stop != nullptr && stop->load(std::memory_order_relaxed); }
 };
@@ -27,7 +29,8 @@ std::wstring ChildPath(const std::wstring& path, const std::wstring& name)
 // The key's subkey names, read through an object of its own that closes the key
 // (and any intermediate key of a long path) before the caller goes deeper. FALSE
 // when the key cannot be opened for listing. A list that fails part way keeps the
-// names read so far.
+// names read so far. A key reached again through a registry link lists nothing:
+// its keys are counted once, where the walk first went into it.
 BOOL ReadSubKeyNames(const CountWalk& walk, const std::wstring& path, std::vector<std::wstring>& names)
 {
     CEzReg key(path);
@@ -36,15 +39,15 @@ BOOL ReadSubKeyNames(const CountWalk& walk, const std::wstring& path, std::vecto
     key.m_nSubKeyIndex = 0;
     while (!walk.Stopped() && key.NextSubKey())
         names.emplace_back(key.SubKeyName());
+    if (!names.empty() && !walk.visited->Enter(key.m_hKey))
+        names.clear();
     return TRUE;
 }
 
 // Counts the subtrees of the names below path into count, with the progress test
 // after each one. FALSE when the walk was ended (stop asked, or the window gone).
 // depth: of the named keys below the counted one. Keys nest at most MAX_KEY_DEPTH
-// deep, so only a registry link back to a key above leads deeper: the keys of the
-// loop are counted down to that depth once and no deeper, instead of recursing
-// without end.
+// deep, and the walk lists nothing below that.
 BOOL CountNames(const CountWalk& walk, const std::wstring& path, const std::vector<std::wstring>& names, int& count,
                 size_t depth)
 {
@@ -90,7 +93,8 @@ int CEzReg::CountSubKeys(int& count, BOOL final)
 {
     if (m_pszPath == nullptr)
         return 0;  // built from a handle: no path to walk by
-    const CountWalk walk{m_hNotifyWnd, m_nNotifyMsg, m_pCountStop};
+    CVisitedKeys visited;
+    const CountWalk walk{m_hNotifyWnd, m_nNotifyMsg, m_pCountStop, &visited};
     std::vector<std::wstring> names;
     // Listed through an object of its own, so that this one holds no key during the walk.
     if (!ReadSubKeyNames(walk, m_strPath, names))

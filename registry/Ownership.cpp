@@ -8,6 +8,7 @@
 #include "registry/RegKeyPath.h"
 #include "registry/RegistrySeams.h"
 #include "registry/Security.h"
+#include "registry/VisitedKeys.h"
 
 #include <aclapi.h>
 
@@ -214,10 +215,12 @@ namespace {
 
 // The walk of SetKeyOwnerAndDacl; the first failure's code. Codes are returned,
 // not left in GetLastError, which closing the walk's keys may reset. depth: the
-// key's below the walk's first key. Keys nest at most MAX_KEY_DEPTH deep, so only
-// a registry link back to a key above leads deeper: the walk goes no further
-// there instead of recursing without end.
-DWORD SetOwnerAndDaclWalk(const std::wstring& keyPath, BOOL recursive, PACL acl, PSID owner, size_t depth = 0)
+// key's below the walk's first key; keys nest at most MAX_KEY_DEPTH deep and the
+// walk goes no deeper. A key's subkeys are walked once, whatever registry links
+// lead to the key again (CVisitedKeys), so links that loop inside the tree cost
+// no more than its keys.
+DWORD SetOwnerAndDaclWalk(const std::wstring& keyPath, BOOL recursive, PACL acl, PSID owner, CVisitedKeys& visited,
+                          size_t depth = 0)
 {
     DWORD result = SetSecurity(keyPath, OWNER_SECURITY_INFORMATION, owner, nullptr);
     if (result != ERROR_SUCCESS)
@@ -232,13 +235,16 @@ DWORD SetOwnerAndDaclWalk(const std::wstring& keyPath, BOOL recursive, PACL acl,
         return ERROR_SUCCESS;
     // Opened only now: the new owner and access list may be what allows it.
     CEzReg key(keyPath);
-    for (BOOL more = key.FirstSubKey(); more; more = key.NextSubKey()) {
+    BOOL more = key.FirstSubKey();
+    if (more && !visited.Enter(key.m_hKey))
+        return ERROR_SUCCESS;
+    for (; more; more = key.NextSubKey()) {
         // The security functions take paths: a name holding a null would be read
         // as another key's, so such a key is left as it is.
         if (key.SubKeyNameHasNull())
             continue;
         result = SetOwnerAndDaclWalk(Format(L"%s\\%s", keyPath.c_str(), key.m_szSubKeyName), TRUE, acl, owner,
-                                     depth + 1);
+                                     visited, depth + 1);
         if (result != ERROR_SUCCESS)
             return result;
     }
@@ -249,7 +255,8 @@ DWORD SetOwnerAndDaclWalk(const std::wstring& keyPath, BOOL recursive, PACL acl,
 
 BOOL SetKeyOwnerAndDacl(const wchar_t* path, BOOL recursive, PACL acl, PSID owner)
 {
-    const DWORD result = SetOwnerAndDaclWalk(path != nullptr ? path : L"", recursive, acl, owner);
+    CVisitedKeys visited;
+    const DWORD result = SetOwnerAndDaclWalk(path != nullptr ? path : L"", recursive, acl, owner, visited);
     SetLastError(result);
     return result == ERROR_SUCCESS;
 }
@@ -310,7 +317,8 @@ BOOL CDeleteTakeover::Take(const std::wstring& path)
         return FALSE;
     }
     CLocalMem aclOwner(acl);
-    const DWORD error = TakeKey(path, admins.get(), acl);
+    CVisitedKeys visited;
+    const DWORD error = TakeKey(path, admins.get(), acl, visited);
     if (error == ERROR_SUCCESS)
         return TRUE;
     Restore();
@@ -318,7 +326,7 @@ BOOL CDeleteTakeover::Take(const std::wstring& path)
     return FALSE;
 }
 
-DWORD CDeleteTakeover::TakeKey(const std::wstring& path, PSID admins, PACL acl, size_t depth)
+DWORD CDeleteTakeover::TakeKey(const std::wstring& path, PSID admins, PACL acl, CVisitedKeys& visited, size_t depth)
 {
     // Saved before anything changes: a key whose security cannot be read is not touched.
     SavedSecurity saved;
@@ -344,12 +352,15 @@ DWORD CDeleteTakeover::TakeKey(const std::wstring& path, PSID admins, PACL acl, 
     if (result != ERROR_SUCCESS)
         return result;
     if (depth >= MAX_KEY_DEPTH)
-        return ERROR_SUCCESS;  // only a link back up leads deeper (see SetOwnerAndDaclWalk)
+        return ERROR_SUCCESS;  // keys nest no deeper
     CEzReg key(path);
-    for (BOOL more = key.FirstSubKey(); more; more = key.NextSubKey()) {
+    BOOL more = key.FirstSubKey();
+    if (more && !visited.Enter(key.m_hKey))
+        return ERROR_SUCCESS;  // reached again through a link (see SetOwnerAndDaclWalk)
+    for (; more; more = key.NextSubKey()) {
         if (key.SubKeyNameHasNull())
             continue;  // no path reaches it (see SetOwnerAndDaclWalk)
-        result = TakeKey(Format(L"%s\\%s", path.c_str(), key.m_szSubKeyName), admins, acl, depth + 1);
+        result = TakeKey(Format(L"%s\\%s", path.c_str(), key.m_szSubKeyName), admins, acl, visited, depth + 1);
         if (result != ERROR_SUCCESS)
             return result;
     }

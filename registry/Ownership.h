@@ -12,6 +12,8 @@
 
 #include "framework/Handles.h"
 
+class CVisitedKeys;
+
 // Sets one privilege of the process token to the requested state. The token is
 // shared by every thread, so the uses are counted under a lock: enabling returns
 // TRUE when the caller now holds a use (it enabled the privilege, or another
@@ -79,8 +81,9 @@ private:
         BOOL daclProtected = FALSE;
     };
     // One key and its subtree; the first failure's code. depth: the key's below the
-    // first key; the walk goes no deeper than keys can nest.
-    DWORD TakeKey(const std::wstring& path, PSID admins, PACL acl, size_t depth = 0);
+    // first key; the walk goes no deeper than keys can nest, and into each key with
+    // subkeys once, whatever links lead there.
+    DWORD TakeKey(const std::wstring& path, PSID admins, PACL acl, CVisitedKeys& visited, size_t depth = 0);
 
     std::vector<SavedSecurity> m_saved;
 };

@@ -2,16 +2,21 @@
 
 #include "framework/File.h"
 #include "framework/Format.h"
+#include "framework/MsgBox.h"
 #include "framework/StrUtil.h"
 #include "framework/WaitCursor.h"
 #include "registry/CountedNames.h"
 #include "registry/EzReg.h"
 #include "registry/RegKeyPath.h"
 #include "registry/ValueText.h"
+#include "registry/VisitedKeys.h"
 #include "res/countednames.h"
 
 #include <cstring>
 #include <optional>
+#include <vector>
+
+#include "res/resource.h"
 
 const wchar_t kRegScriptHeader[] = L"Windows Registry Editor Version 5.00";
 
@@ -75,53 +80,100 @@ LONG RefuseNullName(const std::wstring& itemPath, std::wstring& failedPath)
     failedPath = LoadStr(IDS_NULL_NAME_NOT_EXPORTED) + ShownName(itemPath);
     return ERROR_INVALID_NAME;
 }
+// What one export's walk carries from key to key besides the text.
+struct ExportWalk {
+    CVisitedKeys* visited = nullptr;  // of the root being written
+    CRegTextReport report;
+    std::wstring failedPath;
+};
 
 // Appends the key tree text of the key. Every level appends to the one output
 // buffer, so a deep tree is not copied once per level; line is scratch space
-// reused for every line of the tree. A key that cannot be opened adds nothing; an
-// enumeration that fails on an open key stops the text, and its code and key path
-// are returned, so that no caller takes a cut-short text for the whole key.
+// reused for every line of the tree. A key that cannot be opened adds nothing and
+// is named in the report (a key deleted since its parent listed it is simply gone);
+// an enumeration that fails on an open key stops the text, and its code and key
+// path are returned, so that no caller takes a cut-short text for the whole key.
 //
-// depth is the key's below the exported one. Keys nest at most MAX_KEY_DEPTH deep,
-// so only a registry link back to a key above leads deeper: the text then shows
-// the loop's keys down to that depth once and goes no deeper there, instead of
-// recursing without end; the rest of the tree is written whole, and trees
-// without such a link are written byte for byte as before.
-LONG AppendKeyTree(CEzReg& key, std::wstring& out, std::wstring& line, std::wstring& failedPath, size_t depth)
+// Each key's subkey names are all listed before the walk goes into any of them:
+// a sibling that another program deletes meanwhile then costs only itself, where
+// an enumeration by index running across the recursion would pass over the next
+// sibling instead. A key with subkeys is entered once, whatever registry links
+// lead to it again (CVisitedKeys); where a link leads back, the key it reaches is
+// named in the report and left out, so two links looping inside the tree cost no
+// more than the keys there are. depth is the key's below the exported one: keys
+// nest at most MAX_KEY_DEPTH deep, and no walk lists subkeys below that.
+LONG AppendKeyTree(CEzReg& key, std::wstring& out, std::wstring& line, ExportWalk& walk, size_t depth)
 {
-    if (!key.EnsureOpen(KEY_QUERY_VALUE | KEY_ENUMERATE_SUB_KEYS))
+    if (!key.EnsureOpen(KEY_QUERY_VALUE | KEY_ENUMERATE_SUB_KEYS)) {
+        if (key.m_lError != ERROR_FILE_NOT_FOUND)
+            walk.report.unreadKeys.push_back(key.m_strPath);
         return ERROR_SUCCESS;
+    }
+    std::vector<std::wstring> names;
+    if (depth < MAX_KEY_DEPTH) {
+        for (BOOL more = key.FirstSubKey(); more; more = key.NextSubKey())
+            names.emplace_back(key.SubKeyName());
+        if (key.m_lError != ERROR_SUCCESS) {
+            walk.failedPath = key.m_strPath;
+            return key.m_lError;
+        }
+    }
+    if (!names.empty() && !walk.visited->Enter(key.m_hKey)) {
+        walk.report.linkedKeys.push_back(key.m_strPath);
+        return ERROR_SUCCESS;
+    }
     key.FormatKeyHeader(line);
     AppendLine(out, line);
     for (BOOL more = key.FirstValue(); more; more = key.NextValue()) {
         if (key.ValueNameHasNull())
-            return RefuseNullName(key.m_strPath + L'\t' + key.ValueName(), failedPath);
+            return RefuseNullName(key.m_strPath + L'\t' + key.ValueName(), walk.failedPath);
         key.FormatValueLine(line);
         AppendLine(out, line);
     }
     if (key.m_lError != ERROR_SUCCESS) {
-        failedPath = key.m_strPath;
+        walk.failedPath = key.m_strPath;
         return key.m_lError;
     }
-    if (depth >= MAX_KEY_DEPTH)
-        return ERROR_SUCCESS;
     std::wstring childPath;
-    for (BOOL more = key.FirstSubKey(); more; more = key.NextSubKey()) {
-        // An inaccessible subkey adds nothing after this, which leaves one empty line.
+    for (const std::wstring& name : names) {
+        // A subkey that adds nothing after this leaves one empty line.
         out += g_strCrLf;
         childPath = key.m_strPath;
         childPath += L'\\';
-        childPath += key.SubKeyName();
-        if (key.SubKeyNameHasNull())
-            return RefuseNullName(childPath, failedPath);
+        childPath += name;
+        if (HasNullInName(name))
+            return RefuseNullName(childPath, walk.failedPath);
         CEzReg child(childPath);
-        const LONG failure = AppendKeyTree(child, out, line, failedPath, depth + 1);
+        const LONG failure = AppendKeyTree(child, out, line, walk, depth + 1);
         if (failure != ERROR_SUCCESS)
             return failure;
     }
-    if (key.m_lError != ERROR_SUCCESS)
-        failedPath = key.m_strPath;
-    return key.m_lError;
+    return ERROR_SUCCESS;
+}
+
+// The key tree text of the key; at the computer level, the trees of the five roots
+// one after another, each with an empty line before it. Each root is walked whole
+// on its own: the roots are views of one another, and every one of them is meant
+// to be in the text.
+LONG AppendTreeText(CEzReg& key, std::wstring& out, ExportWalk& walk)
+{
+    std::wstring line;
+    if (!key.IsTopLevel()) {
+        CVisitedKeys visited;
+        walk.visited = &visited;
+        return AppendKeyTree(key, out, line, walk, 0);
+    }
+    for (size_t i = 0; i < ROOT_KEY_COUNT; ++i) {
+        if (i != 0)
+            out += g_strCrLf;
+        CEzReg root(g_rootKeyNames[i]);
+        CVisitedKeys visited;
+        walk.visited = &visited;
+        const LONG failure = AppendKeyTree(root, out, line, walk, 0);
+        if (failure != ERROR_SUCCESS)
+            return failure;
+    }
+    return ERROR_SUCCESS;
 }
 
 void WriteText(CFile& file, const wchar_t* text, size_t length)
@@ -144,20 +196,28 @@ struct ExportFailure {
 };
 
 // Writes the whole file; the failure, if any, is returned for the caller to
-// report once the wait cursor is gone. A tree that could not be read whole is not
-// written, and a file already there stays as it was: the text would import as
-// less than the key holds.
-std::optional<ExportFailure> WriteRegFile(CEzReg& key, const wchar_t* filePath)
+// report once the wait cursor is gone. The text goes to a new file beside the
+// chosen one, which replaces it only once every byte is written: a failed export
+// (a full disk, a tree that could not be read whole) leaves a file already there
+// as it was, and never a file cut short that would import as less than was exported.
+std::optional<ExportFailure> WriteRegFile(CEzReg& key, const wchar_t* filePath, CRegTextReport& report)
 {
     std::wstring text;
     std::wstring failedPath;
-    const LONG readError = key.BuildRegText(text, &failedPath);
+    const LONG readError = key.BuildRegText(text, &failedPath, &report);
     if (readError != ERROR_SUCCESS)
         return ExportFailure{std::nullopt, readError, failedPath};
+    const std::wstring target = filePath != nullptr ? filePath : L"";
+    // Beside the target, so that the replacement is a rename within one folder.
+    const std::wstring temporaryName = Format(L"%s.%lu.tmp", target.c_str(), GetCurrentProcessId());
+    const wchar_t* temporary = temporaryName.c_str();
     CFile file;
-    CFileException openError(CFileException::opOpen, 0, filePath);
-    if (!file.Open(filePath, CFile::modeCreate | CFile::modeWrite | CFile::typeBinary, &openError))
+    CFileException openError(CFileException::opOpen, 0, target);
+    if (!file.Open(temporary, CFile::modeCreate | CFile::modeWrite | CFile::typeBinary, &openError)) {
+        DeleteFileW(temporary);
+        openError.m_strFileName = target;
         return ExportFailure{openError};
+    }
     try {
         std::wstring head(1, kByteOrderMark);
         head += kRegScriptHeader;
@@ -168,14 +228,31 @@ std::optional<ExportFailure> WriteRegFile(CEzReg& key, const wchar_t* filePath)
         text += g_strCrLf;
         WriteText(file, text.data(), text.size());
         file.Close();
-        return std::nullopt;
     } catch (const CFileException& error) {
-        // A file cut short would import as less than was exported: remove it
-        // rather than leave it looking like a finished export.
         file.Abort();
-        ::DeleteFileW(filePath);
-        return ExportFailure{error};
+        DeleteFileW(temporary);
+        CFileException named = error;
+        named.m_strFileName = target;
+        return ExportFailure{named};
     }
+    if (!MoveFileExW(temporary, target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+        const DWORD error = GetLastError();
+        DeleteFileW(temporary);
+        return ExportFailure{CFileException(CFileException::opWrite, error, target)};
+    }
+    return std::nullopt;
+}
+
+// The keys, one per line.
+std::wstring KeyLines(const std::vector<std::wstring>& keys)
+{
+    std::wstring lines;
+    for (const std::wstring& key : keys) {
+        if (!lines.empty())
+            lines += L'\n';
+        lines += key;
+    }
+    return lines;
 }
 
 }  // namespace
@@ -279,29 +356,41 @@ void CRegReader::AppendHexData(std::wstring& line, wchar_t separator, int width)
     line.append(chunk, used);
 }
 
-LONG CEzReg::BuildRegText(std::wstring& out, std::wstring* failedPath)
+LONG CEzReg::BuildRegText(std::wstring& out, std::wstring* failedPath, CRegTextReport* report)
 {
     out.clear();
-    std::wstring line;
-    std::wstring failed;
-    const LONG result = AppendKeyTree(*this, out, line, failed, 0);
+    ExportWalk walk;
+    const LONG result = AppendTreeText(*this, out, walk);
     if (failedPath != nullptr)
-        *failedPath = std::move(failed);
+        *failedPath = std::move(walk.failedPath);
+    if (report != nullptr)
+        *report = std::move(walk.report);
     return result;
 }
 
 BOOL CEzReg::ExportToRegFile(const wchar_t* filePath)
 {
     std::optional<ExportFailure> failure;
+    CRegTextReport report;
     {
         CWaitCursor wait;
-        failure = WriteRegFile(*this, filePath);
+        failure = WriteRegFile(*this, filePath, report);
     }
-    if (!failure)
-        return TRUE;
-    if (failure->fileError)
-        failure->fileError->ReportError();
-    else
-        ShowRegError(failure->readError, failure->failedPath.c_str(), TRUE);
-    return FALSE;
+    if (failure) {
+        if (failure->fileError)
+            failure->fileError->ReportError();
+        else
+            ShowRegError(failure->readError, failure->failedPath.c_str(), TRUE);
+        return FALSE;
+    }
+    // The file is written; what it holds less than the tree is said, key by key.
+    if (!report.linkedKeys.empty())
+        AfxMessageBox(Format(LoadStr(IDS_EXPORT_KEYS_LINKED).c_str(), KeyLines(report.linkedKeys).c_str()),
+                      MB_OK | MB_ICONINFORMATION);
+    if (!report.unreadKeys.empty()) {
+        AfxMessageBox(Format(LoadStr(IDS_EXPORT_KEYS_UNREAD).c_str(), KeyLines(report.unreadKeys).c_str()),
+                      MB_OK | MB_ICONEXCLAMATION);
+        return FALSE;
+    }
+    return TRUE;
 }

@@ -7,6 +7,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Replaces out by the text with a backslash put before every backslash and every
 // double quote; every other unit, line breaks included, is kept as it is.
@@ -17,3 +18,12 @@ void AppendLine(std::wstring& text, std::wstring_view line);
 
 // The first line of a registry script, without its line break.
 extern const wchar_t kRegScriptHeader[];
+
+// What a key tree text leaves out, key by key (internal key paths, in the order met).
+struct CRegTextReport {
+    // Keys that could not be opened for reading.
+    std::vector<std::wstring> unreadKeys;
+    // Keys with subkeys reached a second time, through a registry link: the text
+    // holds each such key once, where the walk first reached it.
+    std::vector<std::wstring> linkedKeys;
+};

@@ -149,3 +149,4 @@
 #include "countednames.h"
 #include "valueeditor.h"
 #include "copymove.h"
+#include "export.h"

@@ -420,6 +420,10 @@ void CParallelSearch::WalkKey(CRegReader& reader, const std::wstring& path, size
 {
     if (!reader.OpenForRead())
         return;
+    // As in the single walk: a key reached again through a link is passed over.
+    BOOL more = depth < MAX_KEY_DEPTH && reader.EnumSubKey();
+    if (more && !m_visited.Enter(reader.m_hKey))
+        return;
     if (state.tester.TestsValues()) {
         DWORD valuesRead = 0;
         while (!m_stop && reader.NextValue()) {
@@ -437,15 +441,12 @@ void CParallelSearch::WalkKey(CRegReader& reader, const std::wstring& path, size
             WalkStopped(++valuesRead);
         }
     }
-    // The same depth bound as the single walk, so that both give the same rows.
-    if (depth >= MAX_KEY_DEPTH)
-        return;
     CRegReader child;
     child.m_pParent = &reader;
     child.m_hParent = reader.m_hKey;
     child.m_pszSubKey = reader.m_szSubKeyName;
     std::wstring shownName;
-    while (!WalkStopped() && reader.EnumSubKey()) {
+    for (; more && !WalkStopped(); more = reader.EnumSubKey()) {
         if (reader.SubKeyNameHasNull()) {
             // Opened by its name read to the null, the walk would search another
             // key: such a key is opened by its whole name here, or passed over.

@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "registry/VisitedKeys.h"
 #include "search/RegFindView.h"
 
 class CRegReader;
@@ -100,6 +101,8 @@ private:
     const int m_nWalkers;
 
     std::atomic<bool> m_stop{false};
+    // The keys with subkeys that any walker has gone into (shared by all).
+    CVisitedKeys m_visited;
     std::mutex m_queueLock;
     std::condition_variable m_queueChanged;
     std::deque<std::unique_ptr<CTask>> m_queue;

@@ -113,6 +113,11 @@ BOOL CRegSearch::SearchKeyAt(CRegReader& reader, size_t depth)
         return FALSE;
     if (!reader.OpenForRead())
         return TRUE;  // passed over with its subtree, silently
+    // The first subkey is listed before the values, so that a key reached again
+    // through a link is passed over before any of its rows is made twice.
+    BOOL more = depth < MAX_KEY_DEPTH && reader.EnumSubKey();
+    if (more && !m_visited.Enter(reader.m_hKey))
+        return TRUE;
     if (m_tester.TestsValues()) {
         DWORD valuesRead = 0;
         while (reader.NextValue()) {
@@ -124,14 +129,12 @@ BOOL CRegSearch::SearchKeyAt(CRegReader& reader, size_t depth)
                 return FALSE;
         }
     }
-    if (depth >= MAX_KEY_DEPTH)
-        return TRUE;
     CRegReader child;
     child.m_pParent = &reader;
     child.m_hParent = reader.m_hKey;
     child.m_pszSubKey = reader.m_szSubKeyName;
     std::wstring shownName;
-    while (reader.EnumSubKey()) {
+    for (; more; more = reader.EnumSubKey()) {
         // Opened by its name read to the null, the walk would search another key:
         // such a key is opened by its whole name, or passed over.
         const BOOL counted = reader.SubKeyNameHasNull();

@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "registry/VisitedKeys.h"
 #include "search/RegFindView.h"
 #include "search/SearchMatcher.h"
 
@@ -57,17 +58,18 @@ public:
 
 private:
     BOOL SearchPath(const std::wstring& path);
-    // depth: the key's below the start key. Keys nest at most MAX_KEY_DEPTH deep,
-    // so only a registry link back to a key above leads deeper: the walk lists no
-    // subkeys of a key at that depth. A search through such a loop thus shows the
-    // loop's keys down to the bound once and ends, instead of recursing without
-    // end; trees without such a link are searched whole.
+    // depth: the key's below the start key. Keys nest at most MAX_KEY_DEPTH deep:
+    // the walk lists no subkeys of a key at that depth. A key with subkeys that the
+    // walk reaches again through a registry link is passed over with its subtree
+    // (CVisitedKeys), so links that loop inside the tree cost no more than the
+    // keys there are; trees without links are searched whole.
     BOOL SearchKeyAt(CRegReader& reader, size_t depth);
 
     CRegFindView& m_pane;
     const CSearchSettings& m_settings;
     CSearchMatcher m_matcher;
     CValueTester m_tester;
+    CVisitedKeys m_visited;
 };
 
 // The running test on the pair {exit event, idle event}: TRUE when a worker runs.

@@ -540,12 +540,14 @@ void CLeftView::OnCopyValues()
 
 void CLeftView::OnExport()
 {
+    // The document's current key: the computer level too, which has no tree item
+    // to select (its file holds every root).
+    const CVestuDoc* document = GetDocument();
+    if (document == nullptr)
+        return;
     if (RefuseUnaddressableItem(GetSelectedItem()))
         return;
-    std::wstring path;
-    if (GetCommandItem(path) == nullptr)
-        return;
-    CEzReg key(path);
+    CEzReg key(document->GetPath());
     std::wstring fileName;
     MakeFileName(key.GetKeyName().c_str(), fileName);
     CFileDialog dialog(FALSE, L".reg", fileName.c_str(), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, kExportFilter,

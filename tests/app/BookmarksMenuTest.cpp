@@ -11,6 +11,7 @@
 #include "tests/TestSupport.h"
 #include "tests/app/MainWindowTest.h"
 #include "tests/document/ScratchBookmarks.h"
+#include "tests/registry/RegistryLink.h"
 #include "tree/LeftView.h"
 #include "valuelist/VestuView.h"
 
@@ -148,6 +149,35 @@ TEST_F(BookmarksMenuTest, WithoutBookmarksOrFavoritesTheMenuHasItsTwoCommandsAnd
     ASSERT_TRUE(m_bookmarks.AddFavorite(L"Fav", L"USERS"));
     EXPECT_EQ(OpenBookmarksMenu(frame).size(), 7u);
     EXPECT_FALSE(OrganizeEnabled(frame));
+}
+
+// Two registry links among the folders, each back to the bookmarks key: every
+// folder is shown once, and the links, which lead to a folder already shown, add
+// nothing.
+TEST_F(BookmarksMenuTest, LinksLoopingAmongTheFoldersShowEachFolderOnce)
+{
+    ASSERT_TRUE(m_bookmarks.AddBookmark(L"A", L"x", L"CURRENT_USER\\X"));
+    ASSERT_TRUE(m_bookmarks.AddBookmark(L"B", L"y", L"CURRENT_USER\\Y"));
+    RegistryLink upA(m_bookmarks.Scratch(), L"Bookmarks\\A\\Up", L"Bookmarks");
+    RegistryLink upB(m_bookmarks.Scratch(), L"Bookmarks\\B\\Up", L"Bookmarks");
+    ASSERT_TRUE(upA.Made());
+    ASSERT_TRUE(upB.Made());
+    CMainFrame* frame = Open(Place(L""));
+    ASSERT_NE(frame, nullptr);
+    const std::wstring folders = m_bookmarks.BookmarksPath();
+    EXPECT_EQ(OpenBookmarksMenu(frame), (Texts{
+                                            L"&Créer",
+                                            L"&Organiser",
+                                            L"-",
+                                            L"&0 A >",
+                                            L"  &0 x = CURRENT_USER\\X",
+                                            L"  -",
+                                            L"  &Organize = " + folders + L"\\A",
+                                            L"&1 B >",
+                                            L"  &0 y = CURRENT_USER\\Y",
+                                            L"  -",
+                                            L"  &Organize = " + folders + L"\\B",
+                                        }));
 }
 
 TEST_F(BookmarksMenuTest, ItemsGoToTheirTargetsAndOrganizeToTheBookmarksKey)

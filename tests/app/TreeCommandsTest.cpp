@@ -276,6 +276,28 @@ TEST_F(TreeCommandsTest, ExportProposesTheFileSafeKeyNameAndWritesTheKeysScript)
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(expected.data()), expected.size() * sizeof(wchar_t)), bytes);
 }
 
+// The computer level has no tree item, yet the command is there: it proposes the
+// level's name (the file then holds every root, which the registry layer's tests
+// cover); cancelled here, so nothing is written.
+TEST_F(TreeCommandsTest, ExportAtTheComputerLevelProposesItsName)
+{
+    ASSERT_NE(nullptr, Open());
+    Document()->NavigateToKeyPath(nullptr, L"", FALSE);
+    PumpLikeLoop();
+    ASSERT_EQ(L"", std::wstring(Document()->GetPath()));
+    std::vector<FileDialogRequest> requests;
+    FileDialogHandler previous = SetFileDialogHandler([&](const FileDialogRequest& request, std::wstring&) {
+        requests.push_back(request);
+        return FALSE;
+    });
+    m_frame->SendMessage(WM_COMMAND, ID_EXPORT, 0);
+    SetFileDialogHandler(std::move(previous));
+
+    ASSERT_EQ(1u, requests.size());
+    EXPECT_EQ(L"My Computer", requests[0].fileName);
+    EXPECT_EQ(L"reg", requests[0].defaultExt);
+}
+
 // ---- Unload hive ----------------------------------------------------------------------------
 
 TEST_F(TreeCommandsTest, UnloadHiveNamesTheHiveAndUnloadsOnlyALoadedOne)

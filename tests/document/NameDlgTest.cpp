@@ -8,6 +8,7 @@
 #include "framework/StrUtil.h"
 #include "tests/TestSupport.h"
 #include "tests/document/ScratchBookmarks.h"
+#include "tests/registry/RegistryLink.h"
 
 #include <windows.h>
 #include <commctrl.h>
@@ -207,6 +208,30 @@ TEST(NameDlgTest, ProposesTheValueNameElseTheKeyNameAndShowsEveryFolder)
         EXPECT_EQ(selected, root);
         EXPECT_EQ(rootState & TVIS_EXPANDED, static_cast<UINT>(TVIS_EXPANDED));
     }
+}
+
+// Two registry links among the folders, each back to the bookmarks key: the tree
+// shows every folder once, and each link as a folder without the folders again.
+TEST(NameDlgTest, LinksLoopingAmongTheFoldersShowEachFolderOnce)
+{
+    ScratchBookmarks bookmarks(L"NameDlgLinks");
+    ASSERT_TRUE(bookmarks.AddFolder(L"A"));
+    ASSERT_TRUE(bookmarks.AddFolder(L"B"));
+    RegistryLink upA(bookmarks.Scratch(), L"Bookmarks\\A\\Up", L"Bookmarks");
+    RegistryLink upB(bookmarks.Scratch(), L"Bookmarks\\B\\Up", L"Bookmarks");
+    ASSERT_TRUE(upA.Made());
+    ASSERT_TRUE(upB.Made());
+    CNameDlg dialog;
+    dialog.m_strKey = L"USERS";
+    Texts items;
+    EXPECT_EQ(RunScripted(dialog,
+                          [&](CDialog& d) {
+                              items = TreeItems(d);
+                              SendToItem(d, IDCANCEL, BM_CLICK);
+                          }),
+              IDCANCEL);
+    EXPECT_EQ(items, (Texts{L"Bookmarks", L"Bookmarks\\A", L"Bookmarks\\A\\Up", L"Bookmarks\\B",
+                            L"Bookmarks\\B\\Up"}));
 }
 
 TEST(NameDlgTest, OkFilesTheBookmarkInTheSelectedFolderAndAddsUnderscoresForNamesTakenByOtherTargets)

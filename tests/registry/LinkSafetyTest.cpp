@@ -1,15 +1,20 @@
 // Registry links inside a tree: a deletion removes a link as the link and never
-// reaches its target, and the walks over a link that loops back end at the depth
-// keys can nest to instead of recursing without end.
+// reaches its target, and the walks over links that loop back go into each key
+// once instead of recursing without end.
 #include "registry/EzReg.h"
 
+#include "framework/Format.h"
+#include "framework/StrUtil.h"
+#include "registry/RegExport.h"
 #include "registry/RegKeyPath.h"
+#include "res/resource.h"
 #include "tests/TestSupport.h"
 #include "tests/registry/RegistryDump.h"
 #include "tests/registry/RegistryLink.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -116,42 +121,27 @@ protected:
     const std::wstring m_loop = m_scratch.Path() + L"\\Loop";
 };
 
-size_t CountLinesStartingWith(const std::wstring& text, const std::wstring& start)
-{
-    size_t count = 0;
-    for (size_t at = 0; at < text.size();) {
-        const size_t end = text.find(L"\r\n", at);
-        if (text.compare(at, start.size(), start) == 0)
-            ++count;
-        if (end == std::wstring::npos)
-            break;
-        at = end + 2;
-    }
-    return count;
-}
-
 }  // namespace
 
-// The keys at depth 0 to MAX_KEY_DEPTH below Loop are walked once each: Loop, then
-// Sub at every odd depth and Ring at every even one.
-TEST_F(LinkLoopTest, ExportShowsTheLoopDownToTheDepthKeysCanNestToOnce)
+// Loop and Sub are written once; Ring leads back to Loop, which the text holds
+// already: it adds only its empty line and is named in the report.
+TEST_F(LinkLoopTest, ExportWritesEachKeyOnceAndNamesTheLinkBack)
 {
     CEzReg loop(m_loop);
     std::wstring text;
-    ASSERT_EQ(ERROR_SUCCESS, loop.BuildRegText(text));
-    EXPECT_EQ(MAX_KEY_DEPTH + 1, CountLinesStartingWith(text, L"["));
-    EXPECT_EQ(MAX_KEY_DEPTH / 2, CountLinesStartingWith(text, L"\"v\"=\"in loop\""));
-    std::wstring deepest = L"[HKEY_CURRENT_USER\\" + m_scratch.SubPath() + L"\\Loop";
-    for (size_t depth = 0; depth < MAX_KEY_DEPTH / 2; ++depth)
-        deepest += L"\\Sub\\Ring";
-    EXPECT_EQ(1u, CountLinesStartingWith(text, deepest + L"]"));
+    CRegTextReport report;
+    ASSERT_EQ(ERROR_SUCCESS, loop.BuildRegText(text, nullptr, &report));
+    const std::wstring line = L"[HKEY_" + m_loop;
+    EXPECT_EQ(L"\r\n" + line + L"]\r\n\r\n" + line + L"\\Sub]\r\n\"v\"=\"in loop\"\r\n", text);
+    EXPECT_EQ(std::vector<std::wstring>{m_loop + L"\\Sub\\Ring"}, report.linkedKeys);
+    EXPECT_TRUE(report.unreadKeys.empty());
 }
 
-TEST_F(LinkLoopTest, SubKeyCountStopsAtTheDepthKeysCanNestTo)
+TEST_F(LinkLoopTest, SubKeyCountCountsTheLinkAsOneKey)
 {
     CEzReg loop(m_loop);
     int count = 0;
-    EXPECT_EQ(static_cast<int>(MAX_KEY_DEPTH), loop.CountSubKeys(count, FALSE));
+    EXPECT_EQ(2, loop.CountSubKeys(count, FALSE));  // Sub and Ring
 }
 
 TEST_F(LinkLoopTest, FindingANameEndsWithOrWithoutAMatch)
@@ -163,6 +153,100 @@ TEST_F(LinkLoopTest, FindingANameEndsWithOrWithoutAMatch)
     for (const Case& c : cases) {
         CEzReg loop(m_loop);
         EXPECT_EQ(c.found, loop.FindSubKeyNamed(c.name)) << testing::PrintToString(std::wstring(c.name));
+    }
+}
+
+namespace {
+
+// Runs a walk on a thread of its own and waits for its end. A walk that has not
+// ended within the bound fails the test; it is left running, since a walk that
+// never ends cannot be stopped from outside.
+bool EndsWithin(DWORD milliseconds, std::function<void()> walk)
+{
+    auto* job = new std::function<void()>(std::move(walk));
+    HANDLE thread = CreateThread(
+        nullptr, 0,
+        [](LPVOID param) -> DWORD {
+            std::unique_ptr<std::function<void()>> owned(static_cast<std::function<void()>*>(param));
+            (*owned)();
+            return 0;
+        },
+        job, 0, nullptr);
+    if (thread == nullptr) {
+        delete job;
+        return false;
+    }
+    const bool ended = WaitForSingleObject(thread, milliseconds) == WAIT_OBJECT_0;
+    CloseHandle(thread);
+    return ended;
+}
+
+// Two links that loop inside one tree: Loop\A\Up and Loop\B\Up both lead back to
+// Loop. A walk that follows them without knowing where it has been doubles at
+// every second level.
+class TwoLinkLoopTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_scratch.SetDword(L"Loop\\A", L"a", 1));
+        ASSERT_TRUE(m_scratch.SetDword(L"Loop\\B", L"b", 2));
+        ASSERT_TRUE(m_upA.Made());
+        ASSERT_TRUE(m_upB.Made());
+    }
+
+    ScratchKey m_scratch{L"TwoLinkLoop"};
+    RegistryLink m_upA{m_scratch, L"Loop\\A\\Up", L"Loop"};
+    RegistryLink m_upB{m_scratch, L"Loop\\B\\Up", L"Loop"};
+    const std::wstring m_loop = m_scratch.Path() + L"\\Loop";
+};
+
+// Seconds, where the walk would otherwise take longer than the registry has keys.
+constexpr DWORD kWalkBound = 60000;
+
+}  // namespace
+
+TEST_F(TwoLinkLoopTest, ExportEndsWithEachKeyOnceAndSaysWhereItMetTheLinks)
+{
+    wchar_t folder[MAX_PATH] = L"";
+    GetTempPathW(MAX_PATH, folder);
+    const std::wstring file = Format(L"%stolvaren-%lu-loops.reg", folder, GetCurrentProcessId());
+    CapturedBoxes boxes;
+    BOOL exported = FALSE;
+    ASSERT_TRUE(EndsWithin(kWalkBound, [&] { exported = CEzReg(m_loop).ExportToRegFile(file.c_str()); }));
+    EXPECT_TRUE(exported);
+
+    HANDLE handle = CreateFileW(file.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    std::wstring text(4096, L'\0');
+    DWORD read = 0;
+    ReadFile(handle, text.data(), static_cast<DWORD>(text.size() * sizeof(wchar_t)), &read, nullptr);
+    CloseHandle(handle);
+    DeleteFileW(file.c_str());
+    text.resize(read / sizeof(wchar_t));
+    const std::wstring line = L"[HKEY_" + m_loop;
+    EXPECT_EQ(L"\xFEFF" L"Windows Registry Editor Version 5.00\r\n"
+              L"\r\n" + line + L"]\r\n"
+              L"\r\n" + line + L"\\A]\r\n\"a\"=dword:00000001\r\n\r\n"
+              L"\r\n" + line + L"\\B]\r\n\"b\"=dword:00000002\r\n"
+              L"\r\n\r\n",
+              text);
+    ASSERT_EQ(1u, boxes.Texts().size());
+    EXPECT_EQ(Format(LoadStr(IDS_EXPORT_KEYS_LINKED).c_str(), (m_loop + L"\\A\\Up\n" + m_loop + L"\\B\\Up").c_str()),
+              boxes.Texts()[0]);
+}
+
+TEST_F(TwoLinkLoopTest, CountAndNameSearchEndWithEachKeyOnce)
+{
+    int count = 0;
+    ASSERT_TRUE(EndsWithin(kWalkBound, [&] {
+        CEzReg loop(m_loop);
+        loop.CountSubKeys(count, FALSE);
+    }));
+    EXPECT_EQ(4, count);  // A, its Up, B, its Up
+    for (const wchar_t* name : {L"Up", L"Nowhere"}) {
+        BOOL found = FALSE;
+        ASSERT_TRUE(EndsWithin(kWalkBound, [&] { found = CEzReg(m_loop).FindSubKeyNamed(name); }))
+            << testing::PrintToString(std::wstring(name));
+        EXPECT_EQ(wcscmp(name, L"Up") == 0, found != FALSE);
     }
 }
 

@@ -459,8 +459,8 @@ TEST_F(OwnershipTest, ATakeOverThatFailsPartWayUndoesWhatItChanged)
 }
 
 // A registry link inside the tree back to its top: the walks of the subtree's
-// security end at the depth keys can nest to. From A the keys are A, B, then C and
-// Back (= A) at each even depth and B at each odd one.
+// security go into each key once. From A the keys are A, B, then Back (= A, whose
+// subkeys are not walked again) and C.
 TEST_F(OwnershipTest, WalksThroughALinkBackToTheTopEnd)
 {
     testsupport::RegistryLink back(m_scratch, L"A\\B\\Back", L"A");
@@ -468,8 +468,7 @@ TEST_F(OwnershipTest, WalksThroughALinkBackToTheTopEnd)
     {
         SecuritySeam recorded;
         EXPECT_TRUE(CEzReg::TakeOwnership(Path(L"A").c_str(), TRUE, TRUE));
-        const size_t keys = 1 + MAX_KEY_DEPTH / 2 + 2 * (MAX_KEY_DEPTH / 2);
-        EXPECT_EQ(2 * keys, g_securityCalls.size());
+        EXPECT_EQ(2u * 4u, g_securityCalls.size());  // the owner and the access list of each
     }
     // The link itself refuses its deletion once: the takeover walks through it.
     DeleteSeam denied(L"Back", ERROR_ACCESS_DENIED, 1);

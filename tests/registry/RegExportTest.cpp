@@ -5,12 +5,15 @@
 #include "framework/MsgBox.h"
 #include "framework/StrUtil.h"
 #include "registry/EzReg.h"
+#include "res/resource.h"
 #include "tests/TestSupport.h"
+#include "tests/registry/RegistryLink.h"
 #include "tests/registry/UnreadableValues.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
+#include <thread>
 #include <optional>
 #include <ostream>
 #include <string_view>
@@ -317,15 +320,23 @@ TEST_F(RegExportTest, InaccessibleSubkeyLeavesOneEmptyLine)
     if (probeResult == ERROR_SUCCESS)
         RegCloseKey(probe);
 
-    const std::wstring text = Export(key, TempFile(L"denied.reg"));
+    // The file holds every key that could be read; the export says which one it could not.
+    TempFile file(L"denied.reg");
+    CEzReg reg(key.Path());
+    const BOOL exported = reg.ExportToRegFile(file.Path().c_str());
+    const std::wstring text = file.ReadUtf16();
 
     SetSecurityDescriptorDacl(&sd, TRUE, nullptr, FALSE);
     RegSetKeySecurity(denied, DACL_SECURITY_INFORMATION, &sd);
     RegCloseKey(denied);
 
     ASSERT_EQ(probeResult, ERROR_ACCESS_DENIED);
+    EXPECT_FALSE(exported);
     EXPECT_EQ(text, FileText(L"\r\n" + KeyLine(key) + L"\r\n" + L"\r\n" + L"\r\n" + KeyLine(key, L"B") +
                              L"\r\n\r\n" + KeyLine(key, L"B\\Inner") + L"\r\n\"d\"=dword:00000001"));
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0].text, Format(LoadStr(IDS_EXPORT_KEYS_UNREAD).c_str(), (key.Path() + L"\\A").c_str()));
+    EXPECT_EQ(Boxes()[0].type & MB_TYPEMASK, static_cast<UINT>(MB_OK));
 }
 
 TEST_F(RegExportTest, MissingKeyHasEmptyTreeText)
@@ -352,30 +363,116 @@ TEST_F(RegExportTest, UnwritablePathIsReportedAndLeavesNoFile)
     EXPECT_EQ(GetFileAttributesW(path.c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
-TEST_F(RegExportTest, FailedWriteRemovesThePartialFile)
+// The files beside the target whose names extend its name: where the export
+// writes before it replaces the target.
+std::vector<std::wstring> FilesBeside(const TempFile& file)
+{
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((file.Path() + L"?*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return names;
+    do
+        names.push_back(found.cFileName);
+    while (FindNextFileW(search, &found));
+    FindClose(search);
+    return names;
+}
+
+TEST_F(RegExportTest, FailedWriteLeavesTheFileAsItWasBefore)
 {
     ScratchKey key(L"ExportDiskFull");
     ASSERT_TRUE(key.SetString(L"", L"name", L"text"));
-    TempFile file(L"diskfull.reg");
-    // The header reaches the disk; the key text finds it full.
-    int writes = 0;
-    FileWriteHandler previous = SetFileWriteHandler([&writes](HANDLE h, const void* data, DWORD count, DWORD* written) {
-        if (++writes == 1)
-            return WriteFile(h, data, count, written, nullptr);
-        *written = 0;
-        SetLastError(ERROR_DISK_FULL);
-        return FALSE;
-    });
-    CEzReg reg(key.Path());
-    const BOOL result = reg.ExportToRegFile(file.Path().c_str());
-    SetFileWriteHandler(previous);
+    const struct Case {
+        const char* what;
+        std::optional<Bytes> before;  // the file already there, if any
+    } cases[] = {{"no file before", std::nullopt}, {"an earlier export", Bytes{0xFF, 0xFE, 'o', 0, 'l', 0, 'd', 0}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFile file(L"diskfull.reg");
+        if (c.before)
+            file.Write(*c.before);
+        const size_t boxes = Boxes().size();
+        // The header reaches the disk; the key text finds it full.
+        int writes = 0;
+        FileWriteHandler previous =
+            SetFileWriteHandler([&writes](HANDLE h, const void* data, DWORD count, DWORD* written) {
+                if (++writes == 1)
+                    return WriteFile(h, data, count, written, nullptr);
+                *written = 0;
+                SetLastError(ERROR_DISK_FULL);
+                return FALSE;
+            });
+        CEzReg reg(key.Path());
+        const BOOL result = reg.ExportToRegFile(file.Path().c_str());
+        SetFileWriteHandler(previous);
 
-    EXPECT_FALSE(result);
-    EXPECT_EQ(writes, 2);
-    EXPECT_FALSE(file.Exists());
-    ASSERT_EQ(Boxes().size(), 1u);
-    EXPECT_NE(Boxes()[0].text.find(file.Path()), std::wstring::npos);
-    EXPECT_NE(Boxes()[0].text.find(SystemErrorText(ERROR_DISK_FULL)), std::wstring::npos);
+        EXPECT_FALSE(result);
+        EXPECT_EQ(writes, 2);
+        EXPECT_EQ(file.Exists(), c.before.has_value());
+        if (c.before) {
+            EXPECT_EQ(file.ReadBytes(), *c.before);
+        }
+        EXPECT_EQ(FilesBeside(file), std::vector<std::wstring>{});
+        ASSERT_EQ(Boxes().size(), boxes + 1);
+        EXPECT_NE(Boxes().back().text.find(file.Path()), std::wstring::npos)
+            << testing::PrintToString(Boxes().back().text);
+        EXPECT_NE(Boxes().back().text.find(SystemErrorText(ERROR_DISK_FULL)), std::wstring::npos);
+    }
+}
+
+TEST_F(RegExportTest, ASuccessfulExportReplacesAnEarlierFileWhole)
+{
+    ScratchKey key(L"ExportReplace");
+    ASSERT_TRUE(key.SetDword(L"", L"d", 1));
+    TempFile file(L"replace.reg");
+    file.Write(Bytes(5000, 'x'));  // longer than the new text
+    EXPECT_EQ(Export(key, file), FileText(L"\r\n" + KeyLine(key) + L"\r\n\"d\"=dword:00000001"));
+    EXPECT_EQ(FilesBeside(file), std::vector<std::wstring>{});
+}
+
+namespace {
+
+// While the export reads the values of B, another thread deletes A, which the
+// export has written already (the way another program would).
+std::wstring g_deletedSibling;
+bool g_siblingDeleted = false;
+
+LONG WINAPI EnumValueDeletingSibling(HKEY key, DWORD index, LPWSTR name, LPDWORD nameCapacity, LPDWORD reserved,
+                                     LPDWORD type, LPBYTE data, LPDWORD dataSize)
+{
+    const LONG result = ::RegEnumValueW(key, index, name, nameCapacity, reserved, type, data, dataSize);
+    if (result == ERROR_SUCCESS && !g_siblingDeleted && wcscmp(name, L"inB") == 0) {
+        g_siblingDeleted = true;
+        std::thread other([] { RegDeleteTreeW(HKEY_CURRENT_USER, g_deletedSibling.c_str()); });
+        other.join();
+    }
+    return result;
+}
+
+}  // namespace
+
+TEST_F(RegExportTest, ASiblingDeletedDuringTheExportCostsNoOtherKey)
+{
+    ScratchKey key(L"ExportSiblingGone");
+    for (const wchar_t* name : {L"A", L"B", L"C"})
+        ASSERT_TRUE(key.SetDword(name, (std::wstring(L"in") + name).c_str(), 1));
+    g_deletedSibling = key.SubPath() + L"\\A";
+    g_siblingDeleted = false;
+    SetEnumValueFunction(&EnumValueDeletingSibling);
+    std::wstring text;
+    CRegTextReport report;
+    const LONG result = CEzReg(key.Path()).BuildRegText(text, nullptr, &report);
+    SetEnumValueFunction(nullptr);
+
+    ASSERT_TRUE(g_siblingDeleted);
+    EXPECT_FALSE(key.HasSubKey(L"A"));
+    EXPECT_EQ(ERROR_SUCCESS, result);
+    std::wstring expected = L"\r\n" + KeyLine(key);
+    for (const wchar_t* name : {L"A", L"B", L"C"})
+        expected += L"\r\n\r\n" + KeyLine(key, name) + L"\r\n\"in" + name + L"\"=dword:00000001";
+    EXPECT_EQ(expected, text);
+    EXPECT_TRUE(report.unreadKeys.empty());
 }
 
 // A value as the registry holds it.
@@ -473,6 +570,79 @@ TEST_F(RegExportTest, ImportsBackThroughRegExe)
         EXPECT_EQ(imported[c.name], expected);
     }
     EXPECT_EQ(ReadValues(target.SubPath() + L"\\Sub\\Deeper"), ReadValues(source.SubPath() + L"\\Sub\\Deeper"));
+}
+
+// The key lines of the text, with the value lines after each, for the keys at or
+// below path: a registry script of that part alone.
+std::wstring PartBelow(const std::wstring& text, const std::wstring& path)
+{
+    std::wstring part;
+    bool inside = false;
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find(L"\r\n", at);
+        if (end == std::wstring::npos)
+            end = text.size();
+        const std::wstring line = text.substr(at, end - at);
+        if (line.rfind(L"[HKEY_", 0) == 0) {
+            const std::wstring key = line.substr(6, line.size() - 7);
+            inside = key == path || key.rfind(path + L"\\", 0) == 0;
+            if (inside)
+                part += L"\r\n";
+        }
+        if (inside && !line.empty())
+            part += L"\r\n" + line;
+        at = end + 2;
+    }
+    return part;
+}
+
+TEST_F(RegExportTest, ComputerLevelHoldsEveryRootInTurnAndImportsBack)
+{
+    ScratchKey source(L"ComputerSource");
+    ScratchKey target(L"ComputerTarget");
+    ASSERT_TRUE(source.SetString(L"", L"top", L"in the whole registry"));
+    ASSERT_TRUE(source.SetDword(L"Sub", L"d", 7));
+
+    std::wstring text;
+    CRegTextReport report;
+    std::wstring failed;
+    const LONG built = CEzReg(L"").BuildRegText(text, &failed, &report);
+    // Wine keeps LOCAL_MACHINE\...\Perflib\009 as a key that cannot be listed ("The
+    // handle is invalid."; Windows lists it), so here the text stops there, as the
+    // export of LOCAL_MACHINE itself does: the roots before it are checked then.
+    const bool whole = built == ERROR_SUCCESS;
+    if (!whole) {
+        EXPECT_EQ(ERROR_INVALID_HANDLE, built);
+        EXPECT_EQ(L"LOCAL_MACHINE\\Software\\Microsoft\\Windows NT\\CurrentVersion\\Perflib\\009", failed);
+    }
+    // Each root's tree in the roots' order, after an empty line; none under a made-up name.
+    EXPECT_EQ(0u, text.find(L"\r\n[HKEY_CLASSES_ROOT]\r\n"));
+    size_t previous = 0;
+    for (const wchar_t* root : {L"CURRENT_CONFIG", L"CURRENT_USER", L"LOCAL_MACHINE", L"USERS"}) {
+        const size_t at = text.find(L"\r\n\r\n[HKEY_" + std::wstring(root) + L"]\r\n");
+        if (!whole && wcscmp(root, L"LOCAL_MACHINE") == 0)
+            break;
+        ASSERT_NE(std::wstring::npos, at) << testing::PrintToString(std::wstring(root));
+        EXPECT_LT(previous, at) << testing::PrintToString(std::wstring(root));
+        previous = at;
+    }
+    EXPECT_EQ(std::wstring::npos, text.find(L"[HKEY_]"));
+    EXPECT_EQ(std::wstring::npos, text.find(L"[HKEY_\\"));
+    // The scratch key is in the file under both roots that show it.
+    if (whole) {
+        EXPECT_NE(std::wstring::npos, text.find(L"[HKEY_USERS\\" + testsupport::CurrentUserSid() + L"\\" +
+                                                source.SubPath() + L"]\r\n"));
+    }
+
+    // Its part of the file imports back, as another key, with what it holds.
+    std::wstring part = PartBelow(text, source.Path());
+    ASSERT_EQ(ReplaceAll(part, L"[HKEY_" + source.Path(), L"[HKEY_" + target.Path()), 2u);
+    TempFile file(L"computer-part.reg");
+    file.Write(Utf16(kFileStart + part + L"\r\n\r\n"));
+    ASSERT_EQ(RunRegExe(L"import \"" + file.Path() + L"\""), 0u);
+    EXPECT_EQ(ReadValues(target.SubPath()), ReadValues(source.SubPath()));
+    EXPECT_EQ(ReadValues(target.SubPath() + L"\\Sub"), ReadValues(source.SubPath() + L"\\Sub"));
+    EXPECT_EQ(1u, ReadValues(target.SubPath()).size());
 }
 
 }  // namespace
