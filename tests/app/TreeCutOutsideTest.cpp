@@ -1,46 +1,20 @@
 // A key cut in the tree while another program renames or deletes the key above it:
 // the tree follows what the registry holds then, and the document the selection.
-#include "tests/app/TreeCommandsFixture.h"
-
-#include "tests/app/PaneIdle.h"
-#include "tests/app/RealInput.h"
+#include "tests/app/TreeInputFixture.h"
 
 namespace treecommandstest {
 namespace {
 
 using testsupport::RealInput;
 
-class TreeCutOutsideTest : public TreeCommandsTest {
+class TreeCutOutsideTest : public TreeInputTest {
 protected:
-    void OpenShown()
-    {
-        ASSERT_NE(nullptr, Open());
-        SetWindowPos(*m_frame, nullptr, 0, 0, 1000, 800, SWP_NOZORDER);
-        ShowWindow(*m_frame, SW_SHOW);
-        SetForegroundWindow(*m_frame);
-        SetFocus(m_tree->m_hWnd);
-        ASSERT_TRUE(testsupport::WaitForPanesIdle(m_frame));
-    }
-    RECT LabelRect(HTREEITEM item) const
-    {
-        RECT rect = {};
-        memcpy(&rect, &item, sizeof(item));
-        m_tree->SendMessage(TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&rect));
-        return rect;
-    }
-    POINT LabelPoint(HTREEITEM item) const
-    {
-        const RECT rect = LabelRect(item);
-        return testsupport::ScreenPoint(m_tree->m_hWnd,
-                                        POINT{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2});
-    }
     // Double-clicks the key's label, which expands it as the user does.
     void Expand(const std::wstring& relative)
     {
         RealInput input;
         input.DoubleClick(LabelPoint(Item(relative)));
-        ASSERT_TRUE(input.Play()) << testing::PrintToString(input.Failure());
-        ASSERT_TRUE(testsupport::WaitForPanesIdle(m_frame));
+        ASSERT_TRUE(Play(input));
         ASSERT_TRUE(m_tree->IsExpanded(Item(relative)));
     }
     // Old\Cut (with a subkey) beside Old\Other, both shown, and Old\Cut selected and cut
@@ -49,13 +23,12 @@ protected:
     {
         ASSERT_TRUE(m_key.CreateSubKey(L"Old\\Cut\\Inner"));
         ASSERT_TRUE(m_key.CreateSubKey(L"Old\\Other"));
-        OpenShown();
+        ASSERT_TRUE(OpenShown());
         Expand(L"");
         Expand(L"Old");
         RealInput input;
         input.Click(LabelPoint(Item(L"Old\\Cut"))).Pause(200).Key('X', testsupport::kCtrl);
-        ASSERT_TRUE(input.Play());
-        ASSERT_TRUE(testsupport::WaitForPanesIdle(m_frame));
+        ASSERT_TRUE(Play(input));
         ASSERT_TRUE(IsCut(Item(L"Old\\Cut")));
     }
     std::wstring RegPath(const std::wstring& relative) const

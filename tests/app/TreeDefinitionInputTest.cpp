@@ -1,50 +1,18 @@
 // The tree's definition item and its copy, driven with the real mouse and keyboard
 // at a user's pace: a right click on a key named with a defined GUID offers "Go to
 // definition", which leads there; Ctrl+C copies a protected child of LOCAL_MACHINE.
-#include "tests/app/TreeCommandsFixture.h"
+#include "tests/app/TreeInputFixture.h"
 
 #include "document/RegItemList.h"
 #include "framework/StrUtil.h"
 #include "res/resource.h"
-#include "tests/app/PaneIdle.h"
-#include "tests/app/RealInput.h"
 
 namespace treecommandstest {
 namespace {
 
 using testsupport::RealInput;
 
-class TreeDefinitionInputTest : public TreeCommandsTest {
-protected:
-    // The window shown and in front at the key, the tree focused, the panes idle.
-    bool OpenShown(const std::wstring& path)
-    {
-        if (Open(path) == nullptr)
-            return false;
-        SetWindowPos(*m_frame, nullptr, 0, 0, 1000, 800, SWP_NOZORDER);
-        ShowWindow(*m_frame, SW_SHOW);
-        SetForegroundWindow(*m_frame);
-        SetFocus(m_tree->m_hWnd);
-        PumpLikeLoop();
-        return testsupport::WaitForPanesIdle(m_frame);
-    }
-
-    POINT LabelPoint(HTREEITEM item) const
-    {
-        RECT rect = {};
-        memcpy(&rect, &item, sizeof(item));  // the rectangle carries the item in
-        m_tree->SendMessage(TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&rect));
-        return testsupport::ScreenPoint(m_tree->m_hWnd,
-                                        POINT{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2});
-    }
-
-    bool Play(RealInput& input)
-    {
-        const bool played = input.Play();
-        EXPECT_TRUE(played) << input.Failure();
-        return played && testsupport::WaitForPanesIdle(m_frame);
-    }
-};
+class TreeDefinitionInputTest : public TreeInputTest {};
 
 TEST_F(TreeDefinitionInputTest, ARightClickOffersTheDefinitionAndCtrlCCopiesAProtectedKey)
 {

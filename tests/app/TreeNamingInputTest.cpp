@@ -1,11 +1,9 @@
 // Naming keys in the tree with the real keyboard and mouse, at a user's pace: the
 // control's own timers and the change monitors' reports meet the program's edits
 // here as they do for a user, which messages sent to the panes never show.
-#include "tests/app/TreeCommandsFixture.h"
+#include "tests/app/TreeInputFixture.h"
 
 #include "registry/EzReg.h"
-#include "tests/app/PaneIdle.h"
-#include "tests/app/RealInput.h"
 
 #include <algorithm>
 
@@ -14,55 +12,8 @@ namespace {
 
 using testsupport::RealInput;
 
-class TreeNamingInputTest : public TreeCommandsTest {
+class TreeNamingInputTest : public TreeInputTest {
 protected:
-    // The window shown and in front at the key, the tree focused, the panes idle.
-    bool OpenShown(const std::wstring& relative)
-    {
-        if (Open(PathOf(relative)) == nullptr)
-            return false;
-        SetWindowPos(*m_frame, nullptr, 0, 0, 1000, 800, SWP_NOZORDER);
-        ShowWindow(*m_frame, SW_SHOW);
-        SetForegroundWindow(*m_frame);
-        SetFocus(m_tree->m_hWnd);
-        PumpLikeLoop();
-        return testsupport::WaitForPanesIdle(m_frame);
-    }
-
-    // The middle of the item's label on the screen.
-    POINT LabelPoint(HTREEITEM item) const
-    {
-        RECT rect = {};
-        memcpy(&rect, &item, sizeof(item));  // the rectangle carries the item in
-        m_tree->SendMessage(TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&rect));
-        return testsupport::ScreenPoint(m_tree->m_hWnd,
-                                        POINT{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2});
-    }
-
-    // The item's expand button on the screen.
-    POINT ButtonPoint(HTREEITEM item) const
-    {
-        RECT rect = {};
-        memcpy(&rect, &item, sizeof(item));  // the rectangle carries the item in
-        m_tree->SendMessage(TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&rect));
-        const int y = (rect.top + rect.bottom) / 2;
-        for (int x = rect.left - 1; x >= 0; --x) {
-            TVHITTESTINFO hit = {{x, y}};
-            m_tree->SendMessage(TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit));
-            if (hit.hItem == item && (hit.flags & TVHT_ONITEMBUTTON) != 0)
-                return testsupport::ScreenPoint(m_tree->m_hWnd, POINT{x, y});
-        }
-        ADD_FAILURE() << "no expand button";
-        return POINT{};
-    }
-
-    bool Play(RealInput& input)
-    {
-        const bool played = input.Play();
-        EXPECT_TRUE(played) << input.Failure();
-        return played && testsupport::WaitForPanesIdle(m_frame);
-    }
-
     // The subkeys of the key in the registry and the texts of its item's children,
     // both sorted without regard to case.
     std::vector<std::wstring> RegistryChildren(const std::wstring& relative) const
@@ -93,7 +44,7 @@ TEST_F(TreeNamingInputTest, KeysNamedRenamedAndDeletedShowOnceEach)
 {
     ASSERT_TRUE(m_key.CreateSubKey(L"Parent\\Alpha"));
     ASSERT_TRUE(m_key.CreateSubKey(L"Parent\\Beta"));
-    ASSERT_TRUE(OpenShown(L"Parent"));
+    ASSERT_TRUE(OpenShown(PathOf(L"Parent")));
     testsupport::CapturedBoxes answers(IDYES);
 
     struct Step {
@@ -134,7 +85,7 @@ TEST_F(TreeNamingInputTest, KeysNamedRenamedAndDeletedShowOnceEach)
 TEST_F(TreeNamingInputTest, ANewKeyAfterAClickOnTheSelectedKeyTakesTheTypedName)
 {
     ASSERT_TRUE(m_key.CreateSubKey(L"Parent\\Clicked\\Inner"));
-    ASSERT_TRUE(OpenShown(L"Parent"));
+    ASSERT_TRUE(OpenShown(PathOf(L"Parent")));
     m_tree->SendMessage(TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(Item(L"Parent")));
     HTREEITEM clicked = Item(L"Parent\\Clicked");
     ASSERT_NE(nullptr, clicked);
@@ -172,7 +123,7 @@ TEST_F(TreeNamingInputTest, ANewKeyAfterAClickOnTheSelectedKeyTakesTheTypedName)
 TEST_F(TreeNamingInputTest, ADelayedEditOvertakenByF2NeverOpensAfterAnotherPress)
 {
     ASSERT_TRUE(m_key.CreateSubKey(L"Parent\\Clicked\\Inner"));
-    ASSERT_TRUE(OpenShown(L"Parent\\Clicked"));
+    ASSERT_TRUE(OpenShown(PathOf(L"Parent\\Clicked")));
     HTREEITEM clicked = Item(L"Parent\\Clicked");
     ASSERT_EQ(clicked, m_tree->GetSelectedItem());
     const UINT doubleClick = GetDoubleClickTime();
