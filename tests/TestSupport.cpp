@@ -406,17 +406,26 @@ DWORD RunRegExe(const std::wstring& arguments)
 {
     wchar_t system[MAX_PATH];
     ::GetSystemDirectoryW(system, MAX_PATH);
-    std::wstring command = Format(L"\"%s\\reg.exe\" %s", system, arguments.c_str());
-    STARTUPINFOW startup = {sizeof(startup)};
-    PROCESS_INFORMATION process = {};
-    if (!::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
-                          &startup, &process))
-        return static_cast<DWORD>(-1);
-    ::WaitForSingleObject(process.hProcess, 60000);
+    const std::wstring command = Format(L"\"%s\\reg.exe\" %s", system, arguments.c_str());
+    // reg.exe ends with 0 or 1. Under a loaded Wine a start now and then fails, or
+    // the process ends before reg.exe ran; every command the tests give it (add,
+    // delete, copy with /f) may run again, so such a run is tried again.
     DWORD code = static_cast<DWORD>(-1);
-    ::GetExitCodeProcess(process.hProcess, &code);
-    ::CloseHandle(process.hThread);
-    ::CloseHandle(process.hProcess);
+    for (int attempt = 0; attempt < 3 && code != 0 && code != 1; ++attempt) {
+        std::wstring line = command;
+        STARTUPINFOW startup = {sizeof(startup)};
+        PROCESS_INFORMATION process = {};
+        code = static_cast<DWORD>(-1);
+        if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
+                              &startup, &process))
+            continue;
+        ::WaitForSingleObject(process.hProcess, 60000);
+        ::GetExitCodeProcess(process.hProcess, &code);
+        ::CloseHandle(process.hThread);
+        ::CloseHandle(process.hProcess);
+        if (code == STILL_ACTIVE)
+            break;  // hung: no second run beside it
+    }
     return code;
 }
 

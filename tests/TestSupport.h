@@ -183,6 +183,8 @@ void PressKey(HWND target, UINT virtualKey, unsigned modifiers = kNoModifier);
 void TypeText(HWND target, const std::wstring& text);
 // Runs the system's reg.exe with the arguments (another process, as a user's
 // other tools would be) and waits for it; its exit code, -1 when it did not start.
+// A run that failed to start or ended without reg.exe's own code (0 or 1) is run
+// again, three times in all: every use here may run twice.
 DWORD RunRegExe(const std::wstring& arguments);
 
 // Long value names: the lengths around the old name buffer (511 fitted it, 512 did
