@@ -11,32 +11,15 @@
 #include "framework/Format.h"
 #include "registry/EzReg.h"
 #include "tests/TestSupport.h"
+#include "tests/valuelist/ValueRows.h"
 #include "valuelist/ValuePrefetch.h"
 
 namespace {
 
 constexpr int kValues = 3 * static_cast<int>(CValueReader::kChunkValues) + 5;
 
-struct Value {
-    std::wstring name;
-    std::wstring text;
-    DWORD type;
-    bool operator==(const Value&) const = default;
-};
-
-void PrintTo(const Value& value, std::ostream* out)
-{
-    *out << testing::PrintToString(value.name) << " " << value.type;
-}
-
-std::vector<Value> ReadOneByOne(const std::wstring& path)
-{
-    std::vector<Value> values;
-    CEzReg reg(path);
-    for (BOOL more = reg.FirstValue(); more; more = reg.NextValue())
-        values.push_back({reg.m_szValueName, reg.GetValueText(), reg.m_dwType});
-    return values;
-}
+using valuerows::ReadOneByOne;
+using valuerows::Value;
 
 std::vector<Value> Convert(const std::vector<CValueRecord>& records)
 {

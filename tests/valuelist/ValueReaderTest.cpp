@@ -11,6 +11,7 @@
 #include "framework/Format.h"
 #include "registry/EzReg.h"
 #include "tests/TestSupport.h"
+#include "tests/valuelist/ValueRows.h"
 #include "tests/registry/UnreadableValues.h"
 #include "valuelist/ValueReader.h"
 
@@ -18,17 +19,7 @@ namespace {
 
 constexpr int kChunk = static_cast<int>(CValueReader::kChunkValues);
 
-struct Value {
-    std::wstring name;
-    std::wstring text;
-    DWORD type;
-    bool operator==(const Value&) const = default;
-};
-
-void PrintTo(const Value& value, std::ostream* out)
-{
-    *out << testing::PrintToString(value.name) << " " << value.type;
-}
+using valuerows::Value;
 
 // Value number i: the types take turns, so that every chunk holds texts of each kind.
 BOOL WriteValue(HKEY key, const std::wstring& name, int i)
@@ -60,15 +51,7 @@ BOOL WriteValues(HKEY key, int first, int count)
     return TRUE;
 }
 
-// One reader going through the key from its first value to its end.
-std::vector<Value> ReadOneByOne(const std::wstring& path)
-{
-    std::vector<Value> values;
-    CEzReg reg(path);
-    for (BOOL more = reg.FirstValue(); more; more = reg.NextValue())
-        values.push_back({reg.m_szValueName, reg.GetValueText(), reg.m_dwType});
-    return values;
-}
+using valuerows::ReadOneByOne;
 
 std::vector<Value> ReadAll(CValueReader& reader)
 {
