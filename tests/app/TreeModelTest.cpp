@@ -9,7 +9,7 @@
 // many seeds in a row, default 1) and TOLVAREN_TREE_MODEL_STEPS (steps per seed,
 // default 300) choose the sequences; a failure names the seed, the step and the
 // steps that led there.
-#include "tests/app/TreeCommandsFixture.h"
+#include "tests/app/TreeInputFixture.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -18,8 +18,6 @@
 #include "framework/Format.h"
 #include "framework/MsgBox.h"
 #include "framework/StrUtil.h"
-#include "tests/app/PaneIdle.h"
-#include "tests/app/RealInput.h"
 #include "tests/app/TreeModel.h"
 
 namespace treecommandstest {
@@ -108,7 +106,7 @@ private:
     MessageBoxHandler m_previous;
 };
 
-class TreeModelTest : public TreeCommandsTest {
+class TreeModelTest : public TreeInputTest {
 protected:
     // Runs one sequence; "" when every step left the tree right, else the report.
     std::wstring RunSeed(uint64_t seed, unsigned steps);
@@ -126,7 +124,6 @@ private:
         bool held = false;
     };
 
-    bool OpenShown();
     HTREEITEM Base() const { return Item(L""); }
     // The item's path relative to the test's key; false for an item outside it.
     bool RelativeOf(HTREEITEM item, std::wstring& relative) const;
@@ -161,18 +158,6 @@ private:
     Clip m_clip;
     std::vector<std::wstring> m_problems;  // found while a step ran
 };
-
-bool TreeModelTest::OpenShown()
-{
-    if (Open() == nullptr)
-        return false;
-    SetWindowPos(*m_frame, nullptr, 0, 0, 1000, 800, SWP_NOZORDER);
-    ShowWindow(*m_frame, SW_SHOW);
-    SetForegroundWindow(*m_frame);
-    SetFocus(m_tree->m_hWnd);
-    PumpLikeLoop();
-    return Base() != nullptr;
-}
 
 bool TreeModelTest::RelativeOf(HTREEITEM item, std::wstring& relative) const
 {
@@ -518,7 +503,7 @@ std::wstring TreeModelTest::RunSeed(uint64_t seed, unsigned steps)
         for (std::wstring part = path; !part.empty(); part = ParentOf(part))
             m_expected.Add(part);
     }
-    if (!OpenShown())
+    if (!OpenShown() || Base() == nullptr)
         return L"the window did not open";
     // Roughly: the user's own edits twice as often as another program's.
     const std::vector<Op> weighted = {kNewKey,  kNewKey,  kNewKey,  kRename,  kRename,   kRename,        kDelete,
