@@ -30,7 +30,8 @@ CWinThread* AfxBeginThread(AFX_THREADPROC proc, LPVOID param, int priority, UINT
         return nullptr;
     }
     thread->m_hThread.Reset(h);
-    ::SetThreadPriority(h, priority);
+    if (priority != THREAD_PRIORITY_NORMAL)
+        ::SetThreadPriority(h, priority);
     if ((createFlags & CREATE_SUSPENDED) == 0)
         ::ResumeThread(h);
     return thread;

@@ -5,6 +5,8 @@
 #include "framework/Handles.h"
 #include "registry/RegKeyPath.h"
 
+#include <algorithm>
+#include <memory>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -85,44 +87,6 @@ void TakeChange(CChngMntr* monitor)
     monitor->m_event.ResetEvent();
 }
 
-enum class WaitResult { Exit, Change, Quiet, Failed };
-
-// handles: {g_evAppExit, the monitor's event}, in this order, so that the exit
-// event wins when both are signalled.
-WaitResult WaitForExitOrChange(const HANDLE* handles, DWORD timeout)
-{
-    switch (::WaitForMultipleObjects(2, handles, FALSE, timeout)) {
-    case WAIT_OBJECT_0:
-        return WaitResult::Exit;
-    case WAIT_OBJECT_0 + 1:
-        return WaitResult::Change;
-    case WAIT_TIMEOUT:
-        return WaitResult::Quiet;
-    default:
-        return WaitResult::Failed;
-    }
-}
-
-// Re-arms and waits until kSettleTime passes without a further change. TRUE when
-// the changes should be reported; FALSE when the monitor is to end.
-BOOL Settle(CChngMntr* monitor, const HANDLE* handles)
-{
-    for (;;) {
-        if (!monitor->Arm())
-            return TRUE;  // report what was seen; the arming after the report decides the end
-        switch (WaitForExitOrChange(handles, kSettleTime)) {
-        case WaitResult::Quiet:
-            return TRUE;
-        case WaitResult::Change:
-            TakeChange(monitor);
-            break;
-        case WaitResult::Exit:
-        case WaitResult::Failed:  // only with an invalid handle: ending beats spinning
-            return FALSE;
-        }
-    }
-}
-
 void Notify(CChngMntr* monitor)
 {
     // Sent, not posted: the monitor stays valid while the window handles it.
@@ -148,48 +112,158 @@ BOOL CChngMntr::Arm()
     return ::RegNotifyChangeKeyValue(m_hKey, TRUE, kNotifyFilter, m_event.Get(), TRUE) == ERROR_SUCCESS;
 }
 
-UINT __cdecl ChangeMonitorThreadProc(LPVOID param)
+namespace {
+
+// A monitor as its thread sees it: settling from its last change until the deadline
+// passes without another one.
+struct CWatched {
+    CChngMntr* monitor;
+    bool settling = false;
+    DWORD deadline = 0;
+};
+
+void EndMonitor(CChngMntr* monitor)
 {
-    CChngMntr* monitor = static_cast<CChngMntr*>(param);
-    const HANDLE handles[2] = {g_evAppExit.Get(), monitor->m_event.Get()};
-    BOOL armed = monitor->m_bArmed || monitor->Arm();
-    // A failed wait, like the exit event, ends the monitor instead of spinning.
-    while (armed && WaitForExitOrChange(handles, INFINITE) == WaitResult::Change) {
-        TakeChange(monitor);
-        if (!Settle(monitor, handles))
-            break;
-        Notify(monitor);
-        armed = monitor->Arm();
-        monitor->m_bBusy = false;
-    }
     RemoveLiveMonitor(monitor);
     delete monitor;
+}
+
+// Reports every monitor whose changes have settled, and arms it again; a monitor
+// that cannot be armed any more ends.
+void ReportSettled(std::vector<CWatched>& watched)
+{
+    for (auto it = watched.begin(); it != watched.end();) {
+        if (!it->settling || static_cast<LONG>(::GetTickCount() - it->deadline) < 0) {
+            ++it;
+            continue;
+        }
+        Notify(it->monitor);
+        const BOOL armed = it->monitor->Arm();
+        it->settling = false;
+        it->monitor->m_bBusy = false;
+        if (armed) {
+            ++it;
+            continue;
+        }
+        EndMonitor(it->monitor);
+        it = watched.erase(it);
+    }
+}
+
+// Time until the nearest deadline of a settling monitor; INFINITE when none settles.
+DWORD TimeToNextReport(const std::vector<CWatched>& watched)
+{
+    DWORD timeout = INFINITE;
+    const DWORD now = ::GetTickCount();
+    for (const CWatched& w : watched) {
+        if (!w.settling)
+            continue;
+        const LONG left = static_cast<LONG>(w.deadline - now);
+        timeout = std::min<DWORD>(timeout, left > 0 ? static_cast<DWORD>(left) : 0);
+    }
+    return timeout;
+}
+
+// One thread watches its monitors until g_evAppExit is set or none can be armed.
+// After a change the monitor is armed again at once and reported once kSettleTime
+// has passed without a further change.
+void WatchMonitors(const std::vector<CChngMntr*>& monitors)
+{
+    std::vector<CWatched> watched;
+    for (CChngMntr* monitor : monitors) {
+        if (monitor->m_bArmed || monitor->Arm())
+            watched.push_back({monitor});
+        else
+            EndMonitor(monitor);
+    }
+    std::vector<HANDLE> handles;
+    while (!watched.empty()) {
+        // The exit event first, so that it wins when others are signalled too.
+        handles.assign(1, g_evAppExit.Get());
+        for (const CWatched& w : watched)
+            handles.push_back(w.monitor->m_event.Get());
+        const DWORD result = ::WaitForMultipleObjects(static_cast<DWORD>(handles.size()), handles.data(), FALSE,
+                                                      TimeToNextReport(watched));
+        if (result > WAIT_OBJECT_0 && result < WAIT_OBJECT_0 + handles.size()) {
+            CWatched& changed = watched[result - WAIT_OBJECT_0 - 1];
+            TakeChange(changed.monitor);
+            // A monitor that cannot be armed reports what it saw at once.
+            changed.deadline = ::GetTickCount() + (changed.monitor->Arm() ? kSettleTime : 0);
+            changed.settling = true;
+        } else if (result != WAIT_TIMEOUT) {
+            break;  // the exit event, or a failed wait: ending beats spinning
+        }
+        ReportSettled(watched);
+    }
+    for (const CWatched& w : watched)
+        EndMonitor(w.monitor);
+}
+
+UINT __cdecl MonitorGroupThreadProc(LPVOID param)
+{
+    std::unique_ptr<std::vector<CChngMntr*>> monitors(static_cast<std::vector<CChngMntr*>*>(param));
+    WatchMonitors(*monitors);
+    return kMonitorExitCode;
+}
+
+}  // namespace
+
+UINT __cdecl ChangeMonitorThreadProc(LPVOID param)
+{
+    WatchMonitors({static_cast<CChngMntr*>(param)});
     return kMonitorExitCode;
 }
 
 BOOL StartMonitorThread(CChngMntr* monitor)
 {
+    return StartMonitorThreads({monitor});
+}
+
+namespace {
+
+BOOL StartMonitorGroup(const std::vector<CChngMntr*>& monitors)
+{
     // Armed here, before the caller goes on: a change made right after the start
     // (the window opening at a key that another program then writes) must not fall
     // in the moment before a freshly started thread gets to arm it. The caller's
     // thread outlives the first notification (the windows' thread, or a test's).
-    monitor->m_bArmed = monitor->Arm();
-    AddLiveMonitor(monitor);
+    for (CChngMntr* monitor : monitors) {
+        monitor->m_bArmed = monitor->Arm();
+        AddLiveMonitor(monitor);
+    }
+    auto param = std::make_unique<std::vector<CChngMntr*>>(monitors);
     // Suspended only until its handle is copied: a running thread could end and
     // free its thread object before that.
     CWinThread* thread =
-        AfxBeginThread(ChangeMonitorThreadProc, monitor, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
+        AfxBeginThread(MonitorGroupThreadProc, param.get(), THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
     if (thread == nullptr) {
-        RemoveLiveMonitor(monitor);
-        delete monitor;
+        for (CChngMntr* monitor : monitors)
+            EndMonitor(monitor);
         return FALSE;
     }
+    param.release();
     HANDLE copy = nullptr;
     if (::DuplicateHandle(::GetCurrentProcess(), thread->Handle(), ::GetCurrentProcess(), &copy, SYNCHRONIZE,
                           FALSE, 0))
         MonitorThreads().Add(CHandle(copy));
     thread->ResumeThread();
     return TRUE;
+}
+
+}  // namespace
+
+BOOL StartMonitorThreads(const std::vector<CChngMntr*>& monitors)
+{
+    // A thread waits for the exit event and one event per monitor.
+    constexpr size_t kPerThread = MAXIMUM_WAIT_OBJECTS - 1;
+    BOOL started = TRUE;
+    for (size_t first = 0; first < monitors.size(); first += kPerThread) {
+        const auto from = monitors.begin() + static_cast<std::ptrdiff_t>(first);
+        const auto to = monitors.begin() + static_cast<std::ptrdiff_t>(std::min(monitors.size(), first + kPerThread));
+        if (!StartMonitorGroup(std::vector<CChngMntr*>(from, to)))
+            started = FALSE;
+    }
+    return started;
 }
 
 BOOL WaitForMonitorThreads(DWORD timeout)

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <string>
+#include <vector>
 
 #include "framework/Thread.h"
 
@@ -47,6 +48,9 @@ BOOL AreMonitorsQuiet();
 // be started the monitor is deleted and the result is FALSE. The thread's handle is
 // kept for WaitForMonitorThreads.
 BOOL StartMonitorThread(CChngMntr* monitor);
+// The same for several monitors, watched by one thread (up to 63 a thread): each is
+// armed before the call returns and reports its own changes, settled on its own.
+BOOL StartMonitorThreads(const std::vector<CChngMntr*>& monitors);
 
 // The monitor thread; its parameter is the monitor. Returns 3599.
 UINT __cdecl ChangeMonitorThreadProc(LPVOID param);

@@ -250,8 +250,18 @@ void CLeftView::InsertRootItems()
     if (m_bRootsInserted)
         return;
     m_bRootsInserted = TRUE;
-    for (int index = 0; index < ROOT_KEY_COUNT; ++index)
-        InsertRootItem(GetRootKeyName(index));
+    // The monitors tell the main window, which hands the change to every pane. One
+    // thread watches all five roots.
+    HWND notify = AfxGetMainWnd() != nullptr ? AfxGetMainWnd()->GetSafeHwnd() : nullptr;
+    if (notify == nullptr && GetParentFrame() != nullptr)
+        notify = GetParentFrame()->GetSafeHwnd();
+    std::vector<CChngMntr*> monitors;
+    for (int index = 0; index < ROOT_KEY_COUNT; ++index) {
+        const wchar_t* name = GetRootKeyName(index);
+        InsertRootItem(name);
+        monitors.push_back(new CChngMntr(notify, name));
+    }
+    StartMonitorThreads(monitors);
 }
 
 HTREEITEM CLeftView::InsertRootItem(const wchar_t* name)
@@ -265,14 +275,7 @@ HTREEITEM CLeftView::InsertRootItem(const wchar_t* name)
     insert.item.iImage = image;
     insert.item.iSelectedImage = image;
     insert.item.cChildren = 1;  // every root has subkeys; no need to ask
-    HTREEITEM item = InsertItem(insert);
-
-    // The monitor tells the main window, which hands the change to every pane.
-    HWND notify = AfxGetMainWnd() != nullptr ? AfxGetMainWnd()->GetSafeHwnd() : nullptr;
-    if (notify == nullptr && GetParentFrame() != nullptr)
-        notify = GetParentFrame()->GetSafeHwnd();
-    StartMonitorThread(new CChngMntr(notify, name));
-    return item;
+    return InsertItem(insert);
 }
 
 HTREEITEM CLeftView::InsertKey(const wchar_t* name, HTREEITEM parent, HTREEITEM after)

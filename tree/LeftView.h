@@ -76,6 +76,7 @@ public:
     LPARAM GetItemData(HTREEITEM item) const;
 
     // ---- Changes (window thread) ----
+    // The five root items, once, with the change monitors that watch them.
     void InsertRootItems();
     HTREEITEM InsertRootItem(const wchar_t* name);
     // A key item under parent at after (TVI_LAST, TVI_SORT...); its children flag is

@@ -393,6 +393,34 @@ TEST_F(ChngMntrTest, OneChangeGivesOneMessageFromItsRootOnly)
     EXPECT_EQ(2, deleted);
 }
 
+TEST_F(ChngMntrTest, OneThreadWatchesSeveralRootsAndEachReportsItsOwnChanges)
+{
+    CChngMntr* user = nullptr;
+    ULONGLONG changed = 0;
+    int endedAtOnce = -1, addedThreads = -1, deleted = -1;
+    RepeatIfDisturbed([&] {
+        user = new CCountedMonitor(m_wnd, L"CURRENT_USER");
+        // A root that cannot be watched ends alone; the others go on.
+        EXPECT_TRUE(StartMonitorThreads({new CCountedMonitor(m_wnd, L"NOT_A_ROOT"), user,
+                                         new CCountedMonitor(m_wnd, L"LOCAL_MACHINE")}));
+        PumpUntil([] { return CCountedMonitor::s_deleted == 1; }, 2000);
+        endedAtOnce = CCountedMonitor::s_deleted;
+        addedThreads = ThreadsOfThisProcess() - m_threadsBefore;
+        if (!WarmUp(m_wnd))
+            return false;
+        changed = Change(1);
+        CollectNotices();
+        EndMonitors();
+        deleted = CCountedMonitor::s_deleted;
+        return bool(OneNoticeAfter(changed, user, L"CURRENT_USER"));
+    });
+    EXPECT_EQ(1, endedAtOnce);
+    EXPECT_LE(addedThreads, 1);
+    EXPECT_TRUE(OneNoticeAfter(changed, user, L"CURRENT_USER"));
+    EXPECT_EQ(3, deleted);
+    EXPECT_TRUE(ThreadCountReturnsTo(m_threadsBefore));
+}
+
 TEST_F(ChngMntrTest, AChangeMadeAsSoonAsTheMonitorStartsIsReported)
 {
     // No warm-up: the change follows the start at once, before the monitor's own
