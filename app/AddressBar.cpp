@@ -157,7 +157,7 @@ BOOL CAddressContainer::Create(CWnd* parentFrame)
     if (!m_pCombo->Create(WS_CHILD | WS_VISIBLE | CBS_DROPDOWN | CBS_AUTOHSCROLL, rect, m_hWnd, kComboId))
         return FALSE;
 
-    AddComboTools();
+    m_bComboTools = FALSE;
     m_pCombo->SetKeyHandler([this](HWND edit, WPARAM key) { return OnEditKey(edit, key); });
     ReleaseAutoComplete(&m_pAutoComplete);
     m_pCombo->SetFirstFocusHandler([this] {
@@ -173,13 +173,13 @@ BOOL CAddressContainer::Create(CWnd* parentFrame)
     return TRUE;
 }
 
-void CAddressContainer::AddComboTools()
+void CAddressContainer::AddComboTools(HWND tip)
 {
     // The mouse over the combo box is over its windows, never over the bar: the bar's
     // own hit test would find only the separator below it.
-    HWND tip = reinterpret_cast<HWND>(SendMessage(TB_GETTOOLTIPS));
-    if (tip == nullptr)
+    if (m_bComboTools || tip == nullptr || m_pCombo == nullptr || m_pCombo->m_hWnd == nullptr)
         return;
+    m_bComboTools = TRUE;
     for (HWND window : {m_pCombo->m_hWnd, m_pCombo->GetComboBoxCtrl(), m_pCombo->GetEditCtrl()}) {
         if (window == nullptr)
             continue;
@@ -396,13 +396,33 @@ LRESULT CAddressContainer::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
             return ::SendMessageW(m_hWndOwner, message, wParam, lParam);
         }
         break;
+    case TB_GETTOOLTIPS: {
+        const LRESULT tip = CToolBar::WindowProc(message, wParam, lParam);
+        AddComboTools(reinterpret_cast<HWND>(tip));
+        return tip;
+    }
+    case WM_SETCURSOR:
+        // The pointer is over the bar or the combo box: the tooltip is made now if it
+        // was not, and learns where the pointer is (it follows it by itself from here).
+        if (!m_bComboTools) {
+            HWND tip = reinterpret_cast<HWND>(SendMessage(TB_GETTOOLTIPS));
+            MSG move = {reinterpret_cast<HWND>(wParam), WM_MOUSEMOVE};
+            POINT point = {};
+            if (tip != nullptr && move.hwnd != nullptr && ::GetCursorPos(&point) && ::ScreenToClient(move.hwnd, &point)) {
+                move.lParam = MAKELPARAM(point.x, point.y);
+                ::SendMessageW(tip, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&move));
+            }
+        }
+        break;
     case WM_NOTIFY: {
         auto* header = reinterpret_cast<NMHDR*>(lParam);
         if (m_pCombo != nullptr && header->hwndFrom == m_pCombo->m_hWnd && m_hWndOwner != nullptr)
             return ::SendMessageW(m_hWndOwner, message, wParam, lParam);
         // The tooltip asks about a window of the combo box: the combo box answers with
         // its command, whose tip the bar gives and whose prompt the status bar shows.
-        const UINT id = m_pCombo != nullptr && header->hwndFrom == reinterpret_cast<HWND>(SendMessage(TB_GETTOOLTIPS))
+        const bool fromTip = header->code == TTN_SHOW || header->code == TTN_POP || header->code == TTN_GETDISPINFOW;
+        const UINT id = fromTip && m_pCombo != nullptr &&
+                                header->hwndFrom == reinterpret_cast<HWND>(SendMessage(TB_GETTOOLTIPS))
                             ? m_pCombo->OnToolHitTest(reinterpret_cast<HWND>(header->idFrom))
                             : 0;
         if (id != 0) {

@@ -125,8 +125,10 @@ protected:
     std::wstring GetTipText(UINT id) const override;
 
 private:
-    // Makes the combo box and the windows inside it tools of the bar's tooltip.
-    void AddComboTools();
+    // Makes the combo box and the windows inside it tools of the bar's tooltip, once.
+    // The bar makes its tooltip only when first asked for it (the pointer comes over
+    // the bar or the combo box, or code asks): that is when the tools are added.
+    void AddComboTools(HWND tip);
     BOOL IsListDropped() const;
     // The field's own editing keys, as in the system's address fields: Ctrl+A selects
     // the whole text, Ctrl+Backspace deletes the word before the caret, and Escape
@@ -134,5 +136,6 @@ private:
     CComboBoxHA::KeyUse OnEditKey(HWND edit, WPARAM key);
 
     BOOL m_bPickReported = FALSE;  // a CBN_SELENDOK went to the frame
+    BOOL m_bComboTools = FALSE;    // the combo box's windows are tools of the tooltip
     std::wstring m_strLocation;    // the path last shown by SetText
 };

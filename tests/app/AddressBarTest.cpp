@@ -14,6 +14,7 @@
 #include "res/resource.h"
 #include "tests/TestSupport.h"
 #include "tests/app/MainWindowTest.h"
+#include "tests/app/RealInput.h"
 #include "tree/LeftView.h"
 #include "valuelist/VestuView.h"
 
@@ -540,6 +541,42 @@ TEST_F(AddressBarTest, EscapePutsBackTheCurrentLocationWhereverTheMoveCameFrom)
     SendMessageW(Edit(), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
     EXPECT_EQ(0u, start);
     EXPECT_EQ(Internal(L"\\Alpha").size(), end);
+}
+
+// The bar's tooltip is made when the pointer first comes over the bar: a user who
+// points at the field with the mouse, with no tooltip made before, gets the "Address"
+// tip and prompt all the same.
+TEST_F(AddressBarTest, PointingAtTheFieldWithTheMouseShowsTheAddressTip)
+{
+    ASSERT_NE(nullptr, Open());
+    const auto visibleTip = [] {
+        HWND found = nullptr;
+        EnumThreadWindows(
+            GetCurrentThreadId(),
+            [](HWND window, LPARAM param) -> BOOL {
+                wchar_t name[64] = L"";
+                GetClassNameW(window, name, 64);
+                if (_wcsicmp(name, TOOLTIPS_CLASSW) != 0 || !IsWindowVisible(window))
+                    return TRUE;
+                *reinterpret_cast<HWND*>(param) = window;
+                return FALSE;
+            },
+            reinterpret_cast<LPARAM>(&found));
+        return found;
+    };
+    RECT field = {};
+    ASSERT_TRUE(GetClientRect(Edit(), &field));
+    RECT list = {};
+    ASSERT_TRUE(GetClientRect(Frame()->GetListView()->m_hWnd, &list));
+    testsupport::RealInput input;
+    input.MoveTo(testsupport::ScreenPoint(Frame()->GetListView()->m_hWnd, {list.right / 2, list.bottom / 2}))
+        .Pause(100)
+        .MoveTo(testsupport::ScreenPoint(Edit(), {field.right / 2, field.bottom / 2}))
+        .Pause(50)
+        .MoveTo(testsupport::ScreenPoint(Edit(), {field.right / 2 + 3, field.bottom / 2}))
+        .WaitFor([&] { return visibleTip() != nullptr; }, L"the tooltip over the field");
+    ASSERT_TRUE(input.Play()) << std::string(input.Failure().begin(), input.Failure().end());
+    EXPECT_EQ(L"Address", Frame()->GetStatusBar().GetPaneText(0));
 }
 
 // The pointer over the combo box is over its windows, not over the bar: each of them
