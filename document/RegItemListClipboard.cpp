@@ -41,6 +41,10 @@ BOOL CRegItemList::CopyToClipboard() const
 
 BOOL CRegItemList::GetFromClipboard(int limit)
 {
+    // The system clipboard lists every format an OLE data object offers: asking it
+    // first spares the data object when there is no list (every idle pass asks).
+    if (!::IsClipboardFormatAvailable(g_cfRegItemList))
+        return FALSE;
     COleDataObject data;
     if (!data.AttachClipboard())
         return FALSE;
@@ -50,6 +54,8 @@ BOOL CRegItemList::GetFromClipboard(int limit)
 
 BOOL CRegItemList::IsOnClipboard()
 {
+    if (!::IsClipboardFormatAvailable(g_cfRegItemList))
+        return FALSE;
     COleDataObject data;
     return data.AttachClipboard() && HasItemListFormat(&data);
 }

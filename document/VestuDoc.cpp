@@ -283,8 +283,7 @@ BOOL CVestuDoc::ResolveRelativeKey(const wchar_t* name, std::wstring* out)
         return FALSE;  // at a root only the child is tried
     const std::wstring leaf = m_strPath.substr(last + 1);
 
-    // Below a ProgID or a class id, a name usually means a class of that name.
-    const BOOL classesTried = EqualsNoCase(leaf, L"ProgID") || IsBracedGuid(leaf.c_str());
+    const BOOL classesTried = IsBelowClassKey();
     if (classesTried && ExistingKey(std::wstring(GetRootKeyName(0)) + L'\\' + name, out))
         return TRUE;
 
@@ -292,6 +291,30 @@ BOOL CVestuDoc::ResolveRelativeKey(const wchar_t* name, std::wstring* out)
     if (!classesTried && EqualsNoCase(name, leaf))
         return FALSE;
     return ExistingKey(m_strPath.substr(0, last + 1) + name, out);
+}
+
+BOOL CVestuDoc::IsBelowClassKey() const
+{
+    // Below a ProgID or a class id, a name usually means a class of that name.
+    const size_t last = m_strPath.rfind(L'\\');
+    if (last == std::wstring::npos)
+        return FALSE;
+    const wchar_t* leaf = m_strPath.c_str() + last + 1;
+    return EqualsNoCase(leaf, L"ProgID") || IsBracedGuid(leaf);
+}
+
+BOOL CVestuDoc::MayResolveRelativeKeys() const
+{
+    if (m_strPath.empty())
+        return FALSE;
+    if (IsBelowClassKey())
+        return TRUE;
+    // A child needs a subkey of the key; a sibling another subkey of the parent (a
+    // path through the key's own name is one of its children again).
+    if (CEzReg(m_strPath).GetSubKeyCount() > 0)
+        return TRUE;
+    const size_t last = m_strPath.rfind(L'\\');
+    return last != std::wstring::npos && CEzReg(m_strPath.substr(0, last)).GetSubKeyCount() > 1;
 }
 
 void CVestuDoc::OnKeyRenamed(CView*, const wchar_t* newPath)

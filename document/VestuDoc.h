@@ -80,6 +80,10 @@ public:
     // with the full path in out (when out is given) in normal form: no empty component,
     // no trailing backslash.
     BOOL ResolveRelativeKey(const wchar_t* name, std::wstring* out);
+    // FALSE when ResolveRelativeKey can find no name at the current key, whatever the
+    // name: the key has no subkey and its parent none but the key (two registry
+    // queries, where testing names costs one or two each).
+    BOOL MayResolveRelativeKeys() const;
 
     // The history (entry 0 the newest) and the position of the current key in it.
     const CRecentStrings& GetHistory() const { return m_history; }
@@ -145,6 +149,8 @@ protected:
     const CCommandMap& GetCommandMap() const override;
 
 private:
+    // The current key is a ProgID or a class id, below which names are tried as classes.
+    BOOL IsBelowClassKey() const;
     void RefreshSubPath();
     void LaunchWebSearch(const std::wstring& encodedQuery);
     void OnWebSearch();

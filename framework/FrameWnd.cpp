@@ -65,8 +65,6 @@ int CFrameWnd::OnCreate(CREATESTRUCTW* cs)
 {
     if (!OnCreateClient(cs, static_cast<CCreateContext*>(cs->lpCreateParams)))
         return -1;
-    // The status bar starts with the idle text once the frame is complete.
-    PostMessage(WM_SETMESSAGESTRING, AFX_IDS_IDLEMESSAGE);
     return 0;
 }
 
@@ -148,6 +146,8 @@ void CFrameWnd::InitialUpdateFrame(CDocument* document, BOOL makeVisible)
     }
     if (m_pActiveView != nullptr)
         m_pActiveView->OnActivateView(TRUE, m_pActiveView, m_pActiveView);
+    // The status bar shows the idle text from its first paint on, not in a second one.
+    SetMessageText(static_cast<UINT>(AFX_IDS_IDLEMESSAGE));
     if (makeVisible) {
         // The bars take their commands' states before they are first drawn: the
         // first idle pass would otherwise change some of them and draw those

@@ -259,7 +259,9 @@ void SettleLayout(HWND list)
     if (screen == nullptr)
         return;
     CMemoryDC memory(::CreateCompatibleDC(screen));
-    CGdiBitmap bitmap(::CreateCompatibleBitmap(screen, client.right, client.bottom));
+    // One pixel is enough: the metrics and scroll bars are worked out whatever the
+    // area painted, and the rows outside it are not drawn at all.
+    CGdiBitmap bitmap(::CreateCompatibleBitmap(screen, 1, 1));
     ::ReleaseDC(list, screen);
     if (!memory || !bitmap)
         return;

@@ -93,6 +93,18 @@ LRESULT CVestuView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         LRESULT result = CListView::WindowProc(message, wParam, lParam);
         return result == -1 ? -1 : OnCreate();
     }
+    case WM_PAINT:
+    case WM_PRINTCLIENT: {
+        // The rows drawn in one paint share one answer to whether a relative name can
+        // resolve at this key; outside a paint each row asks the registry itself.
+        const BOOL outerPaint = m_bPainting;
+        if (!outerPaint)
+            m_bRelativeLinksCached = FALSE;
+        m_bPainting = TRUE;
+        const LRESULT result = CListView::WindowProc(message, wParam, lParam);
+        m_bPainting = outerPaint;
+        return result;
+    }
     case WM_DESTROY:
         OnDestroy();
         break;
@@ -162,14 +174,14 @@ void CVestuView::OnInitialUpdate()
     InitColumns();
 }
 
-void CVestuView::InitColumns()
+void CVestuView::InitColumns(BOOL settleLayout)
 {
     if (m_bColumnsInitialized)
         return;
     // Ten settings entries of one section: read with the section kept open.
     CProfileReadBatch settings;
     // Each column inserted while the list redraws moves its header several times.
-    const bool redrawing = (::GetWindowLongW(m_hWnd, GWL_STYLE) & WS_VISIBLE) != 0;
+    const bool redrawing = settleLayout && (::GetWindowLongW(m_hWnd, GWL_STYLE) & WS_VISIBLE) != 0;
     if (redrawing)
         ::SendMessageW(m_hWnd, WM_SETREDRAW, FALSE, 0);
     ListView_SetExtendedListViewStyleEx(m_hWnd, LVS_EX_FULLROWSELECT | LVS_EX_HEADERDRAGDROP | LVS_EX_SUBITEMIMAGES,
@@ -369,7 +381,10 @@ BOOL CVestuView::HasItems() const
 
 void CVestuView::ClearCutMarks(BOOL notify)
 {
-    ListView_SetItemState(m_hWnd, -1, 0, LVIS_CUT);
+    if (m_bCutMarksShown) {
+        ListView_SetItemState(m_hWnd, -1, 0, LVIS_CUT);
+        m_bCutMarksShown = FALSE;
+    }
     if (notify && GetDocument() != nullptr)
         GetDocument()->UpdateAllViews(this, HINT_CLEAR_CUT, nullptr);
 }

@@ -44,8 +44,11 @@ public:
 
     CVestuDoc* GetDocument() const;
 
-    // Extended styles and the columns with their saved widths and order, once.
-    virtual void InitColumns();
+    // Extended styles and the columns with their saved widths and order, once. A list
+    // shown with no rows works out its layout off the screen here; settleLayout FALSE
+    // is for a caller that has switched the redrawing off and settles the layout of
+    // the rows it puts in itself.
+    void InitColumns(BOOL settleLayout = TRUE);
     // The key a row belongs to: here always the document's current key.
     virtual void GetItemKeyPath(int row, std::wstring& path);
     // GetItemKeyPath, plus a backslash and the row's name for a key row.
@@ -281,4 +284,12 @@ protected:
     std::unique_ptr<CCellEdit> m_pCellEdit;  // the in-place editor, live or finished; null when none
     CCellEditTarget m_cellTarget;            // what the editor's commit changes
     BOOL m_bCommittingCellEdit = FALSE;      // the commit runs: the editor must not go now
+    // A row may show the cut state: clearing it visits every row, so it is done only
+    // then (the tree asks for it on every idle pass while the clipboard holds no list).
+    BOOL m_bCutMarksShown = FALSE;
+    // While the list paints: whether a relative name can resolve at the current key at
+    // all, once asked during this paint (m_bRelativeLinksCached).
+    BOOL m_bPainting = FALSE;
+    BOOL m_bRelativeLinksCached = FALSE;
+    BOOL m_bRelativeLinks = FALSE;
 };

@@ -254,8 +254,10 @@ BOOL CVestuView::GetSelectedItems(CRegItemList& list, BOOL cut)
         const CModelRow* model = ModelRowAt(row);
         list.AddItem(keyPath, model != nullptr ? model->strName : GetCellText(m_hWnd, row, 0),
                      static_cast<DWORD>(kind));
-        if (cut)
+        if (cut) {
             ListView_SetItemState(m_hWnd, row, LVIS_CUT, LVIS_CUT);
+            m_bCutMarksShown = TRUE;
+        }
     }
     return list.GetCount() > 0;
 }

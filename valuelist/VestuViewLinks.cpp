@@ -70,6 +70,17 @@ int CVestuView::GetLinkImage(const wchar_t* text)
 {
     if (text == nullptr || *text == L'\0')
         return -1;
+    // A paint asks for every row it shows: whether the key can have relative names at
+    // all is asked once for them, and a key that cannot spares each its registry calls.
+    CVestuDoc* document = GetDocument();
+    if (m_bPainting && !m_bLocationColumn && document != nullptr) {
+        if (!m_bRelativeLinksCached) {
+            m_bRelativeLinks = document->MayResolveRelativeKeys();
+            m_bRelativeLinksCached = TRUE;
+        }
+        if (!m_bRelativeLinks)
+            return ::GetLinkImage(text, LooksLikeRegistryPath(text));
+    }
     return ::GetLinkImage(text, IsRegistryPathText(text));
 }
 

@@ -76,7 +76,6 @@ int CALLBACK CompareRows(LPARAM first, LPARAM second, LPARAM context)
 
 void CVestuView::Reload()
 {
-    InitColumns();
     CWaitCursor wait;
     const int focused = GetFocusedItem();
     // A modified edit is committed before its rows go (it writes to the key and name
@@ -90,6 +89,7 @@ void CVestuView::Reload()
     CVestuDoc* document = GetDocument();
     const std::wstring path = document != nullptr ? document->GetPath() : L"";
     if (path.empty()) {
+        InitColumns();
         ListView_DeleteAllItems(m_hWnd);
         return;
     }
@@ -97,6 +97,9 @@ void CVestuView::Reload()
     LONG readError = ERROR_SUCCESS;
     {
         CListRedrawOff redrawOff(m_hWnd);
+        // The columns of a first listing go in with the rows, while the list does not
+        // redraw; the rows settle the layout below.
+        InitColumns(FALSE);
         ListView_DeleteAllItems(m_hWnd);
         // A key that cannot be opened lists nothing; an enumeration that stops on a
         // value it cannot read lists the values before it and says so below.

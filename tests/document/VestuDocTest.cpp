@@ -260,6 +260,32 @@ TEST_F(VestuDocTest, RelativeNamesResolveToChildClassOrSibling)
     }
 }
 
+// Whether any relative name can resolve at a key: never below a key without subkeys
+// whose parent has no other, where every name ResolveRelativeKey tries is missing.
+TEST_F(VestuDocTest, RelativeNamesCanResolveOnlyWhereAChildOrASiblingOrAClassMayBe)
+{
+    const struct {
+        std::wstring at;
+        BOOL may;
+        const wchar_t* missing;  // a name that resolves nowhere there, when none may
+    } cases[] = {
+        {Key(L"A\\B\\D"), FALSE, L"D"},        // no subkey, its parent none but it
+        {Key(L"Foo\\Sub"), FALSE, L"Sub\\X"},
+        {Key(L"A\\B"), TRUE, nullptr},          // a child
+        {Key(L"C"), TRUE, nullptr},             // siblings
+        {Key(L"ProgID"), TRUE, nullptr},        // classes
+        {L"CURRENT_USER", TRUE, nullptr},
+        {L"", FALSE, L"CURRENT_USER"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::string(c.at.begin(), c.at.end()));
+        CVestuDoc doc(c.at.c_str());
+        EXPECT_EQ(c.may, doc.MayResolveRelativeKeys());
+        if (c.missing != nullptr)
+            EXPECT_FALSE(doc.ResolveRelativeKey(c.missing, nullptr));
+    }
+}
+
 TEST_F(VestuDocTest, AnEntryOfLocalMachineSoftwareResolvesItsChild)
 {
     CVestuDoc doc(L"LOCAL_MACHINE\\SOFTWARE");
