@@ -240,7 +240,7 @@ LRESULT CSplitterWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_NOTIFY:
         // The panes' controls notify their parent: pass that on to the frame, so that
         // a pane inside nested splitters notifies like a child of the frame.
-        return ::SendMessageW(::GetParent(m_hWnd), message, wParam, lParam);
+        return SendToWindow(::GetParent(m_hWnd), message, wParam, lParam);
     default:
         break;
     }

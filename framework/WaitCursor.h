@@ -6,7 +6,13 @@
 class CWaitCursor {
 public:
     CWaitCursor() : m_previous(::SetCursor(WaitShape())) {}
-    ~CWaitCursor() { ::SetCursor(m_previous); }
+    // The thread's last error is kept: a function often sets it just before its guard ends.
+    ~CWaitCursor()
+    {
+        const DWORD error = ::GetLastError();
+        ::SetCursor(m_previous);
+        ::SetLastError(error);
+    }
     CWaitCursor(const CWaitCursor&) = delete;
     CWaitCursor& operator=(const CWaitCursor&) = delete;
     void Restore() { ::SetCursor(WaitShape()); }

@@ -277,6 +277,14 @@ void ReportWindowException(UINT message) noexcept
     }
 }
 
+LRESULT CWnd::SendToWindow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (hwnd != nullptr && ::GetWindowThreadProcessId(hwnd, nullptr) == ::GetCurrentThreadId() &&
+        reinterpret_cast<WNDPROC>(::GetWindowLongPtrW(hwnd, GWLP_WNDPROC)) == &CWnd::WndProcThunk)
+        return WndProcThunk(hwnd, message, wParam, lParam);
+    return ::SendMessageW(hwnd, message, wParam, lParam);
+}
+
 LRESULT CALLBACK CWnd::WndProcThunk(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) noexcept
 {
     try {

@@ -71,6 +71,13 @@ public:
     HWND GetDlgItem(int id) const { return ::GetDlgItem(m_hWnd, id); }
     HWND GetParent() const { return ::GetParent(m_hWnd); }
 
+    // Sends a message to a window of this thread and returns its answer. A window whose
+    // procedure is the framework's own gets it by a direct call to that procedure, the
+    // call the system's sending would end in; any other window through the system.
+    // (Notifications handed up through nested windows, one per row of a list being
+    // filled, cost the system's sending several milliseconds a thousand rows.)
+    static LRESULT SendToWindow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
 protected:
     // The window procedure of every window of the framework. No exception leaves it:
     // one thrown by a handler is reported (SetWindowExceptionHandler) and the

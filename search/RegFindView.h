@@ -150,6 +150,7 @@ public:
     BOOL m_bIgnoreCase = FALSE;
     CEvent m_evIdle{TRUE, TRUE};  // manual reset, signalled = no worker runs
     HANDLE m_hSearchEvents[2] = {};  // g_evAppExit, m_evIdle
+    mutable BOOL m_bSearchMayRun = FALSE;  // a worker started and was not yet seen ended
     BOOL m_bSearchKeyNames = FALSE;
     BOOL m_bSearchValueNames = FALSE;
     BOOL m_bSearchStrings = FALSE;

@@ -134,7 +134,14 @@ void CRegFindView::StopSearch()
 
 BOOL CRegFindView::IsSearchRunning() const
 {
-    return IsWorkerRunning(m_hSearchEvents);
+    // Asked by every idle pass: once seen ended, a search is not asked about again
+    // until the next one starts (only StartWorker makes the events clear again).
+    if (!m_bSearchMayRun)
+        return FALSE;
+    if (IsWorkerRunning(m_hSearchEvents))
+        return TRUE;
+    m_bSearchMayRun = FALSE;
+    return FALSE;
 }
 
 BOOL CRegFindView::StartWorker(AFX_THREADPROC proc, LPVOID param)
@@ -147,6 +154,7 @@ BOOL CRegFindView::StartWorker(AFX_THREADPROC proc, LPVOID param)
     m_bAnyRowShown = FALSE;
     m_bStopAsked.store(false, std::memory_order_relaxed);
     m_evIdle.ResetEvent();
+    m_bSearchMayRun = TRUE;
     CWinThread* thread = AfxBeginThread(proc, param, THREAD_PRIORITY_NORMAL, kWorkerStackSize, CREATE_SUSPENDED);
     if (thread == nullptr) {
         m_evIdle.SetEvent();

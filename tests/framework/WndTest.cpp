@@ -70,4 +70,49 @@ TEST_F(WndExceptionTest, AFailureInsideAnotherMessageLeavesThatMessageItsOwnDefa
     EXPECT_EQ(1u, m_reported.size());
 }
 
+// A window that answers WM_APP with its wParam doubled, and counts what it got.
+class CAnsweringWnd : public CWnd {
+public:
+    int m_received = 0;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_APP) {
+            ++m_received;
+            return static_cast<LRESULT>(wParam * 2);
+        }
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+};
+
+WNDPROC g_framework = nullptr;
+int g_replacedCalls = 0;
+LRESULT CALLBACK ReplacingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_APP)
+        ++g_replacedCalls;
+    return CallWindowProcW(g_framework, hwnd, message, wParam, lParam);
+}
+
+// A window of the framework gets the message and its answer goes back; a window whose
+// procedure someone else replaced gets it through that procedure (so through the
+// system), and a failing handler is still caught.
+TEST_F(WndExceptionTest, SendToWindowReachesTheWindowsOwnProcedure)
+{
+    CAnsweringWnd wnd;
+    ASSERT_TRUE(wnd.CreateEx(0, CWnd::RegisterWndClass(0), L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
+    EXPECT_EQ(42, CWnd::SendToWindow(wnd.m_hWnd, WM_APP, 21, 0));
+    EXPECT_EQ(1, wnd.m_received);
+
+    g_framework = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(wnd.m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ReplacingProc)));
+    EXPECT_EQ(8, CWnd::SendToWindow(wnd.m_hWnd, WM_APP, 4, 0));
+    EXPECT_EQ(1, g_replacedCalls);
+    EXPECT_EQ(2, wnd.m_received);
+    SetWindowLongPtrW(wnd.m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_framework));
+
+    EXPECT_EQ(0, CWnd::SendToWindow(m_wnd.m_hWnd, WM_THROW, 0, 0));
+    EXPECT_EQ(1u, m_reported.size());
+    wnd.DestroyWindow();
+}
+
 }  // namespace
