@@ -214,14 +214,11 @@ UINT __cdecl ChangeMonitorThreadProc(LPVOID param)
     return kMonitorExitCode;
 }
 
-BOOL StartMonitorThread(CChngMntr* monitor)
-{
-    return StartMonitorThreads({monitor});
-}
-
 namespace {
 
-BOOL StartMonitorGroup(const std::vector<CChngMntr*>& monitors)
+// Arms the monitors and starts the thread that watches them; when it cannot be
+// started the monitors are deleted and the result is FALSE.
+BOOL StartWatching(const std::vector<CChngMntr*>& monitors, AFX_THREADPROC proc, LPVOID param)
 {
     // Armed here, before the caller goes on: a change made right after the start
     // (the window opening at a key that another program then writes) must not fall
@@ -231,17 +228,14 @@ BOOL StartMonitorGroup(const std::vector<CChngMntr*>& monitors)
         monitor->m_bArmed = monitor->Arm();
         AddLiveMonitor(monitor);
     }
-    auto param = std::make_unique<std::vector<CChngMntr*>>(monitors);
     // Suspended only until its handle is copied: a running thread could end and
     // free its thread object before that.
-    CWinThread* thread =
-        AfxBeginThread(MonitorGroupThreadProc, param.get(), THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
+    CWinThread* thread = AfxBeginThread(proc, param, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
     if (thread == nullptr) {
         for (CChngMntr* monitor : monitors)
             EndMonitor(monitor);
         return FALSE;
     }
-    param.release();
     HANDLE copy = nullptr;
     if (::DuplicateHandle(::GetCurrentProcess(), thread->Handle(), ::GetCurrentProcess(), &copy, SYNCHRONIZE,
                           FALSE, 0))
@@ -250,7 +244,21 @@ BOOL StartMonitorGroup(const std::vector<CChngMntr*>& monitors)
     return TRUE;
 }
 
+BOOL StartMonitorGroup(const std::vector<CChngMntr*>& monitors)
+{
+    auto param = std::make_unique<std::vector<CChngMntr*>>(monitors);
+    if (!StartWatching(monitors, MonitorGroupThreadProc, param.get()))
+        return FALSE;
+    param.release();  // the thread's own from here on
+    return TRUE;
+}
+
 }  // namespace
+
+BOOL StartMonitorThread(CChngMntr* monitor)
+{
+    return StartWatching({monitor}, ChangeMonitorThreadProc, monitor);
+}
 
 BOOL StartMonitorThreads(const std::vector<CChngMntr*>& monitors)
 {
