@@ -2,7 +2,8 @@
 // window's control set (menu, status bar with grip, a rebar with the toolbar band and
 // the address band with its combo box, two splitters, the key tree with its images
 // and overlays, the value list and the search list with its three rows, the same
-// styles) and does no work beyond reading the start key's values into the list.
+// styles and default column widths) and does no work beyond reading the start key's
+// values into the list.
 // What it takes to start is what these controls cost under the system; the program
 // is measured against it. It takes the key as the program does:
 //     startup_floor.exe "CURRENT_USER\Software\..."
@@ -288,6 +289,20 @@ HWND CreateList(HWND parent, UINT id, const std::vector<const wchar_t*>& columns
     return list;
 }
 
+// The program's default column widths: each column a third of the list's width (a
+// quarter in the search list), whatever the number of columns, so that the last
+// column runs past the edge and both lists show a horizontal scroll bar, as the
+// program's do.
+void SetDefaultColumnWidths(HWND list, int divisor)
+{
+    RECT client = {};
+    GetClientRect(list, &client);
+    const int width = client.right / divisor < 20 ? 20 : client.right / divisor;
+    const int count = Header_GetItemCount(ListView_GetHeader(list));
+    for (int column = 0; column < count; ++column)
+        ListView_SetColumnWidth(list, column, width);
+}
+
 HTREEITEM InsertTreeItem(HTREEITEM parent, const std::wstring& text, int image)
 {
     TVINSERTSTRUCTW insert = {};
@@ -456,6 +471,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, wchar_t*, int)
     CreateBars(g_frame);
     CreatePanes(g_frame);
     Layout(g_frame);
+    SetDefaultColumnWidths(g_list, 3);
+    SetDefaultColumnWidths(g_search, 4);
 
     // The rows go in while the frame is still hidden: one paint draws them.
     WaitForSingleObject(reader, INFINITE);
