@@ -54,3 +54,7 @@
 // WM_IDLEUPDATECMDUI: sent at idle to the main window and each of its descendants
 // that the framework owns, so that bars refresh their buttons' states.
 #define WM_IDLEUPDATECMDUI 0x0363
+// WM_REGISTERDROPTARGET: posted to a window whose drop target is to be registered
+// when its thread next dispatches messages (COleDropTarget::RegisterSoon). It
+// carries nothing: the targets waiting for that window are kept by the framework.
+#define WM_REGISTERDROPTARGET 0x0364

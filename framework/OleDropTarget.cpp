@@ -1,6 +1,10 @@
 #include "framework/OleDropTarget.h"
 
+#include "framework/Ids.h"
 #include "framework/OleDataObject.h"
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -8,6 +12,9 @@ namespace {
 constexpr DWORD kDefaultScrollDelay = 50;
 constexpr DWORD kDefaultScrollInterval = 50;
 constexpr BYTE kNoScroll = 0xFF;
+
+// The targets whose RegisterSoon waits for their window's message, on this thread.
+thread_local std::vector<COleDropTarget*> t_waiting;
 
 // Only the bits the source allows, and nothing when it allows none of the wanted.
 DWORD Allowed(DWORD wanted, DWORD allowed)
@@ -44,8 +51,41 @@ BOOL COleDropTarget::Register(HWND window, CDropTargetClient* client)
     return TRUE;
 }
 
+BOOL COleDropTarget::RegisterSoon(HWND window, CDropTargetClient* client)
+{
+    Revoke();
+    if (window == nullptr || client == nullptr)
+        return FALSE;
+    t_waiting.push_back(this);
+    m_hWaitingWnd = window;
+    m_pWaitingClient = client;
+    if (!PostMessageW(window, WM_REGISTERDROPTARGET, 0, 0)) {
+        Revoke();
+        return FALSE;
+    }
+    return TRUE;
+}
+
+void COleDropTarget::RegisterWaiting(HWND window)
+{
+    // Register() takes each target off the list, so the list is searched afresh each time.
+    for (;;) {
+        const auto it = std::find_if(t_waiting.begin(), t_waiting.end(),
+                                     [window](const COleDropTarget* target) { return target->m_hWaitingWnd == window; });
+        if (it == t_waiting.end())
+            return;
+        COleDropTarget* target = *it;
+        target->Register(window, target->m_pWaitingClient);
+    }
+}
+
 void COleDropTarget::Revoke()
 {
+    if (m_hWaitingWnd != nullptr) {
+        t_waiting.erase(std::remove(t_waiting.begin(), t_waiting.end(), this), t_waiting.end());
+        m_hWaitingWnd = nullptr;
+        m_pWaitingClient = nullptr;
+    }
     if (m_hWnd == nullptr)
         return;
     RevokeDragDrop(m_hWnd);

@@ -4,9 +4,9 @@
 // the scroll delay the client's OnScroll is asked to scroll one step, and again after
 // each scroll interval.
 //
-// The target is a member of the window object: Register when the window exists (OLE
-// initialised on the thread), Revoke before it goes (WM_DESTROY). The object is never
-// deleted through its reference count. UI thread only.
+// The target is a member of the window object: Register (or RegisterSoon) when the
+// window exists (OLE initialised on the thread), Revoke before it goes (WM_DESTROY).
+// The object is never deleted through its reference count. UI thread only.
 #pragma once
 
 #include <windows.h>
@@ -39,6 +39,15 @@ public:
 
     // Makes this the drop target of the window, dispatching to the client.
     BOOL Register(HWND window, CDropTargetClient* client);
+    // The same, done when the window's thread next dispatches its messages: a window
+    // built before it is first shown takes drops from its first message loop on, and
+    // its first paint does not wait for the registration (the first on a thread
+    // starts OLE's remoting). The window must be one of the framework's (a CWnd's),
+    // whose dispatch carries the registration out. FALSE when the request cannot be
+    // posted to the window.
+    BOOL RegisterSoon(HWND window, CDropTargetClient* client);
+    // Registers the targets waiting for the window (WM_REGISTERDROPTARGET).
+    static void RegisterWaiting(HWND window);
     void Revoke();
     BOOL IsRegistered() const { return m_hWnd != nullptr; }
 
@@ -71,6 +80,8 @@ private:
 
     HWND m_hWnd = nullptr;
     CDropTargetClient* m_pClient = nullptr;
+    HWND m_hWaitingWnd = nullptr;  // RegisterSoon's window until the registration
+    CDropTargetClient* m_pWaitingClient = nullptr;
     IDataObject* m_pData = nullptr;  // the data of the drag over the window (one reference)
     LONG m_nRefs = 0;
     WORD m_wScrollCode = 0xFFFF;  // the border the cursor rests in

@@ -1,6 +1,8 @@
 #include "framework/Wnd.h"
 
 #include "framework/Format.h"
+#include "framework/Ids.h"
+#include "framework/OleDropTarget.h"
 #include "framework/ReplaceableHandler.h"
 
 #include <exception>
@@ -124,6 +126,7 @@ CWnd* CWnd::FromHandlePermanent(HWND hwnd)
         return nullptr;
     return WindowMap().Find(hwnd);
 }
+
 
 HCURSOR CWnd::ArrowCursor()
 {
@@ -254,6 +257,11 @@ void CWnd::PostNcDestroy()
 
 LRESULT CWnd::Dispatch(UINT message, WPARAM wParam, LPARAM lParam)
 {
+    // The framework's own business, whatever the window's procedure handles.
+    if (message == WM_REGISTERDROPTARGET) {
+        COleDropTarget::RegisterWaiting(m_hWnd);
+        return 0;
+    }
     CDispatchScope scope(this, message, wParam, lParam);
     return WindowProc(message, wParam, lParam);
 }

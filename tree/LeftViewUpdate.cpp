@@ -47,7 +47,7 @@ int CLeftView::OnCreate(CREATESTRUCTW* cs)
     COverlayImage overlays;
     overlays.Attach(m_imageList.Get());
     // Without OLE (a test of the control alone) the tree simply takes no drops.
-    m_dropTarget.Register(m_hWnd, this);
+    m_dropTarget.RegisterSoon(m_hWnd, this);
     return 0;
 }
 

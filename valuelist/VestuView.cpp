@@ -155,7 +155,7 @@ int CVestuView::OnCreate()
     if (m_imageList)
         ListView_SetImageList(m_hWnd, m_imageList.Get(), LVSIL_SMALL);
     // Without OLE (a test of the control alone) the list simply takes no drops.
-    m_dropTarget.Register(m_hWnd, this);
+    m_dropTarget.RegisterSoon(m_hWnd, this);
     return 0;
 }
 

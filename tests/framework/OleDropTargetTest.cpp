@@ -5,10 +5,12 @@
 
 #include "framework/OleDataObject.h"
 #include "framework/OleDataSource.h"
+#include "framework/Wnd.h"
 #include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 namespace {
@@ -153,6 +155,40 @@ TEST_F(OleDropTargetTest, TheBorderScrollsAfterTheDelayAndThenOncePerInterval)
     EXPECT_GE(m_client.m_scrollTicks[0] - entered, 200u);
     EXPECT_GE(m_client.m_scrollTicks[1] - m_client.m_scrollTicks[0], 300u);
     m_target.DragLeave();
+}
+
+// A registration asked for "soon" happens when the window's messages are next
+// dispatched, not before; a target revoked or gone by then is never registered.
+TEST(OleDropTargetSoonTest, RegistersWhenTheWindowsMessagesAreDispatched)
+{
+    enum class Before { Nothing, Revoke, Destroy };
+    for (const Before before : {Before::Nothing, Before::Revoke, Before::Destroy}) {
+        CWnd window;
+        ASSERT_TRUE(window.CreateEx(0, CWnd::RegisterWndClass(0), L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
+        RecordingClient client;
+        auto target = std::make_unique<COleDropTarget>();
+        ASSERT_TRUE(target->RegisterSoon(window.m_hWnd, &client));
+        EXPECT_FALSE(target->IsRegistered());
+        if (before == Before::Revoke)
+            target->Revoke();
+        else if (before == Before::Destroy)
+            target.reset();
+        testsupport::DrainMessages();
+
+        // The system's own record: a second registration of the window fails while
+        // the first stands.
+        COleDropTarget other;
+        const HRESULT second = RegisterDragDrop(window.m_hWnd, &other);
+        if (before == Before::Nothing) {
+            EXPECT_TRUE(target->IsRegistered());
+            EXPECT_EQ(DRAGDROP_E_ALREADYREGISTERED, second);
+            target->Revoke();
+        } else {
+            EXPECT_EQ(S_OK, second) << static_cast<int>(before);
+            RevokeDragDrop(window.m_hWnd);
+        }
+        window.DestroyWindow();
+    }
 }
 
 }  // namespace
