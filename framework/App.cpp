@@ -83,14 +83,12 @@ BOOL CWinApp::OnIdle(LONG count)
         HWND main = AfxGetMainHwnd();
         if (main != nullptr && ::IsWindow(main)) {
             ::SendMessageW(main, WM_IDLEUPDATECMDUI, TRUE, 0);
-            EnumChildWindows(
-                main,
-                [](HWND hwnd, LPARAM) -> BOOL {
-                    if (CWnd::FromHandlePermanent(hwnd) != nullptr)
-                        ::SendMessageW(hwnd, WM_IDLEUPDATECMDUI, TRUE, 0);
-                    return TRUE;
-                },
-                0);
+            // The framework's own list, not a walk of the window tree: under Wine each
+            // window walked is a round trip to the server, on every idle pass.
+            for (HWND hwnd : CWnd::GetPermanentHandles()) {
+                if (::IsChild(main, hwnd) && CWnd::FromHandlePermanent(hwnd) != nullptr)
+                    ::SendMessageW(hwnd, WM_IDLEUPDATECMDUI, TRUE, 0);
+            }
         }
     }
     return FALSE;

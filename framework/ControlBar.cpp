@@ -97,12 +97,15 @@ BOOL CControlBar::PreTranslateMessage(MSG* msg)
 
 namespace {
 
+// Each step among the windows is a round trip to the server under Wine, so only the
+// bars are looked into: the panes and the controls inside them hold no bars.
 void CollectBars(HWND parent, std::vector<CControlBar*>& bars)
 {
     for (HWND child = ::GetWindow(parent, GW_CHILD); child != nullptr; child = ::GetWindow(child, GW_HWNDNEXT)) {
-        if (CControlBar* bar = dynamic_cast<CControlBar*>(CWnd::FromHandlePermanent(child)))
+        if (CControlBar* bar = dynamic_cast<CControlBar*>(CWnd::FromHandlePermanent(child))) {
             bars.push_back(bar);
-        CollectBars(child, bars);
+            CollectBars(child, bars);
+        }
     }
 }
 

@@ -57,8 +57,9 @@ public:
     // box whose list is open).
     BOOL PreTranslateMessage(MSG* msg) override;
 
-    // The framework's bars among the window's descendants, parents before children in
-    // window order; and the first of them with the given id, or null.
+    // The framework's bars of the window: its children that are bars and the bars these
+    // hold (a rebar's bands), parents before children in window order; and the first
+    // of them with the given id, or null.
     static std::vector<CControlBar*> FindBars(HWND frame);
     static CControlBar* FromId(HWND frame, UINT id);
 

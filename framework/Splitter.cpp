@@ -10,6 +10,7 @@ BOOL CSplitterWnd::CreateStatic(HWND parent, int rows, int cols, DWORD style, UI
         return FALSE;
     m_rows.assign(static_cast<size_t>(rows), Track{});
     m_cols.assign(static_cast<size_t>(cols), Track{});
+    m_foundPanes.assign(static_cast<size_t>(rows * cols), nullptr);
     const wchar_t* className = RegisterWndClass(CS_DBLCLKS, ArrowCursor(),
                                                 reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1));
     // The panes cover all but the bars; painting around them avoids flicker.
@@ -49,7 +50,16 @@ HWND CSplitterWnd::GetPaneWindow(int row, int col) const
 {
     if (m_hWnd == nullptr || !IsValidPane(row, col))
         return nullptr;
-    return ::GetDlgItem(m_hWnd, static_cast<int>(IdFromRowCol(row, col)));
+    // The panes are asked for on every idle pass, and under Wine a search among the
+    // children is a round trip to the server: the pane found last is checked first,
+    // with questions the process answers itself.
+    const UINT id = IdFromRowCol(row, col);
+    HWND& found = m_foundPanes[static_cast<size_t>(row * GetColumnCount() + col)];
+    if (found != nullptr && ::IsWindow(found) && ::GetParent(found) == m_hWnd &&
+        static_cast<UINT>(::GetDlgCtrlID(found)) == id)
+        return found;
+    found = ::GetDlgItem(m_hWnd, static_cast<int>(id));
+    return found;
 }
 
 CWnd* CSplitterWnd::GetPane(int row, int col) const

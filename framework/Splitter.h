@@ -81,6 +81,7 @@ private:
 
     std::vector<Track> m_rows;
     std::vector<Track> m_cols;
+    mutable std::vector<HWND> m_foundPanes;  // per pane, row by row: the window last found
     Hit m_drag;             // the bar being dragged; Axis::None when none
     int m_nGrabOffset = 0;  // where in the bar the mouse took hold
 };

@@ -30,6 +30,16 @@ public:
         m_map.erase(hwnd);
         ReleaseSRWLockExclusive(&m_lock);
     }
+    std::vector<HWND> Handles()
+    {
+        AcquireSRWLockShared(&m_lock);
+        std::vector<HWND> handles;
+        handles.reserve(m_map.size());
+        for (const auto& entry : m_map)
+            handles.push_back(entry.first);
+        ReleaseSRWLockShared(&m_lock);
+        return handles;
+    }
     CWnd* Find(HWND hwnd)
     {
         AcquireSRWLockShared(&m_lock);
@@ -127,6 +137,10 @@ CWnd* CWnd::FromHandlePermanent(HWND hwnd)
     return WindowMap().Find(hwnd);
 }
 
+std::vector<HWND> CWnd::GetPermanentHandles()
+{
+    return WindowMap().Handles();
+}
 
 HCURSOR CWnd::ArrowCursor()
 {

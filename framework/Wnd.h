@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 class CWnd : public CCmdTarget {
 public:
@@ -24,6 +25,8 @@ public:
 
     // The CWnd that owns a window through this dispatch, or null.
     static CWnd* FromHandlePermanent(HWND hwnd);
+    // Every window that has one, on any thread, in no particular order.
+    static std::vector<HWND> GetPermanentHandles();
 
     // The system's arrow cursor, loaded once: every load asks the system for the
     // display's settings again, a dozen round trips to the server under Wine.

@@ -22,6 +22,18 @@ const UINT ID_PROMPTED = IDS_CONTACT_AUTHOR_UNSUPPORTED_TYPE;  // a "prompt\ntip
 const UINT kButtons[] = {ID_TOGGLE, ID_SEPARATOR, ID_HANDLED, ID_ORPHAN, ID_PROMPTED};
 const SIZE kImage = {16, 15};
 
+// Makes a window the application's main window while it lives.
+class MainWindowFor {
+public:
+    explicit MainWindowFor(CWnd* wnd) : m_previous(AfxGetApp()->m_pMainWnd) { AfxGetApp()->m_pMainWnd = wnd; }
+    ~MainWindowFor() { AfxGetApp()->m_pMainWnd = m_previous; }
+    MainWindowFor(const MainWindowFor&) = delete;
+    MainWindowFor& operator=(const MainWindowFor&) = delete;
+
+private:
+    CWnd* m_previous;
+};
+
 class CBarsFrame : public CFrameWnd {
 public:
     BOOL m_bEnable = TRUE;
@@ -273,12 +285,7 @@ TEST_F(ControlBars, ButtonStatesFollowTheUpdateHandlersAtIdle)
 
     // The application's idle pass reaches the bars of the main window.
     CWinApp* app = AfxGetApp();
-    struct MainWindowFor {
-        CWinApp* app;
-        CWnd* previous;
-        ~MainWindowFor() { app->m_pMainWnd = previous; }
-    } restore{app, app->m_pMainWnd};
-    app->m_pMainWnd = &m_frame;
+    const MainWindowFor mainWindow(&m_frame);
     app->OnIdle(0);
     EXPECT_EQ(0, ButtonState(ID_ORPHAN) & TBSTATE_ENABLED);
     EXPECT_NE(0, ButtonState(ID_HANDLED) & TBSTATE_ENABLED) << "a command handler enables it";
@@ -448,4 +455,46 @@ TEST(ToolBarResource, BothLayoutsAreRead)
     ASSERT_TRUE(bar.Create(parent));
     EXPECT_FALSE(bar.LoadToolBar(7002)) << "no such resource";
     ::DestroyWindow(parent);
+}
+
+namespace {
+
+// A window that counts the idle updates it is sent.
+class CIdleCounter : public CWnd {
+public:
+    int m_nUpdates = 0;
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_IDLEUPDATECMDUI)
+            ++m_nUpdates;
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+};
+
+}  // namespace
+
+// The idle pass reaches the main window and every framework window below it, however
+// deep and whatever lies between, and no framework window elsewhere.
+TEST(IdlePass, ReachesTheFrameworkWindowsBelowTheMainWindowOnly)
+{
+    const wchar_t* className = CWnd::RegisterWndClass(0);
+    CIdleCounter main, deep, elsewhere;
+    ASSERT_TRUE(main.CreateEx(0, className, L"", WS_POPUP, 0, 0, 50, 50, nullptr, nullptr));
+    // A control of the system between the main window and the deep one.
+    HWND between = ::CreateWindowExW(0, WC_STATICW, nullptr, WS_CHILD, 0, 0, 20, 20, main.m_hWnd, nullptr, nullptr,
+                                     nullptr);
+    ASSERT_NE(nullptr, between);
+    ASSERT_TRUE(deep.CreateEx(0, className, L"", WS_CHILD, 0, 0, 10, 10, between, nullptr));
+    ASSERT_TRUE(elsewhere.CreateEx(0, className, L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
+
+    const MainWindowFor mainWindow(&main);
+    AfxGetApp()->OnIdle(0);
+    EXPECT_EQ(1, main.m_nUpdates);
+    EXPECT_EQ(1, deep.m_nUpdates);
+    EXPECT_EQ(0, elsewhere.m_nUpdates);
+
+    elsewhere.DestroyWindow();
+    main.DestroyWindow();
 }

@@ -220,6 +220,7 @@ TEST_F(NestedSplitters, APressOffTheBarsStartsNoDrag)
 
 TEST_F(NestedSplitters, APaneAwayFromItsSplitterIsSkippedAndPlacedOnReturn)
 {
+    ASSERT_EQ(m_inner.m_hWnd, m_outer.GetPaneWindow(0, 0));
     // The frame hides the lower row by moving the inner splitter out of the outer one.
     ::SetParent(m_inner, m_host);
     ::MoveWindow(m_inner, 0, 0, kWidth, kHeight, FALSE);
@@ -232,6 +233,26 @@ TEST_F(NestedSplitters, APaneAwayFromItsSplitterIsSkippedAndPlacedOnReturn)
     m_outer.RecalcLayout();
     ExpectRect({0, 0, kWidth, 200}, RectOf(m_inner), "inner splitter back");
     ExpectRect({0, 0, 240, 200}, RectOf(Left()), "left pane back");
+}
+
+TEST_F(NestedSplitters, APaneDestroyedAndMadeAgainIsFoundUnderItsId)
+{
+    const HWND first = Right();
+    ASSERT_NE(nullptr, first);
+    ::DestroyWindow(first);
+    EXPECT_EQ(nullptr, Right());
+    EXPECT_EQ(nullptr, m_inner.GetPane(0, 1));
+
+    ASSERT_TRUE(m_inner.CreateView(0, 1, new CView, {10, 10}, nullptr));
+    const HWND second = Right();
+    ASSERT_NE(nullptr, second);
+    EXPECT_EQ(m_inner.IdFromRowCol(0, 1), static_cast<UINT>(::GetDlgCtrlID(second)));
+    EXPECT_EQ(CWnd::FromHandlePermanent(second), m_inner.GetPane(0, 1));
+    // A window of another id in its place is not taken for the pane.
+    ::SetWindowLongPtrW(second, GWLP_ID, m_inner.IdFromRowCol(0, 1) + 100);
+    EXPECT_EQ(nullptr, Right());
+    ::SetWindowLongPtrW(second, GWLP_ID, m_inner.IdFromRowCol(0, 1));
+    EXPECT_EQ(second, Right());
 }
 
 TEST_F(NestedSplitters, PaneNotificationsReachTheFrameThroughBothSplitters)
