@@ -4,6 +4,7 @@
 #include "framework/Format.h"
 #include "framework/StrUtil.h"
 
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -64,11 +65,18 @@ void CRecentStrings::Load()
 {
     std::vector<std::wstring> stored;
     if (m_pApp != nullptr) {
+        // The section is read in one pass: most of the numbered names are usually missing.
+        std::unordered_map<std::wstring, std::wstring> entries;  // by name in upper case
+        for (auto& [name, text] : m_pApp->GetProfileStrings(m_strSection.c_str())) {
+            MakeUpper(name);
+            entries.emplace(std::move(name), std::move(text));
+        }
         for (int n = 0; n < MAX_ENTRIES; ++n) {
             std::wstring name = Format(m_strEntryFormat.c_str(), n);
-            std::wstring value = m_pApp->GetProfileString(m_strSection.c_str(), name.c_str(), L"");
-            if (!value.empty() && value.size() <= m_nMaxLength)
-                stored.push_back(std::move(value));
+            MakeUpper(name);
+            const auto found = entries.find(name);
+            if (found != entries.end() && !found->second.empty() && found->second.size() <= m_nMaxLength)
+                stored.push_back(std::move(found->second));
         }
     }
     assign(std::make_move_iterator(stored.begin()), std::make_move_iterator(stored.end()));

@@ -254,6 +254,42 @@ std::wstring CWinApp::GetProfileString(const wchar_t* section, const wchar_t* en
     return text;
 }
 
+std::vector<std::pair<std::wstring, std::wstring>> CWinApp::GetProfileStrings(const wchar_t* section)
+{
+    std::vector<std::pair<std::wstring, std::wstring>> entries;
+    CRegKey owned;
+    const HKEY key = ReadSection(GetSettingsKeyPath(), section, owned);
+    DWORD nameMax = 0;
+    DWORD dataMax = 0;
+    if (key == nullptr || RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                           &nameMax, &dataMax, nullptr, nullptr) != ERROR_SUCCESS)
+        return entries;
+    std::vector<wchar_t> name(nameMax + 1);
+    std::vector<wchar_t> text(dataMax / sizeof(wchar_t) + 1);
+    for (DWORD index = 0;;) {
+        DWORD nameLength = static_cast<DWORD>(name.size());
+        DWORD bytes = static_cast<DWORD>(text.size() * sizeof(wchar_t));
+        DWORD type = REG_NONE;
+        const LONG result = RegEnumValueW(key, index, name.data(), &nameLength, nullptr, &type,
+                                          reinterpret_cast<BYTE*>(text.data()), &bytes);
+        if (result == ERROR_MORE_DATA) {
+            // A value that grew since the section was measured: the same index again.
+            name.resize(name.size() + 256);
+            text.resize(std::max<size_t>(text.size() * 2, bytes / sizeof(wchar_t) + 1));
+            continue;
+        }
+        if (result != ERROR_SUCCESS)
+            break;
+        ++index;
+        if (type != REG_SZ && type != REG_EXPAND_SZ)
+            continue;
+        const size_t length = bytes / sizeof(wchar_t);
+        entries.emplace_back(std::wstring(name.data(), nameLength),
+                             std::wstring(text.data(), std::find(text.data(), text.data() + length, L'\0')));
+    }
+    return entries;
+}
+
 BOOL CWinApp::WriteProfileString(const wchar_t* section, const wchar_t* entry, const wchar_t* value)
 {
     std::wstring settingsKey = GetSettingsKeyPath();

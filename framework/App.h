@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/CmdTarget.h"
@@ -60,6 +61,10 @@ public:
                                   const wchar_t* defaultValue = nullptr);
     // A null value deletes the entry; a null entry deletes the whole section.
     BOOL WriteProfileString(const wchar_t* section, const wchar_t* entry, const wchar_t* value);
+    // Every string entry of a section (as GetProfileString reads it) with its name, in
+    // one pass over the section: a list of numbered entries, most of them usually
+    // missing, then costs a registry call per entry present, not one per name tried.
+    std::vector<std::pair<std::wstring, std::wstring>> GetProfileStrings(const wchar_t* section);
     // The settings key path below CURRENT_USER ("" before SetRegistryKey).
     std::wstring GetSettingsKeyPath() const;
 

@@ -2,6 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "framework/Handles.h"
+
 namespace {
 
 // Reads a value straight from the registry below the application's settings key.
@@ -78,5 +86,39 @@ TEST(Profile, LongStringsSurvive)
     std::wstring text(5000, L'z');
     ASSERT_TRUE(app->WriteProfileString(L"ProfileTest", L"Long", text.c_str()));
     EXPECT_EQ(text, app->GetProfileString(L"ProfileTest", L"Long"));
+    app->WriteProfileString(L"ProfileTest", nullptr, nullptr);
+}
+
+TEST(Profile, ASectionsStringsAreListedInOnePass)
+{
+    CWinApp* app = AfxGetApp();
+    app->WriteProfileString(L"ProfileTest", nullptr, nullptr);
+    EXPECT_TRUE(app->GetProfileStrings(L"ProfileTest").empty()) << "a missing section";
+
+    ASSERT_TRUE(app->WriteProfileString(L"ProfileTest", L"0", L"first"));
+    ASSERT_TRUE(app->WriteProfileInt(L"ProfileTest", L"Index", 3));
+    ASSERT_TRUE(app->WriteProfileString(L"ProfileTest", L"Long", std::wstring(5000, L'z').c_str()));
+    // Written by someone else: an expandable string, and one with text after a null.
+    CRegKey key;
+    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExW(HKEY_CURRENT_USER, (app->GetSettingsKeyPath() + L"\\ProfileTest").c_str(),
+                                           0, KEY_SET_VALUE, key.Put()));
+    const wchar_t expandable[] = L"%TEMP%";
+    ASSERT_EQ(ERROR_SUCCESS, RegSetValueExW(key.Get(), L"Expand", 0, REG_EXPAND_SZ,
+                                            reinterpret_cast<const BYTE*>(expandable), sizeof(expandable)));
+    const wchar_t twoParts[] = L"kept\0dropped";
+    ASSERT_EQ(ERROR_SUCCESS, RegSetValueExW(key.Get(), L"Nul", 0, REG_SZ, reinterpret_cast<const BYTE*>(twoParts),
+                                            sizeof(twoParts)));
+
+    for (const bool batched : {false, true}) {
+        std::unique_ptr<CProfileReadBatch> batch(batched ? new CProfileReadBatch : nullptr);
+        auto entries = app->GetProfileStrings(L"ProfileTest");
+        std::sort(entries.begin(), entries.end());
+        const std::vector<std::pair<std::wstring, std::wstring>> expected = {
+            {L"0", L"first"}, {L"Expand", L"%TEMP%"}, {L"Long", std::wstring(5000, L'z')}, {L"Nul", L"kept"}};
+        EXPECT_EQ(expected, entries) << (batched ? "in a read batch" : "alone");
+        // The same texts as one entry at a time.
+        for (const auto& [name, text] : expected)
+            EXPECT_EQ(text, app->GetProfileString(L"ProfileTest", name.c_str())) << name;
+    }
     app->WriteProfileString(L"ProfileTest", nullptr, nullptr);
 }
