@@ -340,6 +340,16 @@ void CLeftView::DeleteChildren(HTREEITEM item)
     }
 }
 
+void CLeftView::SelectBeforeFolding(HTREEITEM item)
+{
+    for (HTREEITEM above = GetParentItem(GetSelectedItem()); above != nullptr; above = GetParentItem(above)) {
+        if (above == item) {
+            SendMessage(TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item));
+            return;
+        }
+    }
+}
+
 void CLeftView::RemoveItem(HTREEITEM item, BOOL bFixParent)
 {
     if (item == nullptr)
@@ -351,6 +361,7 @@ void CLeftView::RemoveItem(HTREEITEM item, BOOL bFixParent)
         // The parent goes back to never expanded (the reset removes the child), so
         // that its next expansion fills it with the subkeys it still has.
         SetPartial(parent, FALSE);
+        SelectBeforeFolding(parent);
         SendMessage(TVM_EXPAND, TVE_COLLAPSE | TVE_COLLAPSERESET, reinterpret_cast<LPARAM>(parent));
         if (GetChild(parent) != nullptr)
             SendMessage(TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(item));

@@ -86,6 +86,11 @@ public:
     void UpdateHasChildren(HTREEITEM item);
     void DeleteChildren(HTREEITEM item);
     void RemoveItem(HTREEITEM item, BOOL bFixParent);
+    // Selects the item when the selection lies inside its branch, before the branch
+    // folds: the control moves the selection up when it folds a branch, but not every
+    // control tells of that move (Wine's does not), and the usual notice of a
+    // selection takes the document along.
+    void SelectBeforeFolding(HTREEITEM item);
     void FillChildren(HTREEITEM item);
     // Brings the item's children in line with the registry (path null: the item path),
     // then refreshes every child in a worker.

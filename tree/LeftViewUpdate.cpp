@@ -165,16 +165,7 @@ void CLeftView::OnItemExpanding(NMHDR* header, LRESULT* result)
         return;
     }
     if ((info->action & kExpandActionMask) == TVE_COLLAPSE) {
-        // A selected key inside the branch would be hidden: the control moves the
-        // selection up to the collapsed item, but not every control tells of that move
-        // (Wine's does not), so the view moves it first, with the usual notice that
-        // takes the document along.
-        for (HTREEITEM above = GetParentItem(GetSelectedItem()); above != nullptr; above = GetParentItem(above)) {
-            if (above == item) {
-                SendMessage(TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item));
-                break;
-            }
-        }
+        SelectBeforeFolding(item);
         // The marks go while collapsed, but the next expansion must still complete it.
         const LPARAM partial = GetItemData(item);
         SetPartial(item, FALSE);
