@@ -24,8 +24,6 @@ namespace {
 
 using testsupport::ScratchKey;
 
-// Time for a monitor to arm again after a report.
-constexpr DWORD kArmTime = 300;
 // Bounds on the delay between the last change and the message.
 constexpr ULONGLONG kMinDelay = 250;
 constexpr DWORD kMaxDelay = 3000;
@@ -266,8 +264,8 @@ protected:
     }
 
     // Changes the scratch key until the window has a report, which shows that the
-    // monitors run and are armed (a new thread may take a while to start), then gives
-    // them time to arm again and forgets the report. FALSE when none came.
+    // monitors run and are armed (a new thread may take a while to start), then waits
+    // until they are quiet again and forgets the report. FALSE when none came.
     bool WarmUp(CNoticeWnd& wnd)
     {
         PumpFor(100);
@@ -276,7 +274,7 @@ protected:
             PumpUntil([&] { return !wnd.notices.empty(); }, 1500);
         }
         m_warmedUp = !wnd.notices.empty();
-        PumpFor(kArmTime);
+        PumpUntil([] { return AreMonitorsQuiet() != FALSE; }, kMaxDelay);
         wnd.notices.clear();
         return m_warmedUp;
     }
