@@ -20,7 +20,8 @@ public:
     CKeyWatch& operator=(const CKeyWatch&) = delete;
 
     // Watches the key that key stands for through a new handle opened from it, so
-    // that the caller may close its own. FALSE when the key cannot be watched.
+    // that the caller may close its own. FALSE when the key cannot be watched, which
+    // includes every root but the current user's (see KeyWatch.cpp).
     BOOL Start(HKEY key, BOOL subtree, DWORD filter);
     // Something the filter names changed since Start; TRUE too when the watch ended
     // early (the registry signals that alike).
