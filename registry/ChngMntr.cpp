@@ -119,6 +119,8 @@ namespace {
 struct CWatched {
     CChngMntr* monitor;
     bool settling = false;
+    // Armed when its last change was taken, and so through the report that follows.
+    bool armed = true;
     DWORD deadline = 0;
 };
 
@@ -128,8 +130,14 @@ void EndMonitor(CChngMntr* monitor)
     delete monitor;
 }
 
-// Reports every monitor whose changes have settled, and arms it again; a monitor
-// that cannot be armed any more ends.
+// Reports every monitor whose changes have settled; a monitor that could not be armed
+// when it took its last change ends.
+//
+// It is not armed again after the report: it has been armed since it took its last
+// change, before the window began to read, so whatever changes while the window reads
+// or after signals the event and is reported in turn. Arming it again here would
+// reset the event (Wine's server does so at every arming, Windows when the call
+// starts) and lose a change made while the window read.
 void ReportSettled(std::vector<CWatched>& watched)
 {
     for (auto it = watched.begin(); it != watched.end();) {
@@ -138,10 +146,9 @@ void ReportSettled(std::vector<CWatched>& watched)
             continue;
         }
         Notify(it->monitor);
-        const BOOL armed = it->monitor->Arm();
         it->settling = false;
         it->monitor->m_bBusy = false;
-        if (armed) {
+        if (it->armed) {
             ++it;
             continue;
         }
@@ -166,7 +173,7 @@ DWORD TimeToNextReport(const std::vector<CWatched>& watched)
 
 // One thread watches its monitors until g_evAppExit is set or none can be armed.
 // After a change the monitor is armed again at once and reported once kSettleTime
-// has passed without a further change.
+// has passed without a further change; that arming holds through the report.
 void WatchMonitors(const std::vector<CChngMntr*>& monitors)
 {
     std::vector<CWatched> watched;
@@ -188,7 +195,8 @@ void WatchMonitors(const std::vector<CChngMntr*>& monitors)
             CWatched& changed = watched[result - WAIT_OBJECT_0 - 1];
             TakeChange(changed.monitor);
             // A monitor that cannot be armed reports what it saw at once.
-            changed.deadline = ::GetTickCount() + (changed.monitor->Arm() ? kSettleTime : 0);
+            changed.armed = changed.monitor->Arm() != FALSE;
+            changed.deadline = ::GetTickCount() + (changed.armed ? kSettleTime : 0);
             changed.settling = true;
         } else if (result != WAIT_TIMEOUT) {
             break;  // the exit event, or a failed wait: ending beats spinning

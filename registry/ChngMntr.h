@@ -34,8 +34,7 @@ public:
     // outside without taking it (AreMonitorsQuiet).
     CEvent m_event{FALSE, TRUE};
     BOOL m_bArmed = FALSE;   // armed by StartMonitorThread before its thread runs
-    // TRUE from the moment the thread takes a change until it has told the window and
-    // armed again.
+    // TRUE from the moment the thread takes a change until it has told the window.
     std::atomic<bool> m_bBusy{false};
 };
 

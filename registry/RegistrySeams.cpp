@@ -44,5 +44,6 @@ RegLoadKeyFn g_pfnRegLoadKey = RegLoadKeyW;
 RegUnLoadKeyFn g_pfnRegUnLoadKey = RegUnLoadKeyW;
 RegDeleteValueFn g_pfnRegDeleteValue = RegDeleteValueW;
 RegEnumKeyExFn g_pfnRegEnumKeyEx = RegEnumKeyExW;
+RegQueryInfoKeyFn g_pfnRegQueryInfoKey = RegQueryInfoKeyW;
 
 }  // namespace seams

@@ -17,6 +17,8 @@ using RegLoadKeyFn = LONG(WINAPI*)(HKEY, LPCWSTR, LPCWSTR);
 using RegUnLoadKeyFn = LONG(WINAPI*)(HKEY, LPCWSTR);
 using RegDeleteValueFn = LONG(WINAPI*)(HKEY, LPCWSTR);
 using RegEnumKeyExFn = LONG(WINAPI*)(HKEY, DWORD, LPWSTR, LPDWORD, LPDWORD, LPWSTR, LPDWORD, PFILETIME);
+using RegQueryInfoKeyFn = LONG(WINAPI*)(HKEY, LPWSTR, LPDWORD, LPDWORD, LPDWORD, LPDWORD, LPDWORD, LPDWORD, LPDWORD,
+                                        LPDWORD, LPDWORD, PFILETIME);
 
 // Deletes the key parent\name itself, never the target of a registry link it
 // may be: the key is opened with REG_OPTION_OPEN_LINK and deleted through that
@@ -38,5 +40,9 @@ extern RegDeleteValueFn g_pfnRegDeleteValue;
 // The listing of one subkey name by a registry object (every walk of a subtree
 // lists through it), so that a test can count how often a tree is walked.
 extern RegEnumKeyExFn g_pfnRegEnumKeyEx;
+// The reading of a key's subkey count and last-write time by the kept subkey name
+// lists (CSubKeyNameCache), so that a test can change a key's names without moving
+// either, as a rename of a subkey by another program does.
+extern RegQueryInfoKeyFn g_pfnRegQueryInfoKey;
 
 }  // namespace seams

@@ -1,5 +1,7 @@
 #include "registry/SubKeyNames.h"
 
+#include "registry/KeyWatch.h"
+#include "registry/RegistrySeams.h"
 #include "registry/SubKeyList.h"
 
 #include <algorithm>
@@ -90,8 +92,8 @@ std::shared_ptr<const CSubKeyNameList> CSubKeyNameCache::Get(HKEY key, const std
 {
     DWORD subKeys = 0;
     FILETIME lastWrite = {};
-    if (key == nullptr || RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr, nullptr,
-                                           nullptr, nullptr, nullptr, &lastWrite) != ERROR_SUCCESS)
+    if (key == nullptr || seams::g_pfnRegQueryInfoKey(key, nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr,
+                                                      nullptr, nullptr, nullptr, nullptr, &lastWrite) != ERROR_SUCCESS)
         return nullptr;
     {
         std::lock_guard<std::mutex> guard(m_lock);
@@ -100,7 +102,7 @@ std::shared_ptr<const CSubKeyNameList> CSubKeyNameCache::Get(HKEY key, const std
             // simply read again.
             if (it->strPath != path)
                 continue;
-            if (it->nSubKeys == subKeys && SameLastWrite(it->ftLastWrite, lastWrite)) {
+            if (!it->watch->Changed() && it->nSubKeys == subKeys && SameLastWrite(it->ftLastWrite, lastWrite)) {
                 std::rotate(m_entries.begin(), it, it + 1);
                 return m_entries.front().names;
             }
@@ -108,18 +110,18 @@ std::shared_ptr<const CSubKeyNameList> CSubKeyNameCache::Get(HKEY key, const std
             break;
         }
     }
+    // Watched from before the first name is read: a subkey created, deleted or renamed
+    // at any time after that shows in the watch.
+    auto watch = std::make_shared<CKeyWatch>();
+    const BOOL watched = watch->Start(key, TRUE, REG_NOTIFY_CHANGE_NAME);
     auto names = std::make_shared<CSubKeyNameList>();
     if (ReadAllSubKeyNames(key, subKeys, *names) != ERROR_SUCCESS)
         return nullptr;
     std::lock_guard<std::mutex> guard(m_lock);
     ++m_nReads;
     // A list that changed while it was read is used once and not kept.
-    DWORD subKeysAfter = 0;
-    FILETIME lastWriteAfter = {};
-    if (RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &subKeysAfter, nullptr, nullptr, nullptr, nullptr, nullptr,
-                         nullptr, &lastWriteAfter) == ERROR_SUCCESS &&
-        subKeysAfter == subKeys && SameLastWrite(lastWriteAfter, lastWrite)) {
-        m_entries.insert(m_entries.begin(), CEntry{path, subKeys, lastWrite, names});
+    if (watched && !watch->Changed()) {
+        m_entries.insert(m_entries.begin(), CEntry{path, subKeys, lastWrite, names, std::move(watch)});
         if (m_entries.size() > kKeptLists)
             m_entries.pop_back();
     }

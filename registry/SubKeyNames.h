@@ -7,9 +7,11 @@
 // system holds tens of thousands) costs seconds. A long list is read on a few
 // threads side by side, for a registry that answers them at once (Wine's server
 // answers them one after another: no gain there, no loss), and a list already
-// read is handed out again as long as its key's subkey count and last-write time
-// (which moves when a subkey is created or deleted) are unchanged: one call
-// instead of the whole list.
+// read is handed out again as long as its key is unchanged: one call instead of
+// the whole list. Unchanged means that no subkey was created, deleted or renamed
+// below it since the list began to be read, which a watch on the key tells (a
+// rename moves neither the parent's subkey count nor its last-write time), and
+// that its count and last-write time are as they were.
 #pragma once
 
 #include <windows.h>
@@ -19,6 +21,8 @@
 #include <mutex>
 #include <string>
 #include <vector>
+
+class CKeyWatch;
 
 using CSubKeyNameList = std::vector<std::wstring>;
 
@@ -34,7 +38,8 @@ class CSubKeyNameCache {
 public:
     // The names of the key (opened with KEY_ENUMERATE_SUB_KEYS | KEY_QUERY_VALUE)
     // at path: the kept list when the key is unchanged, else read now. Null when
-    // the key cannot be queried or read.
+    // the key cannot be queried or read. A list is kept only when its key can be
+    // watched: the roots other than the current user's are read at every call.
     std::shared_ptr<const CSubKeyNameList> Get(HKEY key, const std::wstring& path);
     // Lists read from the registry so far (not handed out again).
     int ReadCount() const { return m_nReads.load(); }
@@ -49,6 +54,7 @@ private:
         DWORD nSubKeys = 0;
         FILETIME ftLastWrite = {};
         std::shared_ptr<const CSubKeyNameList> names;
+        std::shared_ptr<const CKeyWatch> watch;  // started before the names were read
     };
     // A few keys: the one being typed in and those just left.
     static constexpr size_t kKeptLists = 4;

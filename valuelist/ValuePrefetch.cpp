@@ -1,15 +1,8 @@
 #include "valuelist/ValuePrefetch.h"
 
 #include "framework/StrUtil.h"
+#include "registry/KeyWatch.h"
 #include "registry/RegPath.h"
-
-namespace {
-
-// Without this flag the system ends the watch, and signals it, when the thread that
-// asked for it ends; systems that do not know the flag refuse it.
-constexpr DWORD kThreadAgnostic = 0x10000000L;
-
-}  // namespace
 
 CValuePrefetch& CValuePrefetch::ForStart()
 {
@@ -46,10 +39,7 @@ void CValuePrefetch::Read()
     auto watched = std::make_unique<CEzReg>(m_strPath.c_str());
     if (!watched->EnsureOpen(KEY_NOTIFY) || watched->m_hKey == nullptr)
         return;
-    if (::RegNotifyChangeKeyValue(watched->m_hKey, FALSE, REG_NOTIFY_CHANGE_LAST_SET | kThreadAgnostic,
-                                  m_changed.Get(), TRUE) != ERROR_SUCCESS &&
-        ::RegNotifyChangeKeyValue(watched->m_hKey, FALSE, REG_NOTIFY_CHANGE_LAST_SET, m_changed.Get(), TRUE) !=
-            ERROR_SUCCESS)
+    if (WatchKeyChanges(watched->m_hKey, FALSE, REG_NOTIFY_CHANGE_LAST_SET, m_changed.Get()) != ERROR_SUCCESS)
         return;
     m_pWatched = std::move(watched);
     // One thread reads: the main thread builds the windows meanwhile, and further

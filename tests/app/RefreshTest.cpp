@@ -1,11 +1,22 @@
 #include "tests/app/ValueListFixture.h"
+#include "tests/app/PaneIdle.h"
 #include "tests/registry/UnreadableValues.h"
 
+#include "core/Messages.h"
 #include "framework/Format.h"
 #include "framework/StrUtil.h"
+#include "framework/Thread.h"
 #include "registry/ChngMntr.h"
 #include "registry/EzReg.h"
 #include "registry/RegKeyPath.h"
+
+#include <algorithm>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <thread>
+#include <tuple>
+#include <utility>
 
 using namespace valuelisttest;
 
@@ -33,6 +44,78 @@ std::vector<std::wstring> RegistryOrder(const std::wstring& path)
         names.emplace_back(reg.m_szValueName);
     return names;
 }
+
+// Makes a change from a thread of its own at a chosen moment of the frame's handling
+// of the change monitor's next report: once the panes have read the registry and
+// before the report returns to the monitor, or as it returns.
+class ReportSpy {
+public:
+    enum class Moment { AfterPanesRead, AsReportReturns };
+
+    explicit ReportSpy(HWND frame) : m_frame(frame)
+    {
+        SetWindowSubclass(m_frame, Procedure, 1, reinterpret_cast<DWORD_PTR>(this));
+    }
+    ~ReportSpy()
+    {
+        RemoveWindowSubclass(m_frame, Procedure, 1);
+        JoinLate();
+    }
+    ReportSpy(const ReportSpy&) = delete;
+    ReportSpy& operator=(const ReportSpy&) = delete;
+
+    void ChangeAtNextReport(Moment moment, std::function<void()> change)
+    {
+        JoinLate();
+        m_moment = moment;
+        m_change = std::move(change);
+        m_ran = false;
+    }
+    // The change was made (the thread making it as the report returned has ended).
+    bool Ran()
+    {
+        JoinLate();
+        return m_ran;
+    }
+
+private:
+    static LRESULT CALLBACK Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                      DWORD_PTR data)
+    {
+        auto* spy = reinterpret_cast<ReportSpy*>(data);
+        const LRESULT result = DefSubclassProc(hwnd, message, wParam, lParam);
+        if (message == g_uRegKeyChangeMsg && spy->m_change)
+            spy->Run(std::exchange(spy->m_change, nullptr));
+        return result;
+    }
+    void Run(std::function<void()> change)
+    {
+        m_ran = true;
+        if (m_moment == Moment::AfterPanesRead) {
+            std::thread(change).join();
+            return;
+        }
+        m_returned.ResetEvent();
+        m_late = std::thread([this, change] {
+            if (m_returned.Lock(10000))
+                change();
+        });
+        // Set last: the change races the monitor's going on from this report.
+        m_returned.SetEvent();
+    }
+    void JoinLate()
+    {
+        if (m_late.joinable())
+            m_late.join();
+    }
+
+    HWND m_frame;
+    Moment m_moment = Moment::AfterPanesRead;
+    std::function<void()> m_change;
+    bool m_ran = false;
+    CEvent m_returned{FALSE, TRUE};
+    std::thread m_late;
+};
 
 class RefreshTest : public ValueListTest {
 protected:
@@ -176,6 +259,103 @@ TEST_F(RefreshTest, ChangeByAnotherProcessReachesTheListThroughAMonitor)
 
     g_evAppExit.SetEvent();
     EXPECT_TRUE(WaitForMonitorThreads(5000));
+}
+
+// Two quick changes from elsewhere, the second while the list handles the report of
+// the first: once things are quiet the list shows exactly the key's values, for a
+// key refreshed row by row and for one listed afresh.
+TEST_F(RefreshTest, QuickOutsideChangesLeaveTheListEqualToTheKey)
+{
+    using Moment = ReportSpy::Moment;
+    struct Step {
+        const wchar_t* name;
+        const wchar_t* data;  // null: deleted
+    };
+    const struct {
+        const char* pair;
+        Step first;
+        Step second;
+    } pairs[] = {
+        {"add, then change", {L"s", L"z"}, {L"keep", L"CHANGED"}},
+        {"add, then delete", {L"s", L"z"}, {L"keep", nullptr}},
+        {"delete, then add", {L"keep", nullptr}, {L"t", L"new"}},
+        {"change, then change", {L"keep", L"first"}, {L"keep", L"second"}},
+    };
+    const struct {
+        const char* size;
+        int fillers;
+    } sizes[] = {{"few values", 3}, {"many values", 1500}};
+    const Moment moments[] = {Moment::AfterPanesRead, Moment::AsReportReturns};
+
+    const auto apply = [this](const Step& step) {
+        if (step.data != nullptr)
+            EXPECT_TRUE(m_key.SetString(L"", step.name, step.data));
+        else
+            EXPECT_EQ(ERROR_SUCCESS, RegDeleteValueW(m_key.Key(), step.name));
+    };
+    // Every value of the key as the list should show it: all are strings.
+    const auto registryRows = [this] {
+        std::vector<std::tuple<std::wstring, std::wstring, std::wstring>> rows;
+        wchar_t name[256];
+        wchar_t data[256];
+        for (DWORD i = 0;; ++i) {
+            DWORD nameLength = 256, dataSize = sizeof(data), type = 0;
+            if (RegEnumValueW(m_key.Key(), i, name, &nameLength, nullptr, &type, reinterpret_cast<BYTE*>(data),
+                              &dataSize) != ERROR_SUCCESS)
+                break;
+            EXPECT_EQ(static_cast<DWORD>(REG_SZ), type);
+            rows.emplace_back(std::wstring(name, nameLength), L"REG_SZ", std::wstring(data));
+        }
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    };
+    // Rows that only one of the two holds: shown on a failure instead of thousands of rows.
+    const auto sameRows = [](const auto& registry, const auto& list) {
+        std::vector<std::tuple<std::wstring, std::wstring, std::wstring>> missing, stale;
+        std::set_difference(registry.begin(), registry.end(), list.begin(), list.end(), std::back_inserter(missing));
+        std::set_difference(list.begin(), list.end(), registry.begin(), registry.end(), std::back_inserter(stale));
+        if (missing.empty() && stale.empty())
+            return testing::AssertionSuccess();
+        return testing::AssertionFailure() << "not listed: " << testing::PrintToString(missing)
+                                           << "; listed, not in the key: " << testing::PrintToString(stale);
+    };
+    const auto listRows = [this] {
+        std::vector<std::tuple<std::wstring, std::wstring, std::wstring>> rows;
+        for (int row = 0; row < Count(); ++row)
+            rows.emplace_back(Cell(row, 0), Cell(row, 1), Cell(row, 2));
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    };
+
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(size.size);
+        for (int i = 0; i < size.fillers; ++i)
+            ASSERT_TRUE(m_key.SetString(L"", Format(L"v%04d", i).c_str(), L"filler"));
+        ASSERT_TRUE(m_key.SetString(L"", L"keep", L"old"));
+        ASSERT_NE(nullptr, Open());
+        auto spy = std::make_unique<ReportSpy>(*m_frame);
+        for (const Moment moment : moments) {
+            SCOPED_TRACE(moment == Moment::AfterPanesRead ? "after the panes read" : "as the report returns");
+            for (const auto& pair : pairs) {
+                SCOPED_TRACE(pair.pair);
+                apply({L"keep", L"old"});
+                RegDeleteValueW(m_key.Key(), L"s");
+                RegDeleteValueW(m_key.Key(), L"t");
+                ASSERT_TRUE(testsupport::WaitForPanesIdle(m_frame));
+                ASSERT_TRUE(sameRows(registryRows(), listRows()));
+
+                spy->ChangeAtNextReport(moment, [&apply, &pair] { apply(pair.second); });
+                apply(pair.first);
+                ASSERT_TRUE(testsupport::WaitForPanesIdle(m_frame));
+                ASSERT_TRUE(spy->Ran());
+                ASSERT_TRUE(testsupport::WaitForPanesIdle(m_frame));
+                EXPECT_TRUE(sameRows(registryRows(), listRows()));
+            }
+        }
+        spy.reset();
+        Close();
+        ASSERT_EQ(ERROR_SUCCESS, RegDeleteTreeW(m_key.Key(), nullptr));
+    }
 }
 
 TEST_F(RefreshTest, UnreadableAndOddValuesNeverBreakThePane)

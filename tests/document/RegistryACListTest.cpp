@@ -2,6 +2,7 @@
 
 #include "core/Options.h"
 #include "registry/EzReg.h"
+#include "registry/RegistrySeams.h"
 #include "registry/SubKeyNames.h"
 #include "tests/TestSupport.h"
 
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -471,6 +473,74 @@ TEST_F(RegistryACListTest, AKeyIsReadAgainOnlyOnceItHasChanged)
         EXPECT_EQ(Prefixed(TypedScratch(), SubKeyNames(m_scratch.Key())), ReadAll(list.Get()));
         EXPECT_EQ(step.reads, cache.ReadCount());
     }
+}
+
+namespace {
+
+// While it lives, the subkey count and last-write time read through the seam stay
+// those of its first reading (made of the one key a test expands): a subkey renamed
+// by another program moves neither on its parent. (Wine cannot rename a key; a copy
+// and a deletion, which is what stands for a rename here, do move both.)
+class FrozenKeyStamps {
+public:
+    FrozenKeyStamps() { seams::g_pfnRegQueryInfoKey = Query; }
+    ~FrozenKeyStamps()
+    {
+        seams::g_pfnRegQueryInfoKey = RegQueryInfoKeyW;
+        s_frozen = false;
+    }
+    FrozenKeyStamps(const FrozenKeyStamps&) = delete;
+    FrozenKeyStamps& operator=(const FrozenKeyStamps&) = delete;
+
+private:
+    static LONG WINAPI Query(HKEY key, LPWSTR keyClass, LPDWORD classLength, LPDWORD reserved, LPDWORD subKeys,
+                             LPDWORD maxSubKeyLength, LPDWORD maxClassLength, LPDWORD values,
+                             LPDWORD maxValueNameLength, LPDWORD maxValueLength, LPDWORD securityLength,
+                             PFILETIME lastWrite)
+    {
+        DWORD count = 0;
+        FILETIME time = {};
+        const LONG result = RegQueryInfoKeyW(key, keyClass, classLength, reserved, &count, maxSubKeyLength,
+                                             maxClassLength, values, maxValueNameLength, maxValueLength,
+                                             securityLength, &time);
+        if (result == ERROR_SUCCESS && !s_frozen) {
+            s_frozen = true;
+            s_count = count;
+            s_time = time;
+        }
+        if (subKeys != nullptr)
+            *subKeys = s_count;
+        if (lastWrite != nullptr)
+            *lastWrite = s_time;
+        return result;
+    }
+
+    static inline bool s_frozen = false;
+    static inline DWORD s_count = 0;
+    static inline FILETIME s_time = {};
+};
+
+}  // namespace
+
+TEST_F(RegistryACListTest, ASubkeyRenamedElsewhereIsOfferedByItsNewNameOnly)
+{
+    CSubKeyNameCache::Instance().Clear();
+    FrozenKeyStamps frozen;
+    ListRef list(L"");
+    list->Expand(TypedScratch().c_str());
+    ASSERT_EQ(Prefixed(TypedScratch(), m_subKeys), ReadAll(list.Get()));
+
+    // Renamed from a thread of its own, the way another program would.
+    const std::wstring renamed = m_subKeys[1];
+    std::thread([&] {
+        EXPECT_TRUE(m_scratch.CreateSubKey(renamed + L" (2)"));
+        EXPECT_EQ(ERROR_SUCCESS, RegDeleteKeyW(m_scratch.Key(), renamed.c_str()));
+    }).join();
+
+    list->Expand(TypedScratch().c_str());
+    const std::vector<std::wstring> offered = ReadAll(list.Get());
+    EXPECT_EQ(Prefixed(TypedScratch(), SubKeyNames(m_scratch.Key())), offered);
+    EXPECT_EQ(0, std::count(offered.begin(), offered.end(), TypedScratch() + renamed));
 }
 
 namespace {

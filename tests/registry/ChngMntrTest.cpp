@@ -14,16 +14,16 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
 
 using testsupport::ScratchKey;
 
-// Time for a monitor to arm again after a report.
-constexpr DWORD kArmTime = 300;
 // Bounds on the delay between the last change and the message.
 constexpr ULONGLONG kMinDelay = 250;
 constexpr DWORD kMaxDelay = 3000;
@@ -168,12 +168,16 @@ public:
         ULONGLONG time;
     };
     std::vector<Notice> notices;
+    // Run while a report is being handled, after it was recorded.
+    std::function<void()> whileHandling;
 
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
     {
         if (message == g_uRegKeyChangeMsg) {
             notices.push_back({wParam, lParam, reinterpret_cast<CChngMntr*>(lParam)->m_strRoot, Now()});
+            if (whileHandling)
+                whileHandling();
             return 0;
         }
         return CWnd::WindowProc(message, wParam, lParam);
@@ -260,8 +264,8 @@ protected:
     }
 
     // Changes the scratch key until the window has a report, which shows that the
-    // monitors run and are armed (a new thread may take a while to start), then gives
-    // them time to arm again and forgets the report. FALSE when none came.
+    // monitors run and are armed (a new thread may take a while to start), then waits
+    // until they are quiet again and forgets the report. FALSE when none came.
     bool WarmUp(CNoticeWnd& wnd)
     {
         PumpFor(100);
@@ -270,7 +274,7 @@ protected:
             PumpUntil([&] { return !wnd.notices.empty(); }, 1500);
         }
         m_warmedUp = !wnd.notices.empty();
-        PumpFor(kArmTime);
+        PumpUntil([] { return AreMonitorsQuiet() != FALSE; }, kMaxDelay);
         wnd.notices.clear();
         return m_warmedUp;
     }
@@ -310,6 +314,12 @@ protected:
         if (notice.time < lastChange + kMinDelay || notice.time > lastChange + kMaxDelay)
             return testing::AssertionFailure() << "sent " << notice.time - lastChange << " ms after the change";
         return testing::AssertionSuccess();
+    }
+
+    // Changes a value below the scratch key from a thread of its own.
+    void ChangeFromAnotherThread(DWORD n)
+    {
+        std::thread([this, n] { Change(n); }).join();
     }
 
     ScratchKey m_scratch{L"ChngMntr"};
@@ -586,4 +596,57 @@ TEST_F(ChngMntrTest, MonitorsAreQuietOnlyOnceEveryChangeWasReported)
     EXPECT_TRUE(busyAfterChange);
     EXPECT_TRUE(quietAgain);
     EXPECT_EQ(1u, noticesWhenQuiet);
+}
+
+// A window reads the registry while it handles a report: a change made meanwhile, or
+// as the handling ends, must be reported again, or the window keeps what it read.
+TEST_F(ChngMntrTest, AChangeMadeWhileAReportIsHandledIsReportedAgain)
+{
+    const struct {
+        const char* moment;
+        bool whileHandling;  // else by a thread that waits for the handling to end
+    } cases[] = {{"while the window handles the report", true}, {"as the handling ends", false}};
+    constexpr int kRounds = 5;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.moment);
+        StartAfresh();
+        int reportedAgain = 0;
+        RepeatIfDisturbed([&] {
+            reportedAgain = 0;
+            Start(L"CURRENT_USER", m_wnd);
+            if (!WarmUp(m_wnd))
+                return false;
+            for (int round = 0; round < kRounds; ++round) {
+                m_wnd.notices.clear();
+                CEvent handled{FALSE, TRUE};
+                std::thread late;
+                if (c.whileHandling) {
+                    m_wnd.whileHandling = [&] {
+                        m_wnd.whileHandling = nullptr;
+                        ChangeFromAnotherThread(200 + round);
+                    };
+                } else {
+                    late = std::thread([&] {
+                        if (WaitForSingleObject(handled.Get(), kMaxDelay) == WAIT_OBJECT_0)
+                            Change(300 + round);
+                    });
+                    m_wnd.whileHandling = [&] {
+                        m_wnd.whileHandling = nullptr;
+                        handled.SetEvent();
+                    };
+                }
+                Change(round);
+                PumpUntil([&] { return m_wnd.notices.size() >= 2; }, 2 * kMaxDelay);
+                if (late.joinable())
+                    late.join();
+                m_wnd.whileHandling = nullptr;
+                if (m_wnd.notices.size() >= 2)
+                    ++reportedAgain;
+                // The next round starts once every report of this one has come.
+                PumpUntil([] { return AreMonitorsQuiet() != FALSE; }, kMaxDelay);
+            }
+            return reportedAgain == kRounds;
+        });
+        EXPECT_EQ(kRounds, reportedAgain);
+    }
 }
