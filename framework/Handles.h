@@ -109,6 +109,13 @@ struct LocalMemTraits {
     static void Close(Handle h) { LocalFree(h); }
 };
 
+struct MemoryDCTraits {  // a memory device context of CreateCompatibleDC
+    using Handle = HDC;
+    static Handle Invalid() { return nullptr; }
+    static bool IsValid(Handle h) { return h != nullptr; }
+    static void Close(Handle h) { DeleteDC(h); }
+};
+
 struct ModuleTraits {
     using Handle = HMODULE;
     static Handle Invalid() { return nullptr; }
@@ -127,6 +134,7 @@ using CMenuHandle = CUniqueHandle<MenuTraits>;
 using CGlobalMem = CUniqueHandle<GlobalMemTraits>;
 using CLocalMem = CUniqueHandle<LocalMemTraits>;
 using CModule = CUniqueHandle<ModuleTraits>;
+using CMemoryDC = CUniqueHandle<MemoryDCTraits>;
 
 // Locks a global memory block for the guard's lifetime.
 template <typename T>

@@ -23,6 +23,10 @@ public:
     // nothing) and starts its image 0 so that the cursor keeps the offset it had
     // from point, the image's top-left corner, when the button went down.
     static void BeginDrag(CImageListHandle* imageList, POINT point);
+    // The image of a tree item as its control shows it, its icon and label, for a
+    // control whose own drag image holds no picture (Wine's tree control makes an
+    // empty one). Its top-left corner is the icon's.
+    static CImageListHandle DrawTreeItem(HWND tree, HTREEITEM item);
     static void DragEnter(HWND window, POINT point);
     static void DragMove(HWND window, POINT point);
     static void DragLeave();

@@ -53,6 +53,8 @@ void CLeftView::BeginDragItem(NMTREEVIEWW* info)
     rect.left -= kImageIndent;
     CImageListHandle image(
         reinterpret_cast<HIMAGELIST>(SendMessage(TVM_CREATEDRAGIMAGE, 0, reinterpret_cast<LPARAM>(item))));
+    if (!image || ImageList_GetImageCount(image.Get()) == 0)
+        image = CDragImage::DrawTreeItem(m_hWnd, item);
     CDragImage::BeginDrag(&image, POINT{rect.left, rect.top});
 
     const std::wstring path = GetItemPath(item);

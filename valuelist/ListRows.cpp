@@ -39,15 +39,6 @@ constexpr int kTypeTextCapacity = 100;
 // Indirect strings resolve into a buffer of this size.
 constexpr UINT kInfoCapacity = 260;
 
-// A memory device context, deleted when it goes.
-struct MemoryDCTraits {
-    using Handle = HDC;
-    static Handle Invalid() { return nullptr; }
-    static bool IsValid(Handle h) { return h != nullptr; }
-    static void Close(Handle h) { ::DeleteDC(h); }
-};
-using CMemoryDC = CUniqueHandle<MemoryDCTraits>;
-
 seams::LoadIndirectStringFn GetIndirectStringResolver()
 {
     // Loaded once and kept for the process's life: the library is a system one

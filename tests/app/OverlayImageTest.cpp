@@ -13,14 +13,6 @@
 
 namespace {
 
-struct MemoryDCTraits {
-    using Handle = HDC;
-    static Handle Invalid() { return nullptr; }
-    static bool IsValid(Handle h) { return h != nullptr; }
-    static void Close(Handle h) { DeleteDC(h); }
-};
-using CMemoryDC = CUniqueHandle<MemoryDCTraits>;
-
 constexpr int kWidth = 16;
 constexpr int kKeyImages = 8;
 

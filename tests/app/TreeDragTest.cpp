@@ -8,17 +8,70 @@
 #include "document/DataOnDemand.h"
 #include "document/RegItemList.h"
 #include "framework/Format.h"
+#include "framework/Handles.h"
 #include "framework/OleDataObject.h"
 #include "framework/OleDataSource.h"
 #include "tests/app/ItemListBytes.h"
 #include "tree/DragImage.h"
 
 #include <cstring>
+#include <vector>
 
 namespace treecommandstest {
 namespace {
 
 using testsupport::ListBytesSource;
+
+// TRUE when the screen shows the drag image where the cursor is: the picture at the
+// drag position, less the hot spot, holds the image's own pixels.
+bool ScreenShowsDragImage()
+{
+    POINT at = {}, hotSpot = {};
+    HIMAGELIST image = ImageList_GetDragImage(&at, &hotSpot);
+    int cx = 0, cy = 0;
+    if (image == nullptr || ImageList_GetImageCount(image) < 1 || !ImageList_GetIconSize(image, &cx, &cy))
+        return false;
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = cx;
+    info.bmiHeader.biHeight = -cy;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    HDC screen = GetDC(nullptr);
+    CMemoryDC memory(CreateCompatibleDC(screen));
+    std::vector<DWORD> shown(static_cast<size_t>(cx) * cy), own(shown.size());
+    for (std::vector<DWORD>* pixels : {&shown, &own}) {
+        void* bits = nullptr;
+        CGdiBitmap bitmap(CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+        const HGDIOBJ old = SelectObject(memory.Get(), bitmap.Get());
+        if (pixels == &shown)
+            BitBlt(memory.Get(), 0, 0, cx, cy, screen, at.x - hotSpot.x, at.y - hotSpot.y, SRCCOPY);
+        else
+            ImageList_Draw(image, 0, memory.Get(), 0, 0, ILD_NORMAL);
+        GdiFlush();
+        memcpy(pixels->data(), bits, pixels->size() * sizeof(DWORD));
+        SelectObject(memory.Get(), old);
+    }
+    ReleaseDC(nullptr, screen);
+    // The image is drawn a quarter transparent: each channel of its own pixels is
+    // shown within a quarter of the range. Only the picture's drawn pixels (the icon
+    // and the label, not its plain ground) tell it from what lies below.
+    const COLORREF ground = GetSysColor(COLOR_WINDOW);
+    const DWORD groundPixel = (GetRValue(ground) << 16) | (GetGValue(ground) << 8) | GetBValue(ground);
+    size_t drawn = 0, seen = 0;
+    for (size_t i = 0; i < own.size(); ++i) {
+        if ((own[i] & 0xFFFFFF) == groundPixel)
+            continue;
+        ++drawn;
+        bool close = true;
+        for (int shift : {0, 8, 16}) {
+            const int a = static_cast<int>((shown[i] >> shift) & 0xFF), b = static_cast<int>((own[i] >> shift) & 0xFF);
+            close = close && (a > b ? a - b : b - a) <= 72;
+        }
+        seen += close;
+    }
+    return drawn >= 20 && seen * 10 >= drawn * 9;
+}
 
 class TreeDragTest : public DragTest {
 protected:
@@ -81,6 +134,29 @@ TEST_F(TreeDragTest, DraggingAKeyOntoAnotherCopiesWithCtrlAndMovesOtherwise)
         Discard();
         CEzReg(m_key.Path()).DeleteKeyTree();
     }
+}
+
+TEST_F(TreeDragTest, AKeyDraggedShowsItsImageAtTheCursor)
+{
+    OpenWithSourceAndTarget(L"Src");
+    HTREEITEM target = Item(L"Dst");
+    const HWND tree = m_tree->m_hWnd;
+    testsupport::MouseDragPlan plan;
+    plan.from = ScreenPointOf(Item(L"Src"));
+    plan.to = ScreenPointOf(target);
+    bool imageSeen = false;
+    // Released once the key's picture is on the screen over the target.
+    plan.overTarget = [&] {
+        imageSeen = TreeView_GetDropHilight(tree) == target && ScreenShowsDragImage();
+        return imageSeen;
+    };
+    testsupport::CapturedBoxes no(IDNO);
+    EXPECT_TRUE(testsupport::RunMouseDrag(plan, 15000)) << "the drag image was never seen at the cursor";
+    EXPECT_TRUE(imageSeen);
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return no.Requests().size() == 1; }, 10000));
+    EXPECT_TRUE(KeyExists(PathOf(L"Src\\Sub")));
+    EXPECT_FALSE(KeyExists(PathOf(L"Dst\\Src")));
+    EXPECT_EQ(nullptr, CDragImage::s_hImageList) << "the drag's image list is left behind";
 }
 
 TEST_F(TreeDragTest, AValueDraggedFromTheListOntoAKeyGoesIntoThatKey)
