@@ -9,6 +9,7 @@
 #include "framework/MsgBox.h"
 #include "framework/StrUtil.h"
 #include "registry/CopySeams.h"
+#include "registry/RegistrySeams.h"
 #include "res/resource.h"
 #include "tests/TestSupport.h"
 #include "tests/registry/RegistryDump.h"
@@ -488,5 +489,105 @@ TEST(CopyWhileWritten, ACopyNeverWritesIntoAKeyAnotherProgramMadeJustBeforeIt)
             EXPECT_EQ(source, testsupport::DumpKey(scratch.Key(), L"Src"));
         }
         EXPECT_EQ(c.boxes, boxes.Texts());
+    }
+}
+
+namespace {
+
+// Runs the action once, right after the key of that name (its last path
+// component) was deleted by the program.
+class AfterKeyDeleted {
+public:
+    AfterKeyDeleted(std::wstring leaf, std::function<void()> action)
+    {
+        s_leaf = std::move(leaf);
+        s_action = std::move(action);
+        seams::g_pfnRegDeleteKeyEx = [](HKEY parent, LPCWSTR name, REGSAM access, DWORD reserved) -> LONG {
+            const LONG result = seams::DeleteKeyNotFollowingLink(parent, name, access, reserved);
+            const std::wstring text = name;
+            if (result == ERROR_SUCCESS && s_action && text.substr(text.rfind(L'\\') + 1) == s_leaf) {
+                auto action = std::move(s_action);
+                s_action = nullptr;
+                action();
+            }
+            return result;
+        };
+    }
+    ~AfterKeyDeleted()
+    {
+        seams::g_pfnRegDeleteKeyEx = seams::DeleteKeyNotFollowingLink;
+        s_action = nullptr;
+    }
+    AfterKeyDeleted(const AfterKeyDeleted&) = delete;
+    AfterKeyDeleted& operator=(const AfterKeyDeleted&) = delete;
+
+private:
+    static inline std::wstring s_leaf;
+    static inline std::function<void()> s_action;
+};
+
+}  // namespace
+
+// The source of a move or rename goes leaves first, the last listed subkey first:
+// Empty, then Grand, then Child, then Src itself. Another program writes into a key
+// whose subkeys are going: the key keeps what was written (and the keys above it
+// stay), the user is told which key was kept, and no key's owner or permissions
+// change: a key that gained a subkey is changed, not denied.
+TEST(CopyWhileWritten, AMoveKeepsWhatAnotherProgramWritesWhileTheSourceIsDeleted)
+{
+    struct Write {
+        const char* what;
+        const wchar_t* after;  // written once this key is deleted
+        const wchar_t* kept;   // the key named as kept, below the scratch key
+        std::function<void(const ScratchKey&)> write;
+        std::function<void(const ScratchKey&)> check;  // the write is still there
+    };
+    const Write writes[] = {
+        {"a value added to the top", L"Empty", L"Src",
+         [](const ScratchKey& s) { ASSERT_TRUE(s.SetString(L"Src", L"late", L"new")); },
+         [](const ScratchKey& s) { EXPECT_EQ(L"new", StringValue(s, L"Src", L"late")); }},
+        {"a value of the top written again", L"Empty", L"Src",
+         [](const ScratchKey& s) { ASSERT_TRUE(s.SetString(L"Src", L"top", L"newer")); },
+         [](const ScratchKey& s) { EXPECT_EQ(L"newer", StringValue(s, L"Src", L"top")); }},
+        {"a value added to a key below the top", L"Grand", L"Src\\Child",
+         [](const ScratchKey& s) { ASSERT_TRUE(s.SetString(L"Src\\Child", L"late", L"new")); },
+         [](const ScratchKey& s) { EXPECT_EQ(L"new", StringValue(s, L"Src\\Child", L"late")); }},
+        {"a subkey added to the top by another process", L"Empty", L"Src",
+         [](const ScratchKey& s) { OtherProgramAdds(s, L"Src\\Added", L"a", L"added"); },
+         [](const ScratchKey& s) {
+             EXPECT_EQ(L"added", StringValue(s, L"Src\\Added", L"a"));
+             // Both keys are still the user's to write.
+             EXPECT_EQ(0u, testsupport::RunRegExe(Format(L"add \"HKCU\\%s\\Src\\Added\" /v b /d more /f",
+                                                         s.SubPath().c_str())));
+             EXPECT_EQ(0u, testsupport::RunRegExe(Format(L"add \"HKCU\\%s\\Src\" /v b /d more /f",
+                                                         s.SubPath().c_str())));
+         }},
+    };
+    for (const Write& w : writes) {
+        for (bool rename : {false, true}) {
+            SCOPED_TRACE(testing::Message() << w.what << (rename ? ", rename" : ", move"));
+            ScratchKey scratch(L"DeleteWritten");
+            BuildSource(scratch);
+            const Dump before = testsupport::DumpKey(scratch.Key(), L"Src");
+            CapturedBoxes boxes(IDYES);
+            BOOL result = FALSE;
+            {
+                AfterKeyDeleted writer(w.after, [&] { OnOtherThread([&] { w.write(scratch); }); });
+                if (rename) {
+                    CEzReg parent(scratch.Path());
+                    result = parent.RenameSubKey(L"Src", L"Renamed");
+                } else {
+                    CEzReg destination(scratch.Path() + L"\\Dest");
+                    result = destination.PasteKey((scratch.Path() + L"\\Src").c_str(), TRUE);
+                }
+            }
+            EXPECT_TRUE(result);
+            EXPECT_EQ(before, testsupport::DumpKey(scratch.Key(), rename ? L"Renamed" : L"Dest\\Src"));
+            w.check(scratch);
+            EXPECT_FALSE(scratch.HasSubKey(L"Src\\Empty"));
+            EXPECT_EQ(Format(LoadStr(IDS_MOVED_KEY_CHANGED).c_str(), (scratch.Path() + L"\\" + w.kept).c_str()),
+                      boxes.Texts().empty() ? std::wstring() : boxes.Texts()[0]);
+            EXPECT_EQ(1u, boxes.Texts().size());
+        }
     }
 }
