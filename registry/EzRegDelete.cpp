@@ -332,6 +332,11 @@ BOOL CEzReg::DeleteKeyPath(const wchar_t* path, const CCopyStamps* unchangedSinc
         CDeleteTakeover takeover;
         if (takeover.Take(keyPath)) {
             if (attempt()) {
+                // Keys kept because another program changed them are not the
+                // deletion's to keep taken over: they get their owner and
+                // permissions back, as after a failed retry.
+                if (!changed.empty())
+                    takeover.Restore();
                 ShowKeptChanges(keyPath, changed);
                 return TRUE;
             }
