@@ -72,6 +72,17 @@ void BuildSource(const ScratchKey& scratch)
     ASSERT_TRUE(scratch.CreateSubKey(L"Dest"));
 }
 
+// Moves Src into Dest (a paste after a cut), or renames it to Renamed.
+BOOL MoveOrRename(const ScratchKey& scratch, bool rename)
+{
+    if (rename) {
+        CEzReg parent(scratch.Path());
+        return parent.RenameSubKey(L"Src", L"Renamed");
+    }
+    CEzReg destination(scratch.Path() + L"\\Dest");
+    return destination.PasteKey((scratch.Path() + L"\\Src").c_str(), TRUE);
+}
+
 std::wstring StringValue(const ScratchKey& scratch, const std::wstring& relative, const wchar_t* name)
 {
     wchar_t data[128] = {};
@@ -115,13 +126,7 @@ TEST(CopyWhileWritten, AMoveOrRenameKeepsEverySourceKeyAnotherProgramChangedDuri
                     if (step == 1)
                         OnOtherThread([&] { w.write(scratch); });
                 });
-                if (rename) {
-                    CEzReg parent(scratch.Path());
-                    result = parent.RenameSubKey(L"Src", L"Renamed");
-                } else {
-                    CEzReg destination(scratch.Path() + L"\\Dest");
-                    result = destination.PasteKey((scratch.Path() + L"\\Src").c_str(), TRUE);
-                }
+                result = MoveOrRename(scratch, rename);
             }
             // The copy is whole as it was read; what was written meanwhile is still
             // in the source, with the keys above it; the keys left as they were
@@ -573,13 +578,7 @@ TEST(CopyWhileWritten, AMoveKeepsWhatAnotherProgramWritesWhileTheSourceIsDeleted
             BOOL result = FALSE;
             {
                 AfterKeyDeleted writer(w.after, [&] { OnOtherThread([&] { w.write(scratch); }); });
-                if (rename) {
-                    CEzReg parent(scratch.Path());
-                    result = parent.RenameSubKey(L"Src", L"Renamed");
-                } else {
-                    CEzReg destination(scratch.Path() + L"\\Dest");
-                    result = destination.PasteKey((scratch.Path() + L"\\Src").c_str(), TRUE);
-                }
+                result = MoveOrRename(scratch, rename);
             }
             EXPECT_TRUE(result);
             EXPECT_EQ(before, testsupport::DumpKey(scratch.Key(), rename ? L"Renamed" : L"Dest\\Src"));
