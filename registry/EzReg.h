@@ -91,8 +91,9 @@ public:
     // DeleteKeyTree for what a copy saw (relative: this key's path below the top of
     // that copy). TRUE when the key is gone. FALSE when it stays: m_lError 0 when it
     // or a key below it changed (their relative paths added to changed), else the
-    // failed call's code.
-    BOOL DeleteUnchangedTree(const CCopyStamps& stamps, const std::wstring& relative,
+    // failed call's code. A key kept only because a key below it could not go gets
+    // its stamp updated to what this deletion left, for a second try.
+    BOOL DeleteUnchangedTree(CCopyStamps& stamps, const std::wstring& relative,
                              std::vector<std::wstring>& changed);
     // The box that names the keys a move or rename kept because they changed.
     static void ShowKeptChanges(const std::wstring& sourcePath, const std::vector<std::wstring>& changed);
@@ -210,11 +211,11 @@ private:
     static LONG DeleteCountedNameTree(HKEY parent, const std::wstring& name);
     // DeleteUnchangedTree's work on the open key: compares its stamp and deletes what
     // below it is unchanged; TRUE when the key itself may go (m_lError as there).
-    BOOL DeleteUnchangedBelow(const CCopyStamps& stamps, const std::wstring& relative,
+    BOOL DeleteUnchangedBelow(CCopyStamps& stamps, const std::wstring& relative,
                               std::vector<std::wstring>& changed);
     // The same for a subkey whose name holds a null, deleted through its own handle;
     // error: the failed call's code, 0 when it stays because it changed.
-    static BOOL DeleteUnchangedCountedNameTree(HKEY parent, const std::wstring& name, const CCopyStamps& stamps,
+    static BOOL DeleteUnchangedCountedNameTree(HKEY parent, const std::wstring& name, CCopyStamps& stamps,
                                                const std::wstring& relative, std::vector<std::wstring>& changed,
                                                LONG& error);
     // The intermediate key that a stepwise open leaves in m_hParent, closed with the object.

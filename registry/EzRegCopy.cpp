@@ -240,8 +240,7 @@ BOOL CopyTree(CEzReg& source, HKEY destParent, std::wstring_view newName, BOOL m
     // The same query gives a move the key's last write time: read before any of the
     // key's content, so that a change made while it is copied shows as a later time.
     CKeyStamp stamp;
-    const LONG info = RegQueryInfoKeyW(source.m_hKey, nullptr, nullptr, nullptr, &stamp.subKeys, nullptr, nullptr,
-                                       &stamp.values, nullptr, nullptr, nullptr, &stamp.lastWrite);
+    const LONG info = ReadKeyStamp(source.m_hKey, stamp);
     if (info != ERROR_SUCCESS) {
         source.m_lError = info;
         return FALSE;

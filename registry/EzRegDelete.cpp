@@ -155,7 +155,7 @@ BOOL CEzReg::CanModifyKeyPath(const wchar_t* path)
     return !key.IsLoadedHive();
 }
 
-BOOL CEzReg::DeleteUnchangedTree(const CCopyStamps& stamps, const std::wstring& relative,
+BOOL CEzReg::DeleteUnchangedTree(CCopyStamps& stamps, const std::wstring& relative,
                                  std::vector<std::wstring>& changed)
 {
     if (m_hParent == nullptr || m_pszSubKey == nullptr || *m_pszSubKey == L'\0') {
@@ -192,7 +192,7 @@ BOOL CEzReg::DeleteUnchangedTree(const CCopyStamps& stamps, const std::wstring& 
     return result == ERROR_SUCCESS;
 }
 
-BOOL CEzReg::DeleteUnchangedBelow(const CCopyStamps& stamps, const std::wstring& relative,
+BOOL CEzReg::DeleteUnchangedBelow(CCopyStamps& stamps, const std::wstring& relative,
                                   std::vector<std::wstring>& changed)
 {
     // The key's own stamp is read before anything below it goes: deleting a subkey
@@ -203,8 +203,7 @@ BOOL CEzReg::DeleteUnchangedBelow(const CCopyStamps& stamps, const std::wstring&
     if (seen != stamps.keys.end() && seen->second.subKeys > 0)
         watch.emplace(m_hKey);
     CKeyStamp now;
-    const LONG info = RegQueryInfoKeyW(m_hKey, nullptr, nullptr, nullptr, &now.subKeys, nullptr, nullptr, &now.values,
-                                       nullptr, nullptr, nullptr, &now.lastWrite);
+    const LONG info = ReadKeyStamp(m_hKey, now);
     if (info != ERROR_SUCCESS) {
         m_lError = info;
         return FALSE;
@@ -248,17 +247,25 @@ BOOL CEzReg::DeleteUnchangedBelow(const CCopyStamps& stamps, const std::wstring&
         }
     }
     m_lError = firstError;
-    if (keptBelow)
-        return FALSE;
-    // The last look before the key itself goes: a value written since its stamp.
-    if (watch && !watch->Unchanged()) {
-        changed.push_back(relative);
-        return FALSE;
+    // The last look before the key itself goes: a value written since its stamp was
+    // read keeps it. The subkeys that went changed its stamp; when nothing else
+    // wrote to it, the stamp read here (before the look) is the one a second try
+    // compares with, should the key not go now, so that this deletion's own work
+    // is not taken for another program's change.
+    if (watch) {
+        CKeyStamp left;
+        const LONG read = ReadKeyStamp(m_hKey, left);
+        if (!watch->Unchanged()) {
+            changed.push_back(relative);
+            return FALSE;
+        }
+        if (read == ERROR_SUCCESS)
+            stamps.keys[relative] = left;
     }
-    return TRUE;
+    return !keptBelow;
 }
 
-BOOL CEzReg::DeleteUnchangedCountedNameTree(HKEY parent, const std::wstring& name, const CCopyStamps& stamps,
+BOOL CEzReg::DeleteUnchangedCountedNameTree(HKEY parent, const std::wstring& name, CCopyStamps& stamps,
                                             const std::wstring& relative, std::vector<std::wstring>& changed,
                                             LONG& error)
 {
@@ -312,13 +319,17 @@ BOOL CEzReg::DeleteKeyPath(const wchar_t* path, const CCopyStamps* unchangedSinc
     }
     CEzReg key(keyPath);
     // After a move's copy only what is still as the copy saw it goes; a key another
-    // program changed meanwhile stays, and the user is told which.
+    // program changed meanwhile stays, and the user is told which. A second try
+    // compares with what the first one left.
+    CCopyStamps stamps;
+    if (unchangedSince != nullptr)
+        stamps = *unchangedSince;
     std::vector<std::wstring> changed;
     auto attempt = [&]() -> bool {
         if (unchangedSince == nullptr)
             return key.DeleteKeyTree() != FALSE;
         changed.clear();
-        return key.DeleteUnchangedTree(*unchangedSince, std::wstring(), changed) != FALSE ||
+        return key.DeleteUnchangedTree(stamps, std::wstring(), changed) != FALSE ||
                (!changed.empty() && key.m_lError == ERROR_SUCCESS);
     };
     if (attempt()) {
