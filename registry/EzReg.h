@@ -158,13 +158,16 @@ public:
     BOOL CopyValueTo(const wchar_t* valueName, HKEY dest, const wchar_t* newName);
     // Copies (or moves) the key at sourcePath into this key; a refusal goes to the
     // status bar and to refusal (when given; "" otherwise), a changed name is asked
-    // about. writtenName (when given) receives the name the key got here, "" when
-    // nothing was written (the user said No). The copy carries the complete
-    // recursion test: a guard key made here before the copy is looked for among the
-    // subkeys the copy lists; when it is met, the copy stops, all of it is removed
-    // and a move keeps its source. targetChecked: the caller has just run
-    // CheckCopyTargetPath and CheckCopyTargetRoads for this source on this key (a
-    // drop checks its whole list before the first item is pasted).
+    // about. The copy goes only into a key it makes itself: when another program
+    // made a key of the chosen name meanwhile, that key is left as it is and the
+    // next free name is asked about. writtenName (when given) receives the name
+    // the key got here, "" when nothing was written (the user said No). The copy
+    // carries the complete recursion test: a guard key made here before the copy
+    // is looked for among the subkeys the copy lists; when it is met, the copy
+    // stops, all of it is removed and a move keeps its source. targetChecked: the
+    // caller has just run CheckCopyTargetPath and CheckCopyTargetRoads for this
+    // source on this key (a drop checks its whole list before the first item is
+    // pasted).
     BOOL PasteKey(const wchar_t* sourcePath, BOOL move, std::wstring* writtenName = nullptr,
                   BOOL targetChecked = FALSE, std::wstring* refusal = nullptr);
     // Copies (or moves) one value of the key at sourceKeyPath into this key;
