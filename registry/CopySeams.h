@@ -19,5 +19,9 @@ extern RegSetValueExFn g_pfnCopySetValue;
 // Called (when set) each time a copy has written one key's subkeys and values, with
 // the source key's handle: a test makes another writer act at that point.
 extern void (*g_pfnAfterKeyCopied)(HKEY source);
+// Called (when set) by a paste or a rename just before it makes the key it copies
+// into, with that key's parent and name: a test makes another writer take the name
+// at that point.
+extern void (*g_pfnBeforeCopyTargetMade)(HKEY parent, const wchar_t* name);
 
 }  // namespace seams

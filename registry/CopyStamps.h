@@ -18,3 +18,10 @@ struct CKeyStamp {
 struct CCopyStamps {
     std::map<std::wstring, CKeyStamp> keys;
 };
+
+// Reads the open key's stamp in one call; a system error code.
+inline LONG ReadKeyStamp(HKEY key, CKeyStamp& stamp)
+{
+    return RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &stamp.subKeys, nullptr, nullptr, &stamp.values, nullptr,
+                            nullptr, nullptr, &stamp.lastWrite);
+}

@@ -91,8 +91,9 @@ public:
     // DeleteKeyTree for what a copy saw (relative: this key's path below the top of
     // that copy). TRUE when the key is gone. FALSE when it stays: m_lError 0 when it
     // or a key below it changed (their relative paths added to changed), else the
-    // failed call's code.
-    BOOL DeleteUnchangedTree(const CCopyStamps& stamps, const std::wstring& relative,
+    // failed call's code. A key kept only because a key below it could not go gets
+    // its stamp updated to what this deletion left, for a second try.
+    BOOL DeleteUnchangedTree(CCopyStamps& stamps, const std::wstring& relative,
                              std::vector<std::wstring>& changed);
     // The box that names the keys a move or rename kept because they changed.
     static void ShowKeptChanges(const std::wstring& sourcePath, const std::vector<std::wstring>& changed);
@@ -157,13 +158,16 @@ public:
     BOOL CopyValueTo(const wchar_t* valueName, HKEY dest, const wchar_t* newName);
     // Copies (or moves) the key at sourcePath into this key; a refusal goes to the
     // status bar and to refusal (when given; "" otherwise), a changed name is asked
-    // about. writtenName (when given) receives the name the key got here, "" when
-    // nothing was written (the user said No). The copy carries the complete
-    // recursion test: a guard key made here before the copy is looked for among the
-    // subkeys the copy lists; when it is met, the copy stops, all of it is removed
-    // and a move keeps its source. targetChecked: the caller has just run
-    // CheckCopyTargetPath and CheckCopyTargetRoads for this source on this key (a
-    // drop checks its whole list before the first item is pasted).
+    // about. The copy goes only into a key it makes itself: when another program
+    // made a key of the chosen name meanwhile, that key is left as it is and the
+    // next free name is asked about. writtenName (when given) receives the name
+    // the key got here, "" when nothing was written (the user said No). The copy
+    // carries the complete recursion test: a guard key made here before the copy
+    // is looked for among the subkeys the copy lists; when it is met, the copy
+    // stops, all of it is removed and a move keeps its source. targetChecked: the
+    // caller has just run CheckCopyTargetPath and CheckCopyTargetRoads for this
+    // source on this key (a drop checks its whole list before the first item is
+    // pasted).
     BOOL PasteKey(const wchar_t* sourcePath, BOOL move, std::wstring* writtenName = nullptr,
                   BOOL targetChecked = FALSE, std::wstring* refusal = nullptr);
     // Copies (or moves) one value of the key at sourceKeyPath into this key;
@@ -210,11 +214,11 @@ private:
     static LONG DeleteCountedNameTree(HKEY parent, const std::wstring& name);
     // DeleteUnchangedTree's work on the open key: compares its stamp and deletes what
     // below it is unchanged; TRUE when the key itself may go (m_lError as there).
-    BOOL DeleteUnchangedBelow(const CCopyStamps& stamps, const std::wstring& relative,
+    BOOL DeleteUnchangedBelow(CCopyStamps& stamps, const std::wstring& relative,
                               std::vector<std::wstring>& changed);
     // The same for a subkey whose name holds a null, deleted through its own handle;
     // error: the failed call's code, 0 when it stays because it changed.
-    static BOOL DeleteUnchangedCountedNameTree(HKEY parent, const std::wstring& name, const CCopyStamps& stamps,
+    static BOOL DeleteUnchangedCountedNameTree(HKEY parent, const std::wstring& name, CCopyStamps& stamps,
                                                const std::wstring& relative, std::vector<std::wstring>& changed,
                                                LONG& error);
     // The intermediate key that a stepwise open leaves in m_hParent, closed with the object.

@@ -55,6 +55,7 @@ namespace seams {
 RegCreateKeyExFn g_pfnCopyCreateKey = &RegCreateKeyExW;
 RegSetValueExFn g_pfnCopySetValue = &SetValueBytesExactly;
 void (*g_pfnAfterKeyCopied)(HKEY source) = nullptr;
+void (*g_pfnBeforeCopyTargetMade)(HKEY parent, const wchar_t* name) = nullptr;
 
 }  // namespace seams
 
@@ -140,6 +141,14 @@ struct CopyWalk {
     // For a move: what each source key looked like when it was copied.
     CCopyStamps* stamps = nullptr;
     std::wstring relative;  // of the key being copied, while stamps are kept
+    // A paste or a rename writes into a key of a name that was free when it was
+    // chosen; a key of that name that another program made since is never merged
+    // into (nor removed with a failed copy): the copy stops at once with
+    // targetTaken, touching nothing of it.
+    BOOL topMustBeNew = FALSE;
+    BOOL targetTaken = FALSE;
+    // The top key was created by this copy, so a failed copy may remove it whole.
+    BOOL targetMade = FALSE;
 };
 
 BOOL CopyTree(CEzReg& source, HKEY destParent, std::wstring_view newName, BOOL mayExist, CopyWalk& walk);
@@ -231,8 +240,7 @@ BOOL CopyTree(CEzReg& source, HKEY destParent, std::wstring_view newName, BOOL m
     // The same query gives a move the key's last write time: read before any of the
     // key's content, so that a change made while it is copied shows as a later time.
     CKeyStamp stamp;
-    const LONG info = RegQueryInfoKeyW(source.m_hKey, nullptr, nullptr, nullptr, &stamp.subKeys, nullptr, nullptr,
-                                       &stamp.values, nullptr, nullptr, nullptr, &stamp.lastWrite);
+    const LONG info = ReadKeyStamp(source.m_hKey, stamp);
     if (info != ERROR_SUCCESS) {
         source.m_lError = info;
         return FALSE;
@@ -244,10 +252,21 @@ BOOL CopyTree(CEzReg& source, HKEY destParent, std::wstring_view newName, BOOL m
     const REGSAM access = (subKeys > 0 ? KEY_CREATE_SUB_KEY : 0) | (values > 0 ? KEY_SET_VALUE : 0);
     CRegKey newKey;
     BOOL created = FALSE;
+    const BOOL top = walk.depth == 0;
+    if (top && walk.topMustBeNew && seams::g_pfnBeforeCopyTargetMade != nullptr)
+        seams::g_pfnBeforeCopyTargetMade(destParent, std::wstring(newName).c_str());
     const LONG create = CreateCopyKey(destParent, newName, access, mayExist, newKey, created);
     if (create != ERROR_SUCCESS) {
         source.m_lError = create;
         return FALSE;
+    }
+    if (top) {
+        walk.targetMade = created;
+        if (walk.topMustBeNew && !created) {
+            walk.targetTaken = TRUE;
+            source.m_lError = ERROR_ALREADY_EXISTS;
+            return FALSE;
+        }
     }
     if (subKeys > 0 && !CopySubKeys(source, newKey.Get(), !created, walk))
         return FALSE;
@@ -591,6 +610,45 @@ BOOL CEzReg::CopyValueTo(const wchar_t* valueName, HKEY dest, const wchar_t* new
     return TRUE;
 }
 
+namespace {
+
+// Asks whether a key may be pasted under newName, which differs from its own name
+// leaf. FALSE when the user declines; Cancel, where offered, also stops the
+// caller's paste of further keys.
+BOOL ConfirmPasteName(CEzReg& destination, const std::wstring& leaf, const std::wstring& newName)
+{
+    std::wstring question = Format(L"The destination key already has a subkey named %s. The copy key name will "
+                                   L"be: %s. \n\nDo you want to continue?",
+                                   leaf.c_str(), newName.c_str());
+    if (!destination.m_bOfferStop)
+        return AskYesNo(question);
+    question += LoadStr(IDS_PASTE_STOP_HINT);
+    const int answer = AfxMessageBox(question, MB_YESNOCANCEL | MB_ICONQUESTION);
+    if (answer == IDCANCEL)
+        destination.m_bPasteStopped = TRUE;
+    return answer == IDYES;
+}
+
+// After a failed copy: the key it made goes again with everything below it, so that
+// a failed paste or rename leaves nothing behind. A key it did not make (one that
+// was there before) is never removed.
+void RemoveFailedCopy(CEzReg& parent, const wchar_t* name, const CopyWalk& walk)
+{
+    if (!walk.targetMade)
+        return;
+    CEzReg partial(parent.m_hKey, name);
+    partial.DeleteKeyTree();
+}
+
+// Why a copy failed: the key it stopped at, and the system's text for the code.
+std::wstring KeyNotCopiedText(const std::wstring& failedPath, LONG error)
+{
+    return Format(LoadStr(IDS_KEY_NOT_COPIED).c_str(), failedPath.c_str(),
+                  SystemErrorText(static_cast<DWORD>(error)).c_str());
+}
+
+}  // namespace
+
 BOOL CEzReg::PasteKey(const wchar_t* sourcePath, BOOL move, std::wstring* writtenName, BOOL targetChecked,
                       std::wstring* refusal)
 {
@@ -627,47 +685,44 @@ BOOL CEzReg::PasteKey(const wchar_t* sourcePath, BOOL move, std::wstring* writte
     }
     const std::wstring leaf = source.GetKeyName();
     std::wstring newName;
-    MakeUniqueSubKeyName(leaf.c_str(), newName);
-    if (newName != leaf) {
-        std::wstring question = Format(L"The destination key already has a subkey named %s. The copy key name will "
-                                       L"be: %s. \n\nDo you want to continue?",
-                                       leaf.c_str(), newName.c_str());
-        if (!m_bOfferStop) {
-            if (!AskYesNo(question))
-                return TRUE;
-        } else {
-            question += LoadStr(IDS_PASTE_STOP_HINT);
-            const int answer = AfxMessageBox(question, MB_YESNOCANCEL | MB_ICONQUESTION);
-            if (answer == IDCANCEL)
-                m_bPasteStopped = TRUE;
-            if (answer != IDYES)
-                return TRUE;
-        }
-    }
-    // The guard lives for the copy alone and goes on every way out.
-    CRecursionGuard guard(*this, newName.c_str());
-    if (!guard.IsMade())
-        return refuse(kGuardNotMade);
-    CopyWalk walk;
-    walk.guardName = guard.Name().c_str();
-    walk.guardToken = &guard.Token();
     CCopyStamps stamps;
-    if (move)
-        walk.stamps = &stamps;
-    if (!CopyTree(source, m_hKey, newName.c_str(), TRUE, walk)) {
-        m_lError = source.m_lError;
-        // The part copied so far is in a key of a name that was free, so all of it
-        // goes, and a move keeps its source: a failed paste leaves nothing behind.
-        CEzReg partial(m_hKey, newName.c_str());
-        partial.DeleteKeyTree();
-        // The walk came round to the destination, or to the source itself.
-        if (walk.metGuard || walk.metLoop)
-            return refuse(walk.metGuard ? kRelatedKeys : kSourceLoops);
-        const std::wstring failedPath =
-            walk.failedKey.empty() ? std::wstring(sourcePath) : std::wstring(sourcePath) + L'\\' + walk.failedKey;
-        m_strFailure = Format(LoadStr(IDS_KEY_NOT_COPIED).c_str(), failedPath.c_str(),
-                              SystemErrorText(static_cast<DWORD>(m_lError)).c_str());
-        return FALSE;
+    CopyWalk walk;
+    // The copy makes its key only under a name that is still free: when another
+    // program took the name meanwhile (while the question was open), its key stays
+    // as it is and the next free name is chosen and asked about. The tries are
+    // bounded for a registry that calls a name free and taken at once.
+    for (int attempt = 0;; ++attempt) {
+        if (attempt == kUniqueSubKeyTries) {
+            m_lError = ERROR_ALREADY_EXISTS;
+            return FALSE;
+        }
+        MakeUniqueSubKeyName(leaf.c_str(), newName);
+        if (newName != leaf && !ConfirmPasteName(*this, leaf, newName))
+            return TRUE;
+        // The guard lives for the copy alone and goes on every way out.
+        CRecursionGuard guard(*this, newName.c_str());
+        if (!guard.IsMade())
+            return refuse(kGuardNotMade);
+        walk = CopyWalk();
+        walk.guardName = guard.Name().c_str();
+        walk.guardToken = &guard.Token();
+        walk.topMustBeNew = TRUE;
+        stamps.keys.clear();
+        if (move)
+            walk.stamps = &stamps;
+        if (CopyTree(source, m_hKey, newName.c_str(), TRUE, walk))
+            break;
+        if (!walk.targetTaken) {
+            m_lError = source.m_lError;
+            RemoveFailedCopy(*this, newName.c_str(), walk);
+            // The walk came round to the destination, or to the source itself.
+            if (walk.metGuard || walk.metLoop)
+                return refuse(walk.metGuard ? kRelatedKeys : kSourceLoops);
+            m_strFailure = KeyNotCopiedText(
+                walk.failedKey.empty() ? std::wstring(sourcePath) : std::wstring(sourcePath) + L'\\' + walk.failedKey,
+                m_lError);
+            return FALSE;
+        }
     }
     if (writtenName != nullptr)
         *writtenName = newName;
@@ -721,23 +776,25 @@ BOOL CEzReg::PasteValue(const wchar_t* sourceKeyPath, const wchar_t* valueName, 
 
 namespace {
 
-BOOL RemoveSubKey(CEzReg& parent, const wchar_t* name)
+// The copy a rename makes: into a key it creates itself (one of that name that
+// appeared meanwhile is left alone: walk.targetTaken), keeping what it saw of each
+// source key for the deletion that follows, and, on failure, the failed key's path
+// below the source in walk.failedKey.
+BOOL CopyForMove(CEzReg& source, HKEY destParent, const wchar_t* newName, CCopyStamps& stamps, CopyWalk& walk)
 {
-    CEzReg key(parent.m_hKey, name);
-    return key.DeleteKeyTree();
+    walk = CopyWalk();
+    stamps.keys.clear();
+    walk.stamps = &stamps;
+    walk.topMustBeNew = TRUE;
+    return CopyTree(source, destParent, newName, TRUE, walk);
 }
 
-// The copy a rename makes: merging as CopyTreeTo does, keeping what it saw of each
-// source key for the deletion that follows, and, on failure, the failed key's path
-// below the source in failedKey.
-BOOL CopyForMove(CEzReg& source, HKEY destParent, const wchar_t* newName, CCopyStamps& stamps,
-                 std::wstring& failedKey)
+// A copy into a key that it creates itself, as a rename's second step makes it.
+BOOL CopyToNewKey(CEzReg& source, HKEY destParent, const wchar_t* newName, CopyWalk& walk)
 {
-    CopyWalk walk;
-    walk.stamps = &stamps;
-    const BOOL copied = CopyTree(source, destParent, newName, TRUE, walk);
-    failedKey = walk.failedKey;
-    return copied;
+    walk = CopyWalk();
+    walk.topMustBeNew = TRUE;
+    return CopyTree(source, destParent, newName, TRUE, walk);
 }
 
 // The path of a key below the renamed one, as the user knows it.
@@ -747,15 +804,18 @@ std::wstring RenamedKeyText(const CEzReg& parent, const wchar_t* oldName, const 
     return below.empty() ? text : text + L'\\' + below;
 }
 
-// A rename whose copy failed removes what it wrote (the new name was free, so all
-// below it is this rename's) and says why; the old key is whole.
+// A rename whose copy failed removes the key it made and says why; the old key is
+// whole. A new name that another program took meanwhile is told as a taken name.
 BOOL FailRenameCopy(CEzReg& parent, CEzReg& source, const wchar_t* oldName, const wchar_t* written,
-                    const std::wstring& failedKey)
+                    const CopyWalk& walk)
 {
+    if (walk.targetTaken) {
+        parent.m_lError = ERROR_ALREADY_EXISTS;  // the caller tells the user
+        return FALSE;
+    }
     parent.m_lError = source.m_lError != ERROR_SUCCESS ? source.m_lError : ERROR_CANTWRITE;
-    RemoveSubKey(parent, written);
-    parent.m_strFailure = Format(LoadStr(IDS_KEY_NOT_COPIED).c_str(), RenamedKeyText(parent, oldName, failedKey).c_str(),
-                                 SystemErrorText(static_cast<DWORD>(parent.m_lError)).c_str());
+    RemoveFailedCopy(parent, written, walk);
+    parent.m_strFailure = KeyNotCopiedText(RenamedKeyText(parent, oldName, walk.failedKey), parent.m_lError);
     return FALSE;
 }
 
@@ -765,9 +825,9 @@ BOOL MoveSubKey(CEzReg& parent, const wchar_t* oldName, const wchar_t* newName)
 {
     CEzReg source(parent.m_hKey, oldName);
     CCopyStamps stamps;
-    std::wstring failedKey;
-    if (!CopyForMove(source, parent.m_hKey, newName, stamps, failedKey))
-        return FailRenameCopy(parent, source, oldName, newName, failedKey);
+    CopyWalk walk;
+    if (!CopyForMove(source, parent.m_hKey, newName, stamps, walk))
+        return FailRenameCopy(parent, source, oldName, newName, walk);
     std::vector<std::wstring> changed;
     if (source.DeleteUnchangedTree(stamps, std::wstring(), changed))
         return TRUE;
@@ -788,16 +848,21 @@ BOOL MoveSubKey(CEzReg& parent, const wchar_t* oldName, const wchar_t* newName)
 // temporary key, which the user is told.
 BOOL RenameSubKeyCase(CEzReg& parent, const wchar_t* oldName, const wchar_t* newName)
 {
-    std::wstring temporary = L"x";
-    while (IsSubKeyNameTaken(parent, temporary.c_str()))
-        temporary += L'x';
-
     const HKEY hParent = parent.m_hKey;
     CEzReg original(hParent, oldName);
     CCopyStamps stamps;
-    std::wstring failedKey;
-    if (!CopyForMove(original, hParent, temporary.c_str(), stamps, failedKey))
-        return FailRenameCopy(parent, original, oldName, temporary.c_str(), failedKey);
+    CopyWalk walk;
+    // A temporary name that another program takes before the copy makes it is
+    // passed over for a longer one.
+    std::wstring temporary = L"x";
+    for (;; temporary += L'x') {
+        while (IsSubKeyNameTaken(parent, temporary.c_str()))
+            temporary += L'x';
+        if (CopyForMove(original, hParent, temporary.c_str(), stamps, walk))
+            break;
+        if (!walk.targetTaken)
+            return FailRenameCopy(parent, original, oldName, temporary.c_str(), walk);
+    }
     BOOL restored = FALSE;
     CEzReg copy(hParent, temporary.c_str());
     std::vector<std::wstring> changed;
@@ -810,12 +875,14 @@ BOOL RenameSubKeyCase(CEzReg& parent, const wchar_t* oldName, const wchar_t* new
         // What is left of the original is completed again from the whole copy.
         parent.m_lError = original.m_lError;
         restored = copy.CopyTreeTo(hParent, oldName);
-    } else if (!copy.CopyTreeTo(hParent, newName)) {
+    } else if (!CopyToNewKey(copy, hParent, newName, walk)) {
         // The original is gone, so the part copy under the new spelling is the only
-        // key of that name: it gives way to the original spelling.
+        // key of that name: it gives way to the original spelling. A key of that name
+        // that another program made meanwhile is its own: the content stays in the
+        // temporary key.
         parent.m_lError = copy.m_lError;
-        RemoveSubKey(parent, newName);
-        restored = copy.CopyTreeTo(hParent, oldName);
+        RemoveFailedCopy(parent, newName, walk);
+        restored = !walk.targetTaken && CopyToNewKey(copy, hParent, oldName, walk);
     } else {
         if (copy.DeleteKeyTree())
             return TRUE;

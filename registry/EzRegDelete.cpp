@@ -12,6 +12,7 @@
 #include "registry/RegistrySeams.h"
 #include "res/resource.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,8 @@ namespace {
 // One open serves the whole deletion of a key: the rights check of the delete
 // itself, the subkey count and the enumeration.
 constexpr REGSAM kDeleteAccess = DELETE | KEY_QUERY_VALUE | KEY_ENUMERATE_SUB_KEYS;
+// A move's deletion of its source also watches each key while its subkeys go.
+constexpr REGSAM kUnchangedDeleteAccess = kDeleteAccess | KEY_NOTIFY;
 
 const wchar_t kDeleteFailed[] = L"Delete failed. Try run as Administrator option.";
 // Taking keys over changes their security, so it is never done without asking.
@@ -27,6 +30,37 @@ const wchar_t kTakeOverQuestion[] =
     L"Access was denied while deleting %s.\n\nMake the Administrators group the owner of the keys that are "
     L"left, give it the right to delete them, and try again? If the delete still fails, every key gets its "
     L"owner and permissions back.";
+
+// The registry refuses to delete a key that has subkeys. When the deletion of a key
+// whose listed subkeys all went fails, a subkey that appeared since is the reason:
+// another program changed the key, which is no denial.
+BOOL GainedSubKey(HKEY key)
+{
+    DWORD subKeys = 0;
+    return RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr, nullptr, nullptr, nullptr,
+                            nullptr, nullptr) == ERROR_SUCCESS &&
+           subKeys > 0;
+}
+
+// Tells whether a value of one key is written, replaced or deleted from the moment
+// the watch is made: a key's last write time cannot tell, since deleting its
+// subkeys changes it too. Only the key's own values are watched, not its subkeys'
+// names nor anything below it.
+class CValueWatch {
+public:
+    explicit CValueWatch(HKEY key) : m_event(CreateEventW(nullptr, TRUE, FALSE, nullptr))
+    {
+        m_watching = m_event && RegNotifyChangeKeyValue(key, FALSE, REG_NOTIFY_CHANGE_LAST_SET, m_event.Get(),
+                                                        TRUE) == ERROR_SUCCESS;
+    }
+    // FALSE also when the watch could not be made: the key is then kept as changed,
+    // since nothing can tell that it was not.
+    BOOL Unchanged() const { return m_watching && WaitForSingleObject(m_event.Get(), 0) == WAIT_TIMEOUT; }
+
+private:
+    CHandle m_event;
+    BOOL m_watching = FALSE;
+};
 
 }  // namespace
 
@@ -121,7 +155,7 @@ BOOL CEzReg::CanModifyKeyPath(const wchar_t* path)
     return !key.IsLoadedHive();
 }
 
-BOOL CEzReg::DeleteUnchangedTree(const CCopyStamps& stamps, const std::wstring& relative,
+BOOL CEzReg::DeleteUnchangedTree(CCopyStamps& stamps, const std::wstring& relative,
                                  std::vector<std::wstring>& changed)
 {
     if (m_hParent == nullptr || m_pszSubKey == nullptr || *m_pszSubKey == L'\0') {
@@ -130,7 +164,7 @@ BOOL CEzReg::DeleteUnchangedTree(const CCopyStamps& stamps, const std::wstring& 
     }
     Close();
     m_bOpenLink = TRUE;  // a link is deleted as the link, as DeleteKeyTree does
-    const BOOL opened = EnsureOpen(kDeleteAccess);
+    const BOOL opened = EnsureOpen(kUnchangedDeleteAccess);
     m_bOpenLink = FALSE;
     if (!opened) {
         // Gone already: another program deleted what the copy holds.
@@ -140,28 +174,40 @@ BOOL CEzReg::DeleteUnchangedTree(const CCopyStamps& stamps, const std::wstring& 
         }
         return FALSE;
     }
-    const BOOL mayGo = DeleteUnchangedBelow(stamps, relative, changed);
-    Close();
-    if (!mayGo)
+    if (!DeleteUnchangedBelow(stamps, relative, changed)) {
+        Close();
         return FALSE;
+    }
+    // The key was found unchanged by the last call before this one; the open that
+    // the deletion makes is all that lies between (the registry has no deletion
+    // that tests a key's state first). The handle stays open to ask afterwards why
+    // the deletion failed.
     const LONG result = seams::g_pfnRegDeleteKeyEx(m_hParent, m_pszSubKey, KEY_WOW64_64KEY, 0);
     m_lError = result;
+    if (result != ERROR_SUCCESS && GainedSubKey(m_hKey)) {
+        changed.push_back(relative);
+        m_lError = ERROR_SUCCESS;
+    }
+    Close();
     return result == ERROR_SUCCESS;
 }
 
-BOOL CEzReg::DeleteUnchangedBelow(const CCopyStamps& stamps, const std::wstring& relative,
+BOOL CEzReg::DeleteUnchangedBelow(CCopyStamps& stamps, const std::wstring& relative,
                                   std::vector<std::wstring>& changed)
 {
     // The key's own stamp is read before anything below it goes: deleting a subkey
-    // changes its parent's last write time.
+    // changes its parent's last write time. A value written while the subkeys go is
+    // seen by a watch made before the stamp is read.
+    const auto seen = stamps.keys.find(relative);
+    std::optional<CValueWatch> watch;
+    if (seen != stamps.keys.end() && seen->second.subKeys > 0)
+        watch.emplace(m_hKey);
     CKeyStamp now;
-    const LONG info = RegQueryInfoKeyW(m_hKey, nullptr, nullptr, nullptr, &now.subKeys, nullptr, nullptr, &now.values,
-                                       nullptr, nullptr, nullptr, &now.lastWrite);
+    const LONG info = ReadKeyStamp(m_hKey, now);
     if (info != ERROR_SUCCESS) {
         m_lError = info;
         return FALSE;
     }
-    const auto seen = stamps.keys.find(relative);
     const BOOL same = seen != stamps.keys.end() && CompareFileTime(&seen->second.lastWrite, &now.lastWrite) == 0 &&
                       seen->second.subKeys == now.subKeys && seen->second.values == now.values;
     // A link key has a time of its own, not its target's that the copy saw; deleting
@@ -170,6 +216,11 @@ BOOL CEzReg::DeleteUnchangedBelow(const CCopyStamps& stamps, const std::wstring&
         changed.push_back(relative);
         m_lError = ERROR_SUCCESS;
         return FALSE;
+    }
+    // A key without subkeys is deleted right after its stamp was read.
+    if (now.subKeys == 0) {
+        m_lError = ERROR_SUCCESS;
+        return TRUE;
     }
     // Whole names: the copy's stamps are keyed by them, and a name holding a null
     // must be reached by its whole name, never as another key.
@@ -196,15 +247,30 @@ BOOL CEzReg::DeleteUnchangedBelow(const CCopyStamps& stamps, const std::wstring&
         }
     }
     m_lError = firstError;
+    // The last look before the key itself goes: a value written since its stamp was
+    // read keeps it. The subkeys that went changed its stamp; when nothing else
+    // wrote to it, the stamp read here (before the look) is the one a second try
+    // compares with, should the key not go now, so that this deletion's own work
+    // is not taken for another program's change.
+    if (watch) {
+        CKeyStamp left;
+        const LONG read = ReadKeyStamp(m_hKey, left);
+        if (!watch->Unchanged()) {
+            changed.push_back(relative);
+            return FALSE;
+        }
+        if (read == ERROR_SUCCESS)
+            stamps.keys[relative] = left;
+    }
     return !keptBelow;
 }
 
-BOOL CEzReg::DeleteUnchangedCountedNameTree(HKEY parent, const std::wstring& name, const CCopyStamps& stamps,
+BOOL CEzReg::DeleteUnchangedCountedNameTree(HKEY parent, const std::wstring& name, CCopyStamps& stamps,
                                             const std::wstring& relative, std::vector<std::wstring>& changed,
                                             LONG& error)
 {
     CRegKey key;
-    error = OpenKeyByCountedName(parent, name, kDeleteAccess, key, TRUE);
+    error = OpenKeyByCountedName(parent, name, kUnchangedDeleteAccess, key, TRUE);
     if (error == ERROR_FILE_NOT_FOUND) {
         error = ERROR_SUCCESS;
         return TRUE;
@@ -217,6 +283,10 @@ BOOL CEzReg::DeleteUnchangedCountedNameTree(HKEY parent, const std::wstring& nam
         return FALSE;
     }
     error = DeleteOpenKey(key.Get());
+    if (error != ERROR_SUCCESS && GainedSubKey(key.Get())) {
+        changed.push_back(relative);
+        error = ERROR_SUCCESS;
+    }
     return error == ERROR_SUCCESS;
 }
 
@@ -249,13 +319,17 @@ BOOL CEzReg::DeleteKeyPath(const wchar_t* path, const CCopyStamps* unchangedSinc
     }
     CEzReg key(keyPath);
     // After a move's copy only what is still as the copy saw it goes; a key another
-    // program changed meanwhile stays, and the user is told which.
+    // program changed meanwhile stays, and the user is told which. A second try
+    // compares with what the first one left.
+    CCopyStamps stamps;
+    if (unchangedSince != nullptr)
+        stamps = *unchangedSince;
     std::vector<std::wstring> changed;
     auto attempt = [&]() -> bool {
         if (unchangedSince == nullptr)
             return key.DeleteKeyTree() != FALSE;
         changed.clear();
-        return key.DeleteUnchangedTree(*unchangedSince, std::wstring(), changed) != FALSE ||
+        return key.DeleteUnchangedTree(stamps, std::wstring(), changed) != FALSE ||
                (!changed.empty() && key.m_lError == ERROR_SUCCESS);
     };
     if (attempt()) {
@@ -269,6 +343,11 @@ BOOL CEzReg::DeleteKeyPath(const wchar_t* path, const CCopyStamps* unchangedSinc
         CDeleteTakeover takeover;
         if (takeover.Take(keyPath)) {
             if (attempt()) {
+                // Keys kept because another program changed them are not the
+                // deletion's to keep taken over: they get their owner and
+                // permissions back, as after a failed retry.
+                if (!changed.empty())
+                    takeover.Restore();
                 ShowKeptChanges(keyPath, changed);
                 return TRUE;
             }

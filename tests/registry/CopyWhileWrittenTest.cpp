@@ -6,8 +6,10 @@
 #include "registry/EzReg.h"
 
 #include "framework/Format.h"
+#include "framework/MsgBox.h"
 #include "framework/StrUtil.h"
 #include "registry/CopySeams.h"
+#include "registry/RegistrySeams.h"
 #include "res/resource.h"
 #include "tests/TestSupport.h"
 #include "tests/registry/RegistryDump.h"
@@ -70,6 +72,17 @@ void BuildSource(const ScratchKey& scratch)
     ASSERT_TRUE(scratch.CreateSubKey(L"Dest"));
 }
 
+// Moves Src into Dest (a paste after a cut), or renames it to Renamed.
+BOOL MoveOrRename(const ScratchKey& scratch, bool rename)
+{
+    if (rename) {
+        CEzReg parent(scratch.Path());
+        return parent.RenameSubKey(L"Src", L"Renamed");
+    }
+    CEzReg destination(scratch.Path() + L"\\Dest");
+    return destination.PasteKey((scratch.Path() + L"\\Src").c_str(), TRUE);
+}
+
 std::wstring StringValue(const ScratchKey& scratch, const std::wstring& relative, const wchar_t* name)
 {
     wchar_t data[128] = {};
@@ -113,13 +126,7 @@ TEST(CopyWhileWritten, AMoveOrRenameKeepsEverySourceKeyAnotherProgramChangedDuri
                     if (step == 1)
                         OnOtherThread([&] { w.write(scratch); });
                 });
-                if (rename) {
-                    CEzReg parent(scratch.Path());
-                    result = parent.RenameSubKey(L"Src", L"Renamed");
-                } else {
-                    CEzReg destination(scratch.Path() + L"\\Dest");
-                    result = destination.PasteKey((scratch.Path() + L"\\Src").c_str(), TRUE);
-                }
+                result = MoveOrRename(scratch, rename);
             }
             // The copy is whole as it was read; what was written meanwhile is still
             // in the source, with the keys above it; the keys left as they were
@@ -298,5 +305,288 @@ TEST(CopyWhileWritten, AKeyNamedLikeTheGuardIsNoGuard)
         EXPECT_FALSE(scratch.HasSubKey(std::wstring(L"Dest\\") + kGuard + L" 01"));
         EXPECT_EQ(move == FALSE, scratch.HasSubKey(L"Src"));
         EXPECT_TRUE(boxes.Texts().empty());
+    }
+}
+
+namespace {
+
+// Answers every box with Yes and keeps its text; while the first one is open the
+// action runs, as another program would act while the user reads the question.
+class AnswerYesWhileAsked {
+public:
+    explicit AnswerYesWhileAsked(std::function<void()> whileAsked) : m_whileAsked(std::move(whileAsked))
+    {
+        m_previous = SetMessageBoxHandler([this](const MessageBoxRequest& request) {
+            m_texts.push_back(request.text);
+            if (m_texts.size() == 1 && m_whileAsked)
+                m_whileAsked();
+            return IDYES;
+        });
+    }
+    ~AnswerYesWhileAsked() { SetMessageBoxHandler(m_previous); }
+    AnswerYesWhileAsked(const AnswerYesWhileAsked&) = delete;
+    AnswerYesWhileAsked& operator=(const AnswerYesWhileAsked&) = delete;
+    const std::vector<std::wstring>& Texts() const { return m_texts; }
+
+private:
+    std::function<void()> m_whileAsked;
+    std::vector<std::wstring> m_texts;
+    MessageBoxHandler m_previous;
+};
+
+// Runs the action (with the key's name) the first time a paste or a rename is about
+// to make the key it copies into.
+class BeforeTargetMade {
+public:
+    explicit BeforeTargetMade(std::function<void(const std::wstring& name)> action)
+    {
+        s_action = std::move(action);
+        seams::g_pfnBeforeCopyTargetMade = [](HKEY, const wchar_t* name) {
+            auto action = std::move(s_action);
+            s_action = nullptr;
+            if (action)
+                action(name);
+        };
+    }
+    ~BeforeTargetMade()
+    {
+        seams::g_pfnBeforeCopyTargetMade = nullptr;
+        s_action = nullptr;
+    }
+    BeforeTargetMade(const BeforeTargetMade&) = delete;
+    BeforeTargetMade& operator=(const BeforeTargetMade&) = delete;
+
+private:
+    static inline std::function<void(const std::wstring&)> s_action;
+};
+
+// Another program (reg.exe) adds a value to a key below the scratch key, creating
+// the key when it is missing.
+void OtherProgramAdds(const ScratchKey& scratch, const std::wstring& relative, const wchar_t* value,
+                      const wchar_t* data)
+{
+    ASSERT_EQ(0u, testsupport::RunRegExe(Format(L"add \"HKCU\\%s\\%s\" /v %s /d %s /f", scratch.SubPath().c_str(),
+                                                relative.c_str(), value, data)));
+}
+
+std::wstring NameQuestion(const wchar_t* leaf, const wchar_t* newName)
+{
+    return Format(L"The destination key already has a subkey named %s. The copy key name will be: %s. \n\nDo you "
+                  L"want to continue?",
+                  leaf, newName);
+}
+
+}  // namespace
+
+// The name a paste asked about is taken by another program while the question is
+// open: that program's key is never merged into nor removed with a failed copy;
+// the paste asks about the next free name and copies there.
+TEST(CopyWhileWritten, APasteNeverWritesIntoAKeyAnotherProgramMadeWhileItAsked)
+{
+    struct Case {
+        const char* what;
+        BOOL move;
+        bool copyFails;  // another writer deletes a source key the copy has listed
+    };
+    const Case cases[] = {{"copy", FALSE, false}, {"move", TRUE, false}, {"copy that fails", FALSE, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchKey scratch(L"PasteWhileAsked");
+        BuildSource(scratch);
+        ASSERT_TRUE(scratch.SetString(L"Dest\\Src", L"mine", L"here before"));
+        const Dump source = testsupport::DumpKey(scratch.Key(), L"Src");
+        const Dump taken = testsupport::DumpKey(scratch.Key(), L"Dest\\Src");
+        Dump theirs;
+        AnswerYesWhileAsked boxes([&] {
+            OtherProgramAdds(scratch, L"Dest\\Src.2", L"theirs", L"other");
+            theirs = testsupport::DumpKey(scratch.Key(), L"Dest\\Src.2");
+        });
+        AfterKeyCopied deleter([&](int step) {
+            if (c.copyFails && step == 1)
+                OnOtherThread([&] { RegDeleteTreeW(scratch.Key(), L"Src\\Empty"); });
+        });
+        CEzReg destination(scratch.Path() + L"\\Dest");
+        std::wstring written;
+        EXPECT_EQ(!c.copyFails, destination.PasteKey((scratch.Path() + L"\\Src").c_str(), c.move, &written));
+        ASSERT_FALSE(theirs.empty());
+        EXPECT_EQ(theirs, testsupport::DumpKey(scratch.Key(), L"Dest\\Src.2"));
+        EXPECT_EQ(taken, testsupport::DumpKey(scratch.Key(), L"Dest\\Src"));
+        EXPECT_EQ((std::vector<std::wstring>{NameQuestion(L"Src", L"Src.2"), NameQuestion(L"Src", L"Src.3")}),
+                  boxes.Texts());
+        if (c.copyFails) {
+            EXPECT_FALSE(scratch.HasSubKey(L"Dest\\Src.3"));
+            EXPECT_TRUE(written.empty());
+        } else {
+            EXPECT_EQ(L"Src.3", written);
+            EXPECT_EQ(source, testsupport::DumpKey(scratch.Key(), L"Dest\\Src.3"));
+            EXPECT_EQ(c.move == FALSE, scratch.HasSubKey(L"Src"));
+        }
+    }
+}
+
+// The same when the name is taken just before the key is made, where nothing was
+// asked: a paste asks about the next free name, a rename is refused as one to a
+// taken name, the temporary key of a case-only rename gets a longer name.
+TEST(CopyWhileWritten, ACopyNeverWritesIntoAKeyAnotherProgramMadeJustBeforeIt)
+{
+    struct Case {
+        const char* what;
+        std::function<BOOL(const ScratchKey&, LONG& error)> run;
+        const wchar_t* takenName;  // below the scratch key
+        BOOL result;
+        LONG error;  // for a rename
+        const wchar_t* copyAt;  // where the whole copy ends up, "" nowhere
+        bool sourceStays;
+        std::vector<std::wstring> boxes;
+    };
+    const Case cases[] = {
+        {"move paste",
+         [](const ScratchKey& s, LONG&) {
+             CEzReg destination(s.Path() + L"\\Dest");
+             return destination.PasteKey((s.Path() + L"\\Src").c_str(), TRUE);
+         },
+         L"Dest\\Src", TRUE, ERROR_SUCCESS, L"Dest\\Src.2", false, {NameQuestion(L"Src", L"Src.2")}},
+        {"rename",
+         [](const ScratchKey& s, LONG& error) {
+             CEzReg parent(s.Path());
+             const BOOL renamed = parent.RenameSubKey(L"Src", L"Renamed");
+             error = parent.m_lError;
+             return renamed;
+         },
+         L"Renamed", FALSE, ERROR_ALREADY_EXISTS, L"", true, {}},
+        {"case-only rename",
+         [](const ScratchKey& s, LONG& error) {
+             CEzReg parent(s.Path());
+             const BOOL renamed = parent.RenameSubKey(L"Src", L"SRC");
+             error = parent.m_lError;
+             return renamed;
+         },
+         L"x", TRUE, ERROR_SUCCESS, L"SRC", false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchKey scratch(L"TakenBeforeMade");
+        BuildSource(scratch);
+        const Dump source = testsupport::DumpKey(scratch.Key(), L"Src");
+        Dump theirs;
+        CapturedBoxes boxes(IDYES);
+        LONG error = ERROR_SUCCESS;
+        BOOL result = FALSE;
+        {
+            BeforeTargetMade writer([&](const std::wstring& name) {
+                const std::wstring taken = c.takenName;
+                EXPECT_EQ(taken.substr(taken.rfind(L'\\') + 1), name);
+                OnOtherThread([&] { ASSERT_TRUE(scratch.SetString(c.takenName, L"theirs", L"other")); });
+                theirs = testsupport::DumpKey(scratch.Key(), c.takenName);
+            });
+            result = c.run(scratch, error);
+        }
+        EXPECT_EQ(c.result, result);
+        if (c.error != ERROR_SUCCESS) {
+            EXPECT_EQ(c.error, error);
+        }
+        ASSERT_FALSE(theirs.empty());
+        EXPECT_EQ(theirs, testsupport::DumpKey(scratch.Key(), c.takenName));
+        if (*c.copyAt != L'\0') {
+            EXPECT_EQ(source, testsupport::DumpKey(scratch.Key(), c.copyAt));
+        }
+        if (c.sourceStays) {
+            EXPECT_EQ(source, testsupport::DumpKey(scratch.Key(), L"Src"));
+        }
+        EXPECT_EQ(c.boxes, boxes.Texts());
+    }
+}
+
+namespace {
+
+// Runs the action once, right after the key of that name (its last path
+// component) was deleted by the program.
+class AfterKeyDeleted {
+public:
+    AfterKeyDeleted(std::wstring leaf, std::function<void()> action)
+    {
+        s_leaf = std::move(leaf);
+        s_action = std::move(action);
+        seams::g_pfnRegDeleteKeyEx = [](HKEY parent, LPCWSTR name, REGSAM access, DWORD reserved) -> LONG {
+            const LONG result = seams::DeleteKeyNotFollowingLink(parent, name, access, reserved);
+            const std::wstring text = name;
+            if (result == ERROR_SUCCESS && s_action && text.substr(text.rfind(L'\\') + 1) == s_leaf) {
+                auto action = std::move(s_action);
+                s_action = nullptr;
+                action();
+            }
+            return result;
+        };
+    }
+    ~AfterKeyDeleted()
+    {
+        seams::g_pfnRegDeleteKeyEx = seams::DeleteKeyNotFollowingLink;
+        s_action = nullptr;
+    }
+    AfterKeyDeleted(const AfterKeyDeleted&) = delete;
+    AfterKeyDeleted& operator=(const AfterKeyDeleted&) = delete;
+
+private:
+    static inline std::wstring s_leaf;
+    static inline std::function<void()> s_action;
+};
+
+}  // namespace
+
+// The source of a move or rename goes leaves first, the last listed subkey first:
+// Empty, then Grand, then Child, then Src itself. Another program writes into a key
+// whose subkeys are going: the key keeps what was written (and the keys above it
+// stay), the user is told which key was kept, and no key's owner or permissions
+// change: a key that gained a subkey is changed, not denied.
+TEST(CopyWhileWritten, AMoveKeepsWhatAnotherProgramWritesWhileTheSourceIsDeleted)
+{
+    struct Write {
+        const char* what;
+        const wchar_t* after;  // written once this key is deleted
+        const wchar_t* kept;   // the key named as kept, below the scratch key
+        std::function<void(const ScratchKey&)> write;
+        std::function<void(const ScratchKey&)> check;  // the write is still there
+    };
+    const Write writes[] = {
+        {"a value added to the top", L"Empty", L"Src",
+         [](const ScratchKey& s) { ASSERT_TRUE(s.SetString(L"Src", L"late", L"new")); },
+         [](const ScratchKey& s) { EXPECT_EQ(L"new", StringValue(s, L"Src", L"late")); }},
+        {"a value of the top written again", L"Empty", L"Src",
+         [](const ScratchKey& s) { ASSERT_TRUE(s.SetString(L"Src", L"top", L"newer")); },
+         [](const ScratchKey& s) { EXPECT_EQ(L"newer", StringValue(s, L"Src", L"top")); }},
+        {"a value added to a key below the top", L"Grand", L"Src\\Child",
+         [](const ScratchKey& s) { ASSERT_TRUE(s.SetString(L"Src\\Child", L"late", L"new")); },
+         [](const ScratchKey& s) { EXPECT_EQ(L"new", StringValue(s, L"Src\\Child", L"late")); }},
+        {"a subkey added to the top by another process", L"Empty", L"Src",
+         [](const ScratchKey& s) { OtherProgramAdds(s, L"Src\\Added", L"a", L"added"); },
+         [](const ScratchKey& s) {
+             EXPECT_EQ(L"added", StringValue(s, L"Src\\Added", L"a"));
+             // Both keys are still the user's to write.
+             EXPECT_EQ(0u, testsupport::RunRegExe(Format(L"add \"HKCU\\%s\\Src\\Added\" /v b /d more /f",
+                                                         s.SubPath().c_str())));
+             EXPECT_EQ(0u, testsupport::RunRegExe(Format(L"add \"HKCU\\%s\\Src\" /v b /d more /f",
+                                                         s.SubPath().c_str())));
+         }},
+    };
+    for (const Write& w : writes) {
+        for (bool rename : {false, true}) {
+            SCOPED_TRACE(testing::Message() << w.what << (rename ? ", rename" : ", move"));
+            ScratchKey scratch(L"DeleteWritten");
+            BuildSource(scratch);
+            const Dump before = testsupport::DumpKey(scratch.Key(), L"Src");
+            CapturedBoxes boxes(IDYES);
+            BOOL result = FALSE;
+            {
+                AfterKeyDeleted writer(w.after, [&] { OnOtherThread([&] { w.write(scratch); }); });
+                result = MoveOrRename(scratch, rename);
+            }
+            EXPECT_TRUE(result);
+            EXPECT_EQ(before, testsupport::DumpKey(scratch.Key(), rename ? L"Renamed" : L"Dest\\Src"));
+            w.check(scratch);
+            EXPECT_FALSE(scratch.HasSubKey(L"Src\\Empty"));
+            EXPECT_EQ(Format(LoadStr(IDS_MOVED_KEY_CHANGED).c_str(), (scratch.Path() + L"\\" + w.kept).c_str()),
+                      boxes.Texts().empty() ? std::wstring() : boxes.Texts()[0]);
+            EXPECT_EQ(1u, boxes.Texts().size());
+        }
     }
 }

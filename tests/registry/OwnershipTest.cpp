@@ -458,6 +458,52 @@ TEST_F(OwnershipTest, ATakeOverThatFailsPartWayUndoesWhatItChanged)
     EXPECT_EQ(before[1], after[1]);
 }
 
+// A move whose source deletion was denied and taken over, then retried. What the
+// first try deleted is no change by another program: without one the retry
+// deletes the rest and says nothing more. Keys another program did change (B,
+// written while the question was open) are kept, named, and the user's again,
+// with the owner and permissions they had, not left to the take-over.
+TEST_F(OwnershipTest, AMoveRetriedAfterTheTakeOverKeepsOnlyWhatAnotherProgramChanged)
+{
+    ASSERT_TRUE(m_scratch.CreateSubKey(L"Dest"));
+    const std::vector<std::wstring> before = SecurityOfTree();
+    for (bool otherWrites : {false, true}) {
+        SCOPED_TRACE(otherWrites ? "another program writes" : "nobody else writes");
+        if (!CEzReg::KeyExists(Path(L"A").c_str())) {  // moved by the round before
+            ASSERT_TRUE(m_scratch.CreateSubKey(L"A\\B\\C"));
+            ASSERT_TRUE(m_scratch.SetString(L"A\\B", L"kept", L"data"));
+            for (const wchar_t* relative : {L"A", L"A\\B", L"A\\B\\C"})
+                ASSERT_TRUE(SetDistinctSecurity(Path(relative))) << relative;
+        }
+        RegDeleteTreeW(m_scratch.Key(), L"Dest\\A");
+        DeleteSeam denied(L"B", ERROR_ACCESS_DENIED, 1);
+        std::vector<std::wstring> texts;
+        const MessageBoxHandler previous = SetMessageBoxHandler([&](const MessageBoxRequest& request) {
+            texts.push_back(request.text);
+            if (texts.size() == 1 && otherWrites)
+                std::thread([&] { EXPECT_TRUE(m_scratch.SetString(L"A\\B", L"late", L"new")); }).join();
+            return IDYES;
+        });
+        CEzReg destination(Path(L"Dest"));
+        const BOOL moved = destination.PasteKey(Path(L"A").c_str(), TRUE);
+        SetMessageBoxHandler(previous);
+        EXPECT_TRUE(moved);
+        ASSERT_EQ(otherWrites ? 2u : 1u, texts.size());
+        EXPECT_NE(std::wstring::npos, texts[0].find(L"Access was denied"));
+        if (!otherWrites) {
+            EXPECT_FALSE(CEzReg::KeyExists(Path(L"A").c_str()));
+            continue;
+        }
+        EXPECT_NE(std::wstring::npos, texts[1].find(Path(L"A\\B")));
+        const std::vector<std::wstring> after = SecurityOfTree();
+        EXPECT_EQ(before[0], after[0]);
+        EXPECT_EQ(before[1], after[1]);
+        EXPECT_EQ(L"", after[2]);  // C went
+        CEzReg b(Path(L"A\\B"));
+        EXPECT_TRUE(b.QueryValue(L"late"));
+    }
+}
+
 // A registry link inside the tree back to its top: the walks of the subtree's
 // security go into each key once. From A the keys are A, B, then Back (= A, whose
 // subkeys are not walked again) and C.
