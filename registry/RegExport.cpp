@@ -10,7 +10,6 @@
 #include "registry/RegKeyPath.h"
 #include "registry/ValueText.h"
 #include "registry/VisitedKeys.h"
-#include "res/countednames.h"
 
 #include <algorithm>
 #include <cstring>
@@ -89,12 +88,13 @@ std::wstring ShownScriptName(const std::wstring& name)
     return shown;
 }
 
-// The exported key's own path names every line of the file: one it cannot hold
-// leaves nothing to write. failedPath carries the whole message.
+// The exported key's own path names every line of the file: a line break in it
+// leaves nothing to write. (A path never holds a null here: the object keeps its
+// text to the first one, and the tree refuses such a key before it exports.)
+// failedPath carries the whole message.
 LONG RefuseUnwritablePath(const std::wstring& path, std::wstring& failedPath)
 {
-    const UINT message = HasNullInName(path) ? IDS_NULL_NAME_NOT_EXPORTED : IDS_EXPORT_LINE_BREAK_IN_PATH;
-    failedPath = LoadStr(message) + ShownScriptName(path);
+    failedPath = LoadStr(IDS_EXPORT_LINE_BREAK_IN_PATH) + ShownScriptName(path);
     return ERROR_INVALID_NAME;
 }
 
