@@ -62,15 +62,16 @@ public:
     BOOL SetValueFromText(const wchar_t* valueName, const std::wstring& text, DWORD type);
 
     // Registry script export of the key and its subtree; at the computer level, of
-    // all five roots. A list that cannot be read whole is shown (the key's path and
-    // the system's text) and writes nothing; a file already there is replaced only
-    // by a whole new one. Keys left out (unreadable, or reached again through a
-    // registry link) are named in a message after the file is written; FALSE when
-    // a key could not be read.
+    // all five roots. A file already there is replaced only by a whole new one.
+    // Items left out (keys that cannot be read, names the script cannot hold, keys
+    // reached again through a registry link) are named in a message after the file
+    // is written; FALSE when a key or name is missing from the file, or when the
+    // key's own path cannot be written (refused with a message, no file written).
     BOOL ExportToRegFile(const wchar_t* filePath);
-    // The key tree text. ERROR_SUCCESS, or the code of an enumeration that failed on
-    // an open key, whose path goes to failedPath (when given); the text then stops
-    // there. The keys the text leaves out go to report (when given).
+    // The key tree text. ERROR_SUCCESS, or ERROR_INVALID_NAME with an empty text
+    // when the key's own path holds what a script cannot (failedPath, when given,
+    // then carries the message naming it). The items the text leaves out go to
+    // report (when given).
     LONG BuildRegText(std::wstring& out, std::wstring* failedPath = nullptr, CRegTextReport* report = nullptr);
 
     // Deletion and taking ownership (EzRegDelete.cpp, Ownership.cpp).

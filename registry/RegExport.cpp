@@ -10,8 +10,8 @@
 #include "registry/RegKeyPath.h"
 #include "registry/ValueText.h"
 #include "registry/VisitedKeys.h"
-#include "res/countednames.h"
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -72,27 +72,98 @@ void AppendHexDigits(std::wstring& out, DWORD value, int digits)
     out.append(buffer, digits);
 }
 
-// A name with a null character inside has no form in a registry script: written as
-// far as the null it would stand for another item. The export stops there and says
-// which item it could not write (failedPath carries the whole message).
-LONG RefuseNullName(const std::wstring& itemPath, std::wstring& failedPath)
+// What a registry script cannot hold in a name: a null would end the name as
+// text, and reg import ends a line at a lone CR or LF as at CR LF, so the rest of
+// the name would be read as lines of their own (another key's line, values for
+// it). Quotes and backslashes have their escapes; nothing else breaks a line.
+constexpr std::wstring_view kUnwritableInName(L"\0\r\n", 3);
+
+// The name as a message lists it: a null and line breaks as visible marks, so
+// that the list keeps one item a line.
+std::wstring ShownScriptName(const std::wstring& name)
 {
-    failedPath = LoadStr(IDS_NULL_NAME_NOT_EXPORTED) + ShownName(itemPath);
+    std::wstring shown = ShownName(name);
+    std::replace(shown.begin(), shown.end(), L'\r', L'\x240D');
+    std::replace(shown.begin(), shown.end(), L'\n', L'\x240A');
+    return shown;
+}
+
+// The exported key's own path names every line of the file: a line break in it
+// leaves nothing to write. (A path never holds a null here: the object keeps its
+// text to the first one, and the tree refuses such a key before it exports.)
+// failedPath carries the whole message.
+LONG RefuseUnwritablePath(const std::wstring& path, std::wstring& failedPath)
+{
+    failedPath = LoadStr(IDS_EXPORT_LINE_BREAK_IN_PATH) + ShownScriptName(path);
     return ERROR_INVALID_NAME;
 }
+
 // What one export's walk carries from key to key besides the text.
 struct ExportWalk {
     CVisitedKeys* visited = nullptr;  // of the root being written
     CRegTextReport report;
-    std::wstring failedPath;
 };
+
+// A key whose content the walk could not read is left out and named; one that is
+// gone (deleted since its parent listed it) is simply not there any more.
+void LeaveOut(const CEzReg& key, ExportWalk& walk)
+{
+    if (key.m_lError != ERROR_FILE_NOT_FOUND)
+        walk.report.unreadKeys.push_back(key.m_strPath);
+}
+
+// Appends the key line and the value lines of the open key. A value whose name
+// the script cannot hold is left out and named. FALSE, with the text and the
+// report as they were before, when the values cannot be listed whole.
+bool AppendKeyAndValues(CEzReg& key, std::wstring& out, std::wstring& line, ExportWalk& walk)
+{
+    const size_t textBefore = out.size();
+    const size_t namedBefore = walk.report.unwritableNames.size();
+    key.FormatKeyHeader(line);
+    AppendLine(out, line);
+    for (BOOL more = key.FirstValue(); more; more = key.NextValue()) {
+        if (!IsScriptWritableName(std::wstring_view(key.m_szValueName, key.m_dwValueNameLength))) {
+            walk.report.unwritableNames.push_back(key.m_strPath + L'\t' + key.ValueName());
+            continue;
+        }
+        key.FormatValueLine(line);
+        AppendLine(out, line);
+    }
+    if (key.m_lError == ERROR_SUCCESS)
+        return true;
+    out.resize(textBefore);
+    walk.report.unwritableNames.resize(namedBefore);
+    return false;
+}
+
+void AppendKeyTree(CEzReg& key, std::wstring& out, std::wstring& line, ExportWalk& walk, size_t depth);
+
+// Appends the key tree text of each subkey. A subkey that adds nothing leaves one
+// empty line; so does one whose name the script cannot hold, which is named and
+// left out with everything below it (each line there would hold its name).
+void AppendSubKeys(const CEzReg& key, const std::vector<std::wstring>& names, std::wstring& out,
+                   std::wstring& line, ExportWalk& walk, size_t depth)
+{
+    std::wstring childPath;
+    for (const std::wstring& name : names) {
+        out += g_strCrLf;
+        childPath = key.m_strPath;
+        childPath += L'\\';
+        childPath += name;
+        if (!IsScriptWritableName(name)) {
+            walk.report.unwritableNames.push_back(childPath);
+            continue;
+        }
+        CEzReg child(childPath);
+        AppendKeyTree(child, out, line, walk, depth + 1);
+    }
+}
 
 // Appends the key tree text of the key. Every level appends to the one output
 // buffer, so a deep tree is not copied once per level; line is scratch space
-// reused for every line of the tree. A key that cannot be opened adds nothing and
-// is named in the report (a key deleted since its parent listed it is simply gone);
-// an enumeration that fails on an open key stops the text, and its code and key
-// path are returned, so that no caller takes a cut-short text for the whole key.
+// reused for every line of the tree. A key that cannot be opened, or whose
+// subkeys or values cannot be listed, adds nothing and is named in the report:
+// the rest of the tree is still written, and no key appears cut short.
 //
 // Each key's subkey names are all listed before the walk goes into any of them:
 // a sibling that another program deletes meanwhile then costs only itself, where
@@ -102,66 +173,46 @@ struct ExportWalk {
 // named in the report and left out, so two links looping inside the tree cost no
 // more than the keys there are. depth is the key's below the exported one: keys
 // nest at most MAX_KEY_DEPTH deep, and no walk lists subkeys below that.
-LONG AppendKeyTree(CEzReg& key, std::wstring& out, std::wstring& line, ExportWalk& walk, size_t depth)
+void AppendKeyTree(CEzReg& key, std::wstring& out, std::wstring& line, ExportWalk& walk, size_t depth)
 {
     if (!key.EnsureOpen(KEY_QUERY_VALUE | KEY_ENUMERATE_SUB_KEYS)) {
-        if (key.m_lError != ERROR_FILE_NOT_FOUND)
-            walk.report.unreadKeys.push_back(key.m_strPath);
-        return ERROR_SUCCESS;
+        LeaveOut(key, walk);
+        return;
     }
     std::vector<std::wstring> names;
     if (depth < MAX_KEY_DEPTH) {
         for (BOOL more = key.FirstSubKey(); more; more = key.NextSubKey())
             names.emplace_back(key.SubKeyName());
         if (key.m_lError != ERROR_SUCCESS) {
-            walk.failedPath = key.m_strPath;
-            return key.m_lError;
+            LeaveOut(key, walk);
+            return;
         }
     }
     if (!names.empty() && !walk.visited->Enter(key.m_hKey)) {
         walk.report.linkedKeys.push_back(key.m_strPath);
-        return ERROR_SUCCESS;
+        return;
     }
-    key.FormatKeyHeader(line);
-    AppendLine(out, line);
-    for (BOOL more = key.FirstValue(); more; more = key.NextValue()) {
-        if (key.ValueNameHasNull())
-            return RefuseNullName(key.m_strPath + L'\t' + key.ValueName(), walk.failedPath);
-        key.FormatValueLine(line);
-        AppendLine(out, line);
+    if (!AppendKeyAndValues(key, out, line, walk)) {
+        LeaveOut(key, walk);
+        return;
     }
-    if (key.m_lError != ERROR_SUCCESS) {
-        walk.failedPath = key.m_strPath;
-        return key.m_lError;
-    }
-    std::wstring childPath;
-    for (const std::wstring& name : names) {
-        // A subkey that adds nothing after this leaves one empty line.
-        out += g_strCrLf;
-        childPath = key.m_strPath;
-        childPath += L'\\';
-        childPath += name;
-        if (HasNullInName(name))
-            return RefuseNullName(childPath, walk.failedPath);
-        CEzReg child(childPath);
-        const LONG failure = AppendKeyTree(child, out, line, walk, depth + 1);
-        if (failure != ERROR_SUCCESS)
-            return failure;
-    }
-    return ERROR_SUCCESS;
+    AppendSubKeys(key, names, out, line, walk, depth);
 }
 
 // The key tree text of the key; at the computer level, the trees of the five roots
 // one after another, each with an empty line before it. Each root is walked whole
 // on its own: the roots are views of one another, and every one of them is meant
 // to be in the text.
-LONG AppendTreeText(CEzReg& key, std::wstring& out, ExportWalk& walk)
+LONG AppendTreeText(CEzReg& key, std::wstring& out, ExportWalk& walk, std::wstring& failedPath)
 {
     std::wstring line;
     if (!key.IsTopLevel()) {
+        if (!IsScriptWritableName(key.m_strPath))
+            return RefuseUnwritablePath(key.m_strPath, failedPath);
         CVisitedKeys visited;
         walk.visited = &visited;
-        return AppendKeyTree(key, out, line, walk, 0);
+        AppendKeyTree(key, out, line, walk, 0);
+        return ERROR_SUCCESS;
     }
     for (size_t i = 0; i < ROOT_KEY_COUNT; ++i) {
         if (i != 0)
@@ -169,9 +220,7 @@ LONG AppendTreeText(CEzReg& key, std::wstring& out, ExportWalk& walk)
         CEzReg root(g_rootKeyNames[i]);
         CVisitedKeys visited;
         walk.visited = &visited;
-        const LONG failure = AppendKeyTree(root, out, line, walk, 0);
-        if (failure != ERROR_SUCCESS)
-            return failure;
+        AppendKeyTree(root, out, line, walk, 0);
     }
     return ERROR_SUCCESS;
 }
@@ -188,7 +237,8 @@ void WriteText(CFile& file, const wchar_t* text, size_t length)
     }
 }
 
-// What stopped an export: a file error, or a key whose list could not be read.
+// What stopped an export: a file error, or an exported key whose path the script
+// cannot hold.
 struct ExportFailure {
     std::optional<CFileException> fileError;
     LONG readError = ERROR_SUCCESS;
@@ -198,8 +248,8 @@ struct ExportFailure {
 // Writes the whole file; the failure, if any, is returned for the caller to
 // report once the wait cursor is gone. The text goes to a new file beside the
 // chosen one, which replaces it only once every byte is written: a failed export
-// (a full disk, a tree that could not be read whole) leaves a file already there
-// as it was, and never a file cut short that would import as less than was exported.
+// (a full disk, a path the script cannot hold) leaves a file already there as it
+// was, and never a file cut short that would import as less than was exported.
 std::optional<ExportFailure> WriteRegFile(CEzReg& key, const wchar_t* filePath, CRegTextReport& report)
 {
     std::wstring text;
@@ -243,19 +293,24 @@ std::optional<ExportFailure> WriteRegFile(CEzReg& key, const wchar_t* filePath, 
     return std::nullopt;
 }
 
-// The keys, one per line.
-std::wstring KeyLines(const std::vector<std::wstring>& keys)
+// The items, one per line.
+std::wstring ItemLines(const std::vector<std::wstring>& items)
 {
     std::wstring lines;
-    for (const std::wstring& key : keys) {
+    for (const std::wstring& item : items) {
         if (!lines.empty())
             lines += L'\n';
-        lines += key;
+        lines += ShownScriptName(item);
     }
     return lines;
 }
 
 }  // namespace
+
+bool IsScriptWritableName(std::wstring_view name)
+{
+    return name.find_first_of(kUnwritableInName) == std::wstring_view::npos;
+}
 
 void EscapeRegString(std::wstring_view text, std::wstring& out)
 {
@@ -360,9 +415,10 @@ LONG CEzReg::BuildRegText(std::wstring& out, std::wstring* failedPath, CRegTextR
 {
     out.clear();
     ExportWalk walk;
-    const LONG result = AppendTreeText(*this, out, walk);
+    std::wstring refused;
+    const LONG result = AppendTreeText(*this, out, walk, refused);
     if (failedPath != nullptr)
-        *failedPath = std::move(walk.failedPath);
+        *failedPath = std::move(refused);
     if (report != nullptr)
         *report = std::move(walk.report);
     return result;
@@ -383,14 +439,15 @@ BOOL CEzReg::ExportToRegFile(const wchar_t* filePath)
             ShowRegError(failure->readError, failure->failedPath.c_str(), TRUE);
         return FALSE;
     }
-    // The file is written; what it holds less than the tree is said, key by key.
+    // The file is written; what it holds less than the tree is said, item by item.
     if (!report.linkedKeys.empty())
-        AfxMessageBox(Format(LoadStr(IDS_EXPORT_KEYS_LINKED).c_str(), KeyLines(report.linkedKeys).c_str()),
+        AfxMessageBox(Format(LoadStr(IDS_EXPORT_KEYS_LINKED).c_str(), ItemLines(report.linkedKeys).c_str()),
                       MB_OK | MB_ICONINFORMATION);
-    if (!report.unreadKeys.empty()) {
-        AfxMessageBox(Format(LoadStr(IDS_EXPORT_KEYS_UNREAD).c_str(), KeyLines(report.unreadKeys).c_str()),
+    if (!report.unreadKeys.empty())
+        AfxMessageBox(Format(LoadStr(IDS_EXPORT_KEYS_UNREAD).c_str(), ItemLines(report.unreadKeys).c_str()),
                       MB_OK | MB_ICONEXCLAMATION);
-        return FALSE;
-    }
-    return TRUE;
+    if (!report.unwritableNames.empty())
+        AfxMessageBox(Format(LoadStr(IDS_EXPORT_NAMES_UNWRITABLE).c_str(), ItemLines(report.unwritableNames).c_str()),
+                      MB_OK | MB_ICONEXCLAMATION);
+    return report.unreadKeys.empty() && report.unwritableNames.empty();
 }

@@ -19,10 +19,18 @@ void AppendLine(std::wstring& text, std::wstring_view line);
 // The first line of a registry script, without its line break.
 extern const wchar_t kRegScriptHeader[];
 
-// What a key tree text leaves out, key by key (internal key paths, in the order met).
+// TRUE when a registry script can hold the name as it is: it has no null and no
+// line break (CR or LF, alone or together), which would end it or its line.
+bool IsScriptWritableName(std::wstring_view name);
+
+// What a key tree text leaves out, item by item (internal key paths, in the order met).
 struct CRegTextReport {
-    // Keys that could not be opened for reading.
+    // Keys that could not be opened for reading, or whose subkeys or values could
+    // not be listed.
     std::vector<std::wstring> unreadKeys;
+    // Keys (with all below them) and values ("<key path>\t<name>") whose names the
+    // script cannot hold (IsScriptWritableName).
+    std::vector<std::wstring> unwritableNames;
     // Keys with subkeys reached a second time, through a registry link: the text
     // holds each such key once, where the walk first reached it.
     std::vector<std::wstring> linkedKeys;

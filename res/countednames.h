@@ -4,5 +4,3 @@
 
 // An item whose name holds a null: refused, the shown name or path follows.
 #define IDS_NULL_NAME_REFUSED 63050
-// An export that met such a name: nothing written, the shown path follows.
-#define IDS_NULL_NAME_NOT_EXPORTED 63051

@@ -3,6 +3,7 @@
 // named by the part before the null.
 #include "registry/CountedNames.h"
 #include "registry/EzReg.h"
+#include "registry/RegExport.h"
 #include "tests/TestSupport.h"
 #include "tests/registry/NullNamesFixture.h"
 #include "tests/registry/RegistryDump.h"
@@ -79,46 +80,37 @@ TEST(NullNames, DeletionTakesEachNamedKeyAndNoOther)
     EXPECT_EQ((Dump{L"K \\", L"K \\x", L"V \\x\tinX\t4\t03000000"}), DumpKey(scratch.Key(), L"Kept"));
 }
 
-// A registry script has no way to write a name with a null: the export says which
-// name stopped it and writes nothing, rather than a line for another value.
-TEST(NullNames, ExportRefusesANameItCannotWrite)
+// A registry script has no way to write a name with a null: the export leaves
+// out each such value, and each such key with all below it, writes the rest and
+// names what it left out, rather than writing a line for another item.
+TEST(NullNames, ExportLeavesOutTheNamesItCannotWrite)
 {
-    struct Case {
-        const wchar_t* what;
-        const wchar_t* deleted;  // removed from the fixture first ("" = nothing)
-        std::wstring failed;     // the end of the reported message
-    };
-    const Case cases[] = {
-        {L"value", L"", L"\\Src\ta\x2400" L"b"},
-        {L"subkey", L"a", L"\\Src\\x\x2400y"},
-    };
-    for (const Case& c : cases) {
-        ScratchKey scratch(L"NullExport");
-        ASSERT_TRUE(BuildNullNames(scratch, L"Src"));
-        CRegKey src;
-        ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExW(scratch.Key(), L"Src", 0, KEY_ALL_ACCESS, src.Put()));
-        if (*c.deleted != L'\0') {
-            ASSERT_EQ(ERROR_SUCCESS, DeleteValueByCountedName(src.Get(), WithNull(L"a", L"b")));
-        }
-        CEzReg key(scratch.Path() + L"\\Src");
-        std::wstring text;
-        std::wstring failed;
-        EXPECT_EQ(ERROR_INVALID_NAME, key.BuildRegText(text, &failed)) << c.what;
-        const std::wstring expectedEnd = scratch.SubPath().substr(scratch.SubPath().rfind(L'\\')) + c.failed;
-        ASSERT_GE(failed.size(), expectedEnd.size()) << c.what;
-        EXPECT_EQ(expectedEnd, failed.substr(failed.size() - expectedEnd.size())) << c.what;
-        EXPECT_NE(std::wstring::npos, failed.find(L"Nothing was exported")) << c.what;
+    ScratchKey scratch(L"NullExport");
+    ASSERT_TRUE(BuildNullNames(scratch, L"Src"));
+    const std::wstring src = scratch.Path() + L"\\Src";
+    CEzReg key(src);
+    std::wstring text;
+    CRegTextReport report;
+    EXPECT_EQ(ERROR_SUCCESS, key.BuildRegText(text, nullptr, &report));
+    EXPECT_EQ((std::vector<std::wstring>{src + L'\t' + WithNull(L"a", L"b"), src + L"\\" + WithNull(L"x", L"y")}),
+              report.unwritableNames);
+    // The key's own value, then x and the one empty line left for x<null>y.
+    EXPECT_EQ(L"\r\n[HKEY_" + src + L"]\r\n\"a\"=dword:00000001" + L"\r\n\r\n[HKEY_" + src +
+                  L"\\x]\r\n\"inX\"=dword:00000003" + L"\r\n\r\n[HKEY_" + src + L"\\x\\c1]" + L"\r\n\r\n[HKEY_" +
+                  src + L"\\x\\c2]" + L"\r\n",
+              text);
 
-        wchar_t folder[MAX_PATH];
-        GetTempPathW(MAX_PATH, folder);
-        const std::wstring file = std::wstring(folder) + L"tolvaren-null-export.reg";
-        DeleteFileW(file.c_str());
-        CapturedBoxes boxes;
-        EXPECT_FALSE(key.ExportToRegFile(file.c_str())) << c.what;
-        EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(file.c_str())) << c.what;
-        ASSERT_EQ(1u, boxes.Texts().size()) << c.what;
-        EXPECT_NE(std::wstring::npos, boxes.Texts()[0].find(expectedEnd)) << c.what;
-    }
+    wchar_t folder[MAX_PATH];
+    GetTempPathW(MAX_PATH, folder);
+    const std::wstring file = std::wstring(folder) + L"tolvaren-null-export.reg";
+    DeleteFileW(file.c_str());
+    CapturedBoxes boxes;
+    EXPECT_FALSE(key.ExportToRegFile(file.c_str()));
+    EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(file.c_str()));
+    DeleteFileW(file.c_str());
+    ASSERT_EQ(1u, boxes.Texts().size());
+    EXPECT_NE(std::wstring::npos, boxes.Texts()[0].find(L"\n" + src + L"\ta\x2400" L"b\n" + src + L"\\x\x2400y"))
+        << testing::PrintToString(boxes.Texts()[0]);
 }
 
 TEST(NullNames, TheSubKeyCounterCountsEachKeyOnce)

@@ -2,16 +2,20 @@
 
 #include "framework/File.h"
 #include "framework/Format.h"
+#include "framework/Handles.h"
 #include "framework/MsgBox.h"
 #include "framework/StrUtil.h"
 #include "registry/EzReg.h"
 #include "res/resource.h"
 #include "tests/TestSupport.h"
+#include "tests/registry/NullNamesFixture.h"
+#include "tests/registry/RegistryDump.h"
 #include "tests/registry/RegistryLink.h"
 #include "tests/registry/UnreadableValues.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <thread>
 #include <optional>
@@ -265,29 +269,55 @@ TEST_F(RegExportTest, LongValueNamesAreExportedWhereverTheyStand)
     }
 }
 
-TEST_F(RegExportTest, ValueListThatCannotBeReadIsShownAndWritesNothing)
+// A key whose values cannot be listed is left out like a key that cannot be
+// opened: the rest of the tree is written, and the export names it.
+TEST_F(RegExportTest, KeyWhoseValuesCannotBeListedIsLeftOutAndNamed)
 {
     ScratchKey key(L"ExportUnreadable");
     ASSERT_TRUE(key.SetDword(L"", L"a", 1));
     ASSERT_TRUE(key.SetDword(L"Sub", L"a", 1));
     ASSERT_TRUE(key.SetDword(L"Sub", testsupport::kUnreadableMark, 2));
     ASSERT_TRUE(key.SetDword(L"Sub", L"z", 3));
+    ASSERT_TRUE(key.SetDword(L"Sub\\Inner", L"i", 4));
+    ASSERT_TRUE(key.SetDword(L"Tail", L"t", 5));
     TempFile file(L"unreadable.reg");
-    const Bytes before(10, 'x');
-    file.Write(before);
+    file.Write(Bytes(10, 'x'));
 
     testsupport::UnreadableValues unreadable;
     CEzReg reg(key.Path());
     EXPECT_FALSE(reg.ExportToRegFile(file.Path().c_str()));
+    EXPECT_EQ(file.ReadUtf16(), FileText(L"\r\n" + KeyLine(key) + L"\r\n\"a\"=dword:00000001" + L"\r\n" + L"\r\n" +
+                                         L"\r\n" + KeyLine(key, L"Tail") + L"\r\n\"t\"=dword:00000005"));
     ASSERT_EQ(Boxes().size(), 1u);
-    EXPECT_EQ(Boxes()[0].text.rfind(key.Path() + L"\\Sub\n" + SystemErrorText(ERROR_MORE_DATA), 0), 0u)
-        << testing::PrintToString(Boxes()[0].text);
-    EXPECT_EQ(file.ReadBytes(), before);
+    EXPECT_EQ(Boxes()[0].text, Format(LoadStr(IDS_EXPORT_KEYS_UNREAD).c_str(), (key.Path() + L"\\Sub").c_str()));
+    EXPECT_EQ(Boxes()[0].type & MB_ICONMASK, static_cast<UINT>(MB_ICONEXCLAMATION));
 
     std::wstring text;
-    std::wstring failedPath;
-    EXPECT_EQ(ERROR_MORE_DATA, reg.BuildRegText(text, &failedPath));
-    EXPECT_EQ(key.Path() + L"\\Sub", failedPath);
+    CRegTextReport report;
+    EXPECT_EQ(ERROR_SUCCESS, reg.BuildRegText(text, nullptr, &report));
+    EXPECT_EQ(report.unreadKeys, std::vector<std::wstring>{key.Path() + L"\\Sub"});
+}
+
+// Wine keeps LOCAL_MACHINE\...\Perflib\009 as a key that opens but cannot be
+// listed ("The handle is invalid."); no key a test may write behaves so. It is
+// left out, its parent written, and the export names it.
+TEST_F(RegExportTest, KeyWhoseSubkeysCannotBeListedIsLeftOutAndNamed)
+{
+    const std::wstring perflib = L"LOCAL_MACHINE\\Software\\Microsoft\\Windows NT\\CurrentVersion\\Perflib";
+    {
+        CRegKey unlisted;
+        ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExW(HKEY_LOCAL_MACHINE, (perflib.substr(14) + L"\\009").c_str(), 0,
+                                               KEY_QUERY_VALUE | KEY_ENUMERATE_SUB_KEYS, unlisted.Put()));
+        wchar_t name[256];
+        DWORD length = _countof(name);
+        ASSERT_EQ(ERROR_INVALID_HANDLE,
+                  RegEnumKeyExW(unlisted.Get(), 0, name, &length, nullptr, nullptr, nullptr, nullptr));
+    }
+    TempFile file(L"perflib.reg");
+    EXPECT_FALSE(CEzReg(perflib).ExportToRegFile(file.Path().c_str()));
+    EXPECT_EQ(file.ReadUtf16(), FileText(L"\r\n[HKEY_" + perflib + L"]\r\n"));
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0].text, Format(LoadStr(IDS_EXPORT_KEYS_UNREAD).c_str(), (perflib + L"\\009").c_str()));
 }
 
 TEST_F(RegExportTest, BinaryOf40BytesWrapsAt79Characters)
@@ -572,6 +602,111 @@ TEST_F(RegExportTest, ImportsBackThroughRegExe)
     EXPECT_EQ(ReadValues(target.SubPath() + L"\\Sub\\Deeper"), ReadValues(source.SubPath() + L"\\Sub\\Deeper"));
 }
 
+// The lines of a box that follow its first one: the items it lists.
+std::vector<std::wstring> ListedItems(const std::wstring& text)
+{
+    std::vector<std::wstring> items;
+    for (size_t at = text.find(L'\n'); at != std::wstring::npos;) {
+        const size_t end = text.find(L'\n', at + 1);
+        items.push_back(text.substr(at + 1, end == std::wstring::npos ? std::wstring::npos : end - at - 1));
+        at = end;
+    }
+    std::sort(items.begin(), items.end());
+    return items;
+}
+
+// Keys and values named with a line break (CR LF, a lone CR, a lone LF, a bracket
+// before the break) or a null, beside others: the file leaves out each of them
+// with all below it, and, imported in place of the tree, gives back exactly the
+// others and puts nothing anywhere else. Written raw, these names would end their
+// lines early: the values after them would be lost, and the bracketed name would
+// put values of its own, and a planted one, into the key "A first".
+TEST_F(RegExportTest, NamesTheScriptCannotHoldAreLeftOutAndTheRestImportsExactly)
+{
+    ScratchKey scratch(L"ExportUnwritable");
+    ASSERT_TRUE(scratch.SetDword(L"Source", L"a before", 1));
+    ASSERT_TRUE(scratch.SetString(L"Source", L"z after", L"kept"));
+    ASSERT_TRUE(scratch.SetDword(L"Source\\A first", L"w", 2));
+    ASSERT_TRUE(scratch.SetDword(L"Source\\D]name", L"d", 3));  // a bracket without a line break is written
+    ASSERT_TRUE(scratch.SetString(L"Source\\Z last\\Inner", L"z", L"end"));
+    ASSERT_TRUE(testsupport::BuildNullNames(scratch, L"Source\\Nulls"));
+    // The registry lists names in order: each of these comes before one that is written.
+    const std::wstring planted = L"A first]\r\n\"planted\"=dword:00000007\r\n;";
+    for (const wchar_t* name : {L"b value\r\nname", L"c lone\rcr", L"d lone\nlf"})
+        ASSERT_TRUE(scratch.SetDword(L"Source", name, 9));
+    ASSERT_TRUE(scratch.SetDword(L"Source\\" + planted, L"own", 4));
+    ASSERT_TRUE(scratch.SetDword(L"Source\\B\rcr\\Inner", L"deep", 5));
+    ASSERT_TRUE(scratch.SetDword(L"Source\\C\nlf", L"c", 6));
+
+    // Every item whose path holds a null or a line break is to be missing.
+    testsupport::Dump expected = testsupport::DumpKey(scratch.Key(), L"");
+    const size_t whole = expected.size();
+    std::erase_if(expected, [](const std::wstring& line) {
+        return line.find_first_of(std::wstring_view(L"\0\r\n", 3)) != std::wstring::npos;
+    });
+    ASSERT_EQ(whole - 14, expected.size());
+
+    TempFile file(L"unwritable.reg");
+    EXPECT_FALSE(CEzReg(scratch.Path() + L"\\Source").ExportToRegFile(file.Path().c_str()));
+    EXPECT_EQ(Boxes().size(), 1u);
+    const std::wstring source = scratch.Path() + L"\\Source";
+    std::vector<std::wstring> named = {
+        source + L"\tb value\x240D\x240Aname",
+        source + L"\tc lone\x240D" L"cr",
+        source + L"\td lone\x240Alf",
+        source + L"\\A first]\x240D\x240A\"planted\"=dword:00000007\x240D\x240A;",
+        source + L"\\B\x240D" L"cr",
+        source + L"\\C\x240Alf",
+        source + L"\\Nulls\ta\x2400" L"b",
+        source + L"\\Nulls\\x\x2400y",
+    };
+    std::sort(named.begin(), named.end());
+    if (!Boxes().empty()) {
+        EXPECT_EQ(ListedItems(Boxes()[0].text), named);
+        const std::wstring intro = LoadStr(IDS_EXPORT_NAMES_UNWRITABLE);
+        EXPECT_EQ(0u, Boxes()[0].text.rfind(intro.substr(0, intro.find(L"%s")), 0));
+    }
+
+    ASSERT_TRUE(CEzReg(source).DeleteKeyTree());  // its null names too
+    ASSERT_EQ(RunRegExe(L"import \"" + file.Path() + L"\""), 0u);
+    EXPECT_EQ(testsupport::DumpKey(scratch.Key(), L""), expected);
+}
+
+// The exported key's own path is in every line of the file: when it holds a line
+// break, nothing is written and the box names the path.
+TEST_F(RegExportTest, AnExportedPathThatBreaksItsLineIsRefusedBeforeAnythingIsWritten)
+{
+    const struct {
+        const wchar_t* label;
+        const wchar_t* relative;
+        const wchar_t* shown;
+    } cases[] = {
+        {L"the key's own name", L"own\r\nname", L"own\x240D\x240Aname"},
+        {L"a parent's name", L"lone\nlf\\Child", L"lone\x240Alf\\Child"},
+        {L"a lone CR", L"lone\rcr", L"lone\x240D" L"cr"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(c.label)));
+        ScratchKey key(L"ExportPathBreaks");
+        ASSERT_TRUE(key.SetDword(c.relative, L"v", 1));
+        CEzReg reg(key.Path() + L"\\" + c.relative);
+        std::wstring text = L"previous";
+        std::wstring failed;
+        EXPECT_EQ(ERROR_INVALID_NAME, reg.BuildRegText(text, &failed));
+        EXPECT_EQ(L"", text);
+
+        TempFile file(L"pathbreaks.reg");
+        const size_t boxes = Boxes().size();
+        EXPECT_FALSE(reg.ExportToRegFile(file.Path().c_str()));
+        EXPECT_FALSE(file.Exists());
+        ASSERT_EQ(Boxes().size(), boxes + 1);
+        EXPECT_EQ(0u, Boxes().back().text.rfind(LoadStr(IDS_EXPORT_LINE_BREAK_IN_PATH) + key.Path() + L"\\" + c.shown +
+                                                    L"\n" + SystemErrorText(ERROR_INVALID_NAME),
+                                                0))
+            << testing::PrintToString(Boxes().back().text);
+    }
+}
+
 // The key lines of the text, with the value lines after each, for the keys at or
 // below path: a registry script of that part alone.
 std::wstring PartBelow(const std::wstring& text, const std::wstring& path)
@@ -603,25 +738,30 @@ TEST_F(RegExportTest, ComputerLevelHoldsEveryRootInTurnAndImportsBack)
     ASSERT_TRUE(source.SetString(L"", L"top", L"in the whole registry"));
     ASSERT_TRUE(source.SetDword(L"Sub", L"d", 7));
 
-    std::wstring text;
-    CRegTextReport report;
-    std::wstring failed;
-    const LONG built = CEzReg(L"").BuildRegText(text, &failed, &report);
-    // Wine keeps LOCAL_MACHINE\...\Perflib\009 as a key that cannot be listed ("The
-    // handle is invalid."; Windows lists it), so here the text stops there, as the
-    // export of LOCAL_MACHINE itself does: the roots before it are checked then.
-    const bool whole = built == ERROR_SUCCESS;
-    if (!whole) {
-        EXPECT_EQ(ERROR_INVALID_HANDLE, built);
-        EXPECT_EQ(L"LOCAL_MACHINE\\Software\\Microsoft\\Windows NT\\CurrentVersion\\Perflib\\009", failed);
+    TempFile file(L"computer.reg");
+    const BOOL complete = CEzReg(L"").ExportToRegFile(file.Path().c_str());
+    const std::wstring written = file.ReadUtf16();
+    ASSERT_EQ(0u, written.find(kFileStart));
+    const std::wstring text = written.substr(kFileStart.size());
+    // Wine keeps LOCAL_MACHINE\...\Perflib\009 as a key that cannot be listed
+    // (Windows lists it): the file is written without it, and the export says so.
+    const std::wstring unlisted = L"LOCAL_MACHINE\\Software\\Microsoft\\Windows NT\\CurrentVersion\\Perflib\\009";
+    const std::wstring unreadText = LoadStr(IDS_EXPORT_KEYS_UNREAD);
+    const std::wstring unreadIntro = unreadText.substr(0, unreadText.find(L'\n'));
+    const auto unread = std::find_if(Boxes().begin(), Boxes().end(), [&](const MessageBoxRequest& box) {
+        return box.text.rfind(unreadIntro, 0) == 0;
+    });
+    if (!complete) {
+        ASSERT_NE(Boxes().end(), unread);
+        const std::vector<std::wstring> items = ListedItems(unread->text);
+        EXPECT_NE(items.end(), std::find(items.begin(), items.end(), unlisted));
     }
+    EXPECT_EQ(std::wstring::npos, text.find(L"[HKEY_" + unlisted + L"]"));
     // Each root's tree in the roots' order, after an empty line; none under a made-up name.
     EXPECT_EQ(0u, text.find(L"\r\n[HKEY_CLASSES_ROOT]\r\n"));
     size_t previous = 0;
     for (const wchar_t* root : {L"CURRENT_CONFIG", L"CURRENT_USER", L"LOCAL_MACHINE", L"USERS"}) {
         const size_t at = text.find(L"\r\n\r\n[HKEY_" + std::wstring(root) + L"]\r\n");
-        if (!whole && wcscmp(root, L"LOCAL_MACHINE") == 0)
-            break;
         ASSERT_NE(std::wstring::npos, at) << testing::PrintToString(std::wstring(root));
         EXPECT_LT(previous, at) << testing::PrintToString(std::wstring(root));
         previous = at;
@@ -629,17 +769,15 @@ TEST_F(RegExportTest, ComputerLevelHoldsEveryRootInTurnAndImportsBack)
     EXPECT_EQ(std::wstring::npos, text.find(L"[HKEY_]"));
     EXPECT_EQ(std::wstring::npos, text.find(L"[HKEY_\\"));
     // The scratch key is in the file under both roots that show it.
-    if (whole) {
-        EXPECT_NE(std::wstring::npos, text.find(L"[HKEY_USERS\\" + testsupport::CurrentUserSid() + L"\\" +
-                                                source.SubPath() + L"]\r\n"));
-    }
+    EXPECT_NE(std::wstring::npos, text.find(L"[HKEY_USERS\\" + testsupport::CurrentUserSid() + L"\\" +
+                                            source.SubPath() + L"]\r\n"));
 
     // Its part of the file imports back, as another key, with what it holds.
     std::wstring part = PartBelow(text, source.Path());
     ASSERT_EQ(ReplaceAll(part, L"[HKEY_" + source.Path(), L"[HKEY_" + target.Path()), 2u);
-    TempFile file(L"computer-part.reg");
-    file.Write(Utf16(kFileStart + part + L"\r\n\r\n"));
-    ASSERT_EQ(RunRegExe(L"import \"" + file.Path() + L"\""), 0u);
+    TempFile partFile(L"computer-part.reg");
+    partFile.Write(Utf16(kFileStart + part + L"\r\n\r\n"));
+    ASSERT_EQ(RunRegExe(L"import \"" + partFile.Path() + L"\""), 0u);
     EXPECT_EQ(ReadValues(target.SubPath()), ReadValues(source.SubPath()));
     EXPECT_EQ(ReadValues(target.SubPath() + L"\\Sub"), ReadValues(source.SubPath() + L"\\Sub"));
     EXPECT_EQ(1u, ReadValues(target.SubPath()).size());
