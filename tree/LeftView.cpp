@@ -340,14 +340,19 @@ void CLeftView::DeleteChildren(HTREEITEM item)
     }
 }
 
-void CLeftView::SelectBeforeFolding(HTREEITEM item)
+BOOL CLeftView::HoldsSelectionBelow(HTREEITEM item) const
 {
     for (HTREEITEM above = GetParentItem(GetSelectedItem()); above != nullptr; above = GetParentItem(above)) {
-        if (above == item) {
-            SendMessage(TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item));
-            return;
-        }
+        if (above == item)
+            return TRUE;
     }
+    return FALSE;
+}
+
+void CLeftView::SelectBeforeFolding(HTREEITEM item)
+{
+    if (item != nullptr && HoldsSelectionBelow(item))
+        SendMessage(TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item));
 }
 
 void CLeftView::RemoveItem(HTREEITEM item, BOOL bFixParent)

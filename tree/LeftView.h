@@ -91,6 +91,8 @@ public:
     // control tells of that move (Wine's does not), and the usual notice of a
     // selection takes the document along.
     void SelectBeforeFolding(HTREEITEM item);
+    // The selected item lies in the item's branch, below the item itself.
+    BOOL HoldsSelectionBelow(HTREEITEM item) const;
     void FillChildren(HTREEITEM item);
     // Brings the item's children in line with the registry (path null: the item path),
     // then refreshes every child in a worker.
@@ -165,7 +167,8 @@ public:
     BOOL OnDrop(COleDataObject* data, DWORD dropEffect, POINT point) override;
     BOOL OnScroll(UINT scrollCode, UINT position, BOOL doScroll) override;
     // Highlights the item under the point and toggles its expansion when the cursor
-    // has rested on its button for m_dwExpandDelay; TRUE when an item is there.
+    // has rested on its button for m_dwExpandDelay, except that a branch holding the
+    // selected key stays open; TRUE when an item is there.
     BOOL HighlightDropTarget(POINT point);
     HTREEITEM GetDropHilightItem() const;
     HTREEITEM GetFirstVisibleItem() const;
