@@ -61,8 +61,7 @@ void CLeftView::BeginDragItem(NMTREEVIEWW* info)
     const DWORD effect = list.DoDragDrop(DROPEFFECT_MOVE | DROPEFFECT_COPY);
     if (effect == DROPEFFECT_MOVE) {
         // Only a key that is really gone loses its item: a failed move left it whole.
-        CEzReg key(path);
-        if (!key.IsAccessible()) {
+        if (CEzReg::KeyIsGone(path)) {
             if (HTREEITEM moved = FindItem(path.c_str(), nullptr))
                 RemoveItem(moved, TRUE);
         }
