@@ -548,12 +548,12 @@ void CLeftView::ApplySync(HTREEITEM item, std::vector<std::wstring> names)
         next = GetNextSibling(child);
         if (IsAppExiting())
             return;
-        const std::wstring text = GetItemName(child);
+        const std::wstring childName = GetItemName(child);
         BOOL listed = FALSE;
-        if (const std::wstring* name = take(text, listed)) {
-            if (*name != text)
+        if (const std::wstring* name = take(childName, listed)) {
+            if (*name != childName)
                 SetItemName(child, *name);
-        } else if (!listed && item != nullptr && !isGone(text)) {
+        } else if (!listed && item != nullptr && !isGone(childName)) {
             continue;  // made after the list was read
         } else if (unmatched == nullptr && !listed) {
             unmatched = child;

@@ -286,10 +286,12 @@ void CLeftView::OnPathChanged()
     std::wstring rest = path;
     if (HTREEITEM selected = GetSelectedItem()) {
         // A key whose name holds a null stays selected with the document above it.
-        if (EqualsNoCase(GetDocumentPathOf(selected), path))
+        const std::wstring selectedPath = GetDocumentPathOf(selected);
+        if (EqualsNoCase(selectedPath, path))
             return;  // the tree keeps its own letter case
-        const std::wstring selectedPath = GetItemPath(selected);
-        if (IsSameOrSubPath(path.c_str(), selectedPath.c_str())) {
+        // Only a selection that the document can stand at is a place to walk on from:
+        // the text of a name with a null may be the start of another key's path.
+        if (selectedPath == GetItemPath(selected) && IsSameOrSubPath(path.c_str(), selectedPath.c_str())) {
             start = selected;
             rest = path.substr(selectedPath.size() + 1);
         }

@@ -194,4 +194,14 @@ TEST_F(NullNamesTreeTest, AKeyWithANullIsReadByItsWholeNameAndNeverLeadsToTheKey
         }
         EXPECT_EQ(before, Snapshot(m_key.Key()));
     }
+    // A path typed from the key with a null selected, into the key that looks like it,
+    // is walked from the top, never on from the selected item's text.
+    m_tree->SendMessage(TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(nullKey));
+    PumpLikeLoop();
+    Document()->NavigateTo(nullptr, (twinPath + L"\\twinChild").c_str(), TRUE);
+    PumpLikeLoop();
+    HTREEITEM selected = m_tree->GetSelectedItem();
+    EXPECT_EQ(L"twinChild", m_tree->GetItemText(selected));
+    EXPECT_EQ(twin, m_tree->GetParentItem(selected));
+    EXPECT_EQ(std::vector<std::wstring>{L"deep"}, ChildTexts(nullKey));
 }
