@@ -12,7 +12,21 @@ int CompareNoCase(const std::wstring& a, const std::wstring& b)
 
 bool EqualsNoCase(std::wstring_view a, std::wstring_view b)
 {
-    return a.size() == b.size() && (a.empty() || _wcsnicmp(a.data(), b.data(), a.size()) == 0);
+    if (a.size() != b.size())
+        return false;
+    // The comparison stops at a null character, which a registry name may hold: each
+    // stretch up to the next null is compared on its own.
+    for (size_t at = 0; at < a.size();) {
+        if (_wcsnicmp(a.data() + at, b.data() + at, a.size() - at) != 0)
+            return false;
+        const size_t null = a.find(L'\0', at);
+        if (null == std::wstring_view::npos)
+            return true;
+        if (b[null] != L'\0')
+            return false;
+        at = null + 1;
+    }
+    return true;
 }
 
 size_t FindNoCase(const std::wstring& text, const std::wstring& needle, size_t from)

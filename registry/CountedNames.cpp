@@ -57,7 +57,11 @@ std::wstring ShownName(std::wstring name)
 
 void ShowNullNameRefused(const std::wstring& item)
 {
-    AfxMessageBox(LoadStr(IDS_NULL_NAME_REFUSED) + ShownName(item), MB_OK | MB_ICONEXCLAMATION);
+    // Only a pane that keeps the shown text alone hands the mark for a null; its
+    // text then cannot tell the two, and says what a null is.
+    const UINT text = HasNullInName(item) || item.find(kShownNull) == std::wstring::npos ? IDS_NULL_NAME_REFUSED
+                                                                                          : IDS_NULL_SIGN_REFUSED;
+    AfxMessageBox(LoadStr(text) + ShownName(item), MB_OK | MB_ICONEXCLAMATION);
 }
 
 LONG OpenKeyByCountedName(HKEY parent, std::wstring_view name, REGSAM access, CRegKey& key, BOOL openLink)

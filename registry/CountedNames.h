@@ -34,7 +34,9 @@ inline bool IsUnaddressableName(std::wstring_view name)
     return name.find(L'\0') != std::wstring_view::npos || name.find(kShownNull) != std::wstring_view::npos;
 }
 
-// The refusal of a command on such an item: a box with the item's shown name or path.
+// The refusal of a command on such an item: a box with the item's shown name or path,
+// which says that the name holds a null, or, for a name or path that holds the mark
+// alone, that it holds the mark.
 void ShowNullNameRefused(const std::wstring& item);
 
 // The native calls by counted name; each returns a Win32 error code.

@@ -1,10 +1,21 @@
 #include "registry/EzReg.h"
 
+#include "registry/CountedNames.h"
 #include "registry/RegKeyPath.h"
 
 #include <cwchar>
 
 CEzReg::CEzReg(const wchar_t* path) : m_strPath(path != nullptr ? path : L"")
+{
+    TakePath();
+}
+
+CEzReg::CEzReg(const std::wstring& path) : m_strPath(path)
+{
+    TakePath();
+}
+
+void CEzReg::TakePath()
 {
     m_pParent = nullptr;
     ResetDataBuffer();
@@ -49,9 +60,25 @@ CEzReg::~CEzReg()
     // m_ownedParent closes the intermediate key itself.
 }
 
+std::wstring_view CEzReg::SubKeyText() const
+{
+    if (m_pszSubKey == nullptr)
+        return std::wstring_view();
+    if (!HoldsCountedName())
+        return std::wstring_view(m_pszSubKey);
+    return std::wstring_view(m_strPath).substr(static_cast<size_t>(m_pszSubKey - m_strPath.c_str()));
+}
+
+BOOL CEzReg::HoldsCountedName() const
+{
+    // Only a path object's subkey lies inside m_strPath.
+    return m_pszPath == m_strPath.c_str() && m_strPath.find(L'\0') != std::wstring::npos &&
+           m_pszSubKey >= m_strPath.c_str() && m_pszSubKey <= m_strPath.c_str() + m_strPath.size();
+}
+
 BOOL CEzReg::EnsureOpen(REGSAM access)
 {
-    if (m_pszSubKey == nullptr || *m_pszSubKey == L'\0') {
+    if (SubKeyText().empty()) {
         // The computer level, a root key, or a key given by handle: nothing to open.
         // A single name that is no root has no key at all and fails.
         return m_hKey != nullptr || IsTopLevel();
@@ -65,6 +92,8 @@ BOOL CEzReg::EnsureOpen(REGSAM access)
         Close();
     if (m_hParent == nullptr)
         return m_hKey != nullptr;  // a root name that matches no row: silently closed
+    if (HoldsCountedName())
+        return OpenByCountedNames(access);
     if (wcslen(m_pszSubKey) <= MAX_OPEN_PIECE_LENGTH)
         return OpenKey(m_hParent, m_pszSubKey, access);
     return OpenStepwise(access);
@@ -125,6 +154,27 @@ BOOL CEzReg::OpenStepwise(REGSAM access)
     return TRUE;
 }
 
+BOOL CEzReg::OpenByCountedNames(REGSAM access)
+{
+    const std::wstring_view subKey = SubKeyText();
+    // The names before the first one that holds a null are opened as text; the
+    // native open, relative to that key, takes the rest with its length.
+    const size_t above = subKey.rfind(L'\\', subKey.find(L'\0'));
+    const std::wstring aboveText(above == std::wstring_view::npos ? std::wstring_view() : subKey.substr(0, above));
+    CRegKey parent;
+    m_lError = RegOpenKeyExW(m_hParent, aboveText.c_str(), 0, READ_CONTROL | KEY_WOW64_64KEY, parent.Put());
+    CRegKey key;
+    if (m_lError == ERROR_SUCCESS) {
+        const std::wstring_view rest = above == std::wstring_view::npos ? subKey : subKey.substr(above + 1);
+        m_lError = OpenKeyByCountedName(parent.Get(), rest, access, key, m_bOpenLink);
+    }
+    if (m_lError != ERROR_SUCCESS)
+        return FALSE;
+    m_hKey = key.Release();
+    m_samOpened = access & ~static_cast<REGSAM>(KEY_WOW64_RES);
+    return TRUE;
+}
+
 BOOL CEzReg::OpenKey(HKEY parent, const wchar_t* subKey, REGSAM access)
 {
     m_lError = RegOpenKeyExW(parent, subKey, m_bOpenLink ? REG_OPTION_OPEN_LINK : 0, access | KEY_WOW64_64KEY, &m_hKey);
@@ -163,6 +213,15 @@ BOOL CEzReg::KeyExists(const wchar_t* path)
 {
     CEzReg key(path);
     return key.IsAccessible();
+}
+
+BOOL CEzReg::KeyIsGone(const std::wstring& path)
+{
+    CEzReg key(path);
+    if (key.IsAccessible())
+        return FALSE;
+    // A path whose root names no root key fails without a code: nothing is there.
+    return key.m_lError == ERROR_FILE_NOT_FOUND || key.m_lError == ERROR_SUCCESS;
 }
 
 BOOL CEzReg::FirstSubKey()
@@ -295,7 +354,8 @@ std::wstring CEzReg::GetKeyName() const
 
 BOOL CEzReg::Create()
 {
-    if (m_hParent == nullptr)
+    // The Win32 call would read a counted name to its null and make another key.
+    if (m_hParent == nullptr || HoldsCountedName())
         return FALSE;
     return CreateRegKey(m_hParent, m_pszSubKey, TRUE, nullptr, KEY_SET_VALUE);
 }

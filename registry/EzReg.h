@@ -23,7 +23,10 @@ class CEzReg : public CRegReader {
 public:
     // From an internal key path (null is the computer level).
     explicit CEzReg(const wchar_t* path);
-    explicit CEzReg(const std::wstring& path) : CEzReg(path.c_str()) {}
+    // The same, kept whole: a name in it may hold a null character (a counted name,
+    // CountedNames.h), and such a key is opened by its counted names, never by the
+    // text before the null (another key).
+    explicit CEzReg(const std::wstring& path);
     // From an open parent key and a subkey text relative to it; the text is not
     // copied and must outlive the object. An empty text makes the handle the key itself.
     CEzReg(HKEY parent, const wchar_t* subKey);
@@ -42,6 +45,9 @@ public:
     BOOL IsTopLevel() const;
     BOOL IsAccessible();
     static BOOL KeyExists(const wchar_t* path);
+    // TRUE only when the registry says that the key at path (counted names allowed)
+    // is not there: a key that exists but refuses to be opened is not gone.
+    static BOOL KeyIsGone(const std::wstring& path);
 
     BOOL FirstSubKey();
     BOOL FirstValue();
@@ -206,6 +212,14 @@ public:
     BOOL m_bPasteStopped = FALSE;
 
 private:
+    // Points m_pszPath and the root and subkey parts at m_strPath.
+    void TakePath();
+    // The subkey part whole, with any null characters of a counted name in it.
+    std::wstring_view SubKeyText() const;
+    BOOL HoldsCountedName() const;
+    // Opens a path that holds a counted name: the names above it by the Win32 call,
+    // the rest by the native call that takes counted names.
+    BOOL OpenByCountedNames(REGSAM access);
     BOOL OpenStepwise(REGSAM access);
     // TRUE when the open key is a registry link (its link value).
     BOOL IsLinkKey();

@@ -1,6 +1,5 @@
 #include "registry/SubKeyList.h"
 
-#include "registry/CountedNames.h"
 #include "registry/EzReg.h"
 
 namespace {
@@ -30,7 +29,7 @@ LONG ReadSubKeyList(const std::wstring& path, std::vector<CSubKeyEntry>& entries
             return ERROR_SUCCESS;
         if (result != ERROR_SUCCESS)
             return result;
-        entries.push_back(CSubKeyEntry{ShownName(std::wstring(name, length)), written});
+        entries.push_back(CSubKeyEntry{std::wstring(name, length), written});
     }
 }
 

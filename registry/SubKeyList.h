@@ -16,9 +16,8 @@ struct CSubKeyEntry {
 };
 
 // Every subkey of the key at the internal key path, in enumeration order, by the
-// names the panes show: a name that holds a null has the mark of CountedNames.h in
-// its place, so that no path built from it reaches another key (such a path is
-// refused by the commands, see IsUnaddressableName).
+// registry's own names: a name may hold a null character (CountedNames.h), and the
+// path may hold such names too (CEzReg opens them by their counted names).
 // ERROR_SUCCESS; the code of the open or of the enumeration that failed (the list
 // then holds what was read before); ERROR_CANCELLED when shouldStop said so.
 LONG ReadSubKeyList(const std::wstring& path, std::vector<CSubKeyEntry>& entries,

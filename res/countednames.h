@@ -4,3 +4,6 @@
 
 // An item whose name holds a null: refused, the shown name or path follows.
 #define IDS_NULL_NAME_REFUSED 63050
+// An item whose real name holds the mark that stands for a null: refused, the
+// path follows.
+#define IDS_NULL_SIGN_REFUSED 63052

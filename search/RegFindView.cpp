@@ -13,6 +13,7 @@
 #include "framework/App.h"
 #include "framework/StrUtil.h"
 #include "registry/ChngMntr.h"
+#include "registry/CountedNames.h"
 #include "registry/EzReg.h"
 #include "registry/RegKeyPath.h"
 #include "registry/SubKeyList.h"
@@ -173,6 +174,11 @@ void CRegFindView::RefreshMatches(const wchar_t* root)
         if (keyPath.empty() || !IsSameOrSubPath(keyPath.c_str(), root))
             continue;
         const std::wstring name = GetCellText(m_hWnd, row, 0);
+        // A row that shows the mark for a null holds only that shown text, which may
+        // be the real name of another key or value: it stays as the search found it,
+        // neither read by that text nor removed for it.
+        if (IsUnaddressableName(keyPath) || IsUnaddressableName(name))
+            continue;
         if (kind == ROW_KEY) {
             const std::wstring* spelling = spellings.Find(keyPath, name);
             if (spelling == nullptr)

@@ -9,6 +9,7 @@
 #include "framework/StrUtil.h"
 #include "framework/WaitCursor.h"
 #include "registry/ChngMntr.h"
+#include "registry/CountedNames.h"
 #include "registry/EzReg.h"
 #include "registry/RegKeyPath.h"
 #include "registry/SubKeyList.h"
@@ -85,11 +86,19 @@ std::wstring CLeftView::GetItemText(HTREEITEM item) const
     return std::wstring(tvi.pszText != nullptr ? tvi.pszText : L"");
 }
 
-std::wstring CLeftView::GetItemPath(HTREEITEM item) const
+std::wstring CLeftView::GetItemName(HTREEITEM item) const
+{
+    auto info = m_liveItems.find(item);
+    if (info != m_liveItems.end() && !info->second.strName.empty())
+        return info->second.strName;
+    return GetItemText(item);
+}
+
+std::wstring CLeftView::JoinItemNames(HTREEITEM item, BOOL counted) const
 {
     std::vector<std::wstring> names;
     for (; item != nullptr; item = GetParentItem(item))
-        names.push_back(GetItemText(item));
+        names.push_back(counted ? GetItemName(item) : GetItemText(item));
     std::wstring path;
     for (auto name = names.rbegin(); name != names.rend(); ++name) {
         if (!path.empty())
@@ -97,6 +106,27 @@ std::wstring CLeftView::GetItemPath(HTREEITEM item) const
         path += *name;
     }
     return path;
+}
+
+std::wstring CLeftView::GetItemPath(HTREEITEM item) const
+{
+    return JoinItemNames(item, FALSE);
+}
+
+std::wstring CLeftView::GetItemKeyPath(HTREEITEM item) const
+{
+    return JoinItemNames(item, TRUE);
+}
+
+std::wstring CLeftView::GetDocumentPathOf(HTREEITEM item) const
+{
+    // The highest item on the way whose name holds a null: the document stays above it.
+    HTREEITEM reachable = item;
+    for (HTREEITEM above = item; above != nullptr; above = GetParentItem(above)) {
+        if (HasNullInName(GetItemName(above)))
+            reachable = GetParentItem(above);
+    }
+    return GetItemPath(reachable);
 }
 
 UINT CLeftView::GetItemState(HTREEITEM item, UINT mask) const
@@ -160,8 +190,10 @@ HTREEITEM CLeftView::FindChild(const wchar_t* name, HTREEITEM parent) const
 {
     if (name == nullptr)
         return nullptr;
+    // By the keys' names: a text never finds an item whose name holds a null, which
+    // only looks like it.
     for (HTREEITEM child = GetChild(parent); child != nullptr; child = GetNextSibling(child)) {
-        if (EqualsNoCase(GetItemText(child), name))
+        if (EqualsNoCase(GetItemName(child), name))
             return child;
     }
     return nullptr;
@@ -203,8 +235,20 @@ HTREEITEM CLeftView::InsertItem(TVINSERTSTRUCTW& insert)
     auto item = reinterpret_cast<HTREEITEM>(SendMessage(TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insert)));
     if (item != nullptr) {
         HTREEITEM parent = insert.hParent == TVI_ROOT ? nullptr : insert.hParent;
-        m_liveItems[item] = CItemInfo{m_nNextSerial++, parent, std::wstring()};
+        m_liveItems[item] = CItemInfo{m_nNextSerial++, parent, std::wstring(), std::wstring()};
         IndexItem(item, parent, insert.item.pszText != nullptr ? insert.item.pszText : L"");
+    }
+    return item;
+}
+
+HTREEITEM CLeftView::InsertItem(TVINSERTSTRUCTW& insert, const std::wstring& name)
+{
+    const std::wstring shown = ShownName(name);
+    insert.item.pszText = const_cast<wchar_t*>(shown.c_str());
+    HTREEITEM item = InsertItem(insert);
+    if (item != nullptr && HasNullInName(name)) {
+        m_liveItems[item].strName = name;
+        IndexItem(item, insert.hParent == TVI_ROOT ? nullptr : insert.hParent, name);
     }
     return item;
 }
@@ -280,25 +324,24 @@ HTREEITEM CLeftView::InsertRootItem(const wchar_t* name)
 
 HTREEITEM CLeftView::InsertKey(const wchar_t* name, HTREEITEM parent, HTREEITEM after)
 {
-    return InsertKeyItem(name, parent, after, TRUE);
+    return InsertKeyItem(name != nullptr ? name : L"", parent, after, TRUE);
 }
 
-HTREEITEM CLeftView::InsertKeyItem(const wchar_t* name, HTREEITEM parent, HTREEITEM after, BOOL testSubKeys)
+HTREEITEM CLeftView::InsertKeyItem(const std::wstring& name, HTREEITEM parent, HTREEITEM after, BOOL testSubKeys)
 {
     TVINSERTSTRUCTW insert = {};
     insert.hParent = parent != nullptr ? parent : TVI_ROOT;
     insert.hInsertAfter = after;
     insert.item.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_PARAM | TVIF_CHILDREN;
-    insert.item.pszText = const_cast<wchar_t*>(name);
     insert.item.iImage = IMAGE_KEY;
     insert.item.iSelectedImage = IMAGE_KEY_SELECTED;
     insert.item.lParam = 0;
     insert.item.cChildren = 0;
-    HTREEITEM item = InsertItem(insert);
+    HTREEITEM item = InsertItem(insert, name);
     if (item == nullptr)
         return nullptr;
     if (testSubKeys) {
-        CEzReg key(GetItemPath(item));
+        CEzReg key(GetItemKeyPath(item));
         if (key.HasSubKeys())
             SetChildren(item, 1);
     }
@@ -320,7 +363,7 @@ void CLeftView::UpdateHasChildren(HTREEITEM item)
 {
     if (item == nullptr)
         return;
-    CEzReg key(GetItemPath(item));
+    CEzReg key(GetItemKeyPath(item));
     if (!key.HasSubKeys()) {
         if (GetChildrenFlag(item) != 0)
             DeleteChildren(item);
@@ -340,14 +383,19 @@ void CLeftView::DeleteChildren(HTREEITEM item)
     }
 }
 
-void CLeftView::SelectBeforeFolding(HTREEITEM item)
+BOOL CLeftView::HoldsSelectionBelow(HTREEITEM item) const
 {
     for (HTREEITEM above = GetParentItem(GetSelectedItem()); above != nullptr; above = GetParentItem(above)) {
-        if (above == item) {
-            SendMessage(TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item));
-            return;
-        }
+        if (above == item)
+            return TRUE;
     }
+    return FALSE;
+}
+
+void CLeftView::SelectBeforeFolding(HTREEITEM item)
+{
+    if (item != nullptr && HoldsSelectionBelow(item))
+        SendMessage(TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item));
 }
 
 void CLeftView::RemoveItem(HTREEITEM item, BOOL bFixParent)
@@ -375,17 +423,20 @@ void CLeftView::RemoveItem(HTREEITEM item, BOOL bFixParent)
         UpdateHasChildren(parent);
 }
 
-BOOL CLeftView::SetItemText(HTREEITEM item, const std::wstring& text)
+BOOL CLeftView::SetItemName(HTREEITEM item, const std::wstring& name)
 {
+    const std::wstring shown = ShownName(name);
     TVITEMW tvi = {};
     tvi.mask = TVIF_TEXT;
     tvi.hItem = item;
-    tvi.pszText = const_cast<wchar_t*>(text.c_str());
+    tvi.pszText = const_cast<wchar_t*>(shown.c_str());
     if (SendMessage(TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&tvi)) == 0)
         return FALSE;
     auto info = m_liveItems.find(item);
-    if (info != m_liveItems.end())
-        IndexItem(item, info->second.hParent, text);
+    if (info != m_liveItems.end()) {
+        info->second.strName = HasNullInName(name) ? name : std::wstring();
+        IndexItem(item, info->second.hParent, name);
+    }
     return TRUE;
 }
 
@@ -400,7 +451,7 @@ void CLeftView::InsertNames(HTREEITEM item, const std::vector<std::wstring>& nam
     if (untested != nullptr && !testSubKeys)
         untested->reserve(untested->size() + names.size());
     for (const std::wstring& name : names) {
-        HTREEITEM child = InsertKeyItem(name.c_str(), item, TVI_LAST, testSubKeys);
+        HTREEITEM child = InsertKeyItem(name, item, TVI_LAST, testSubKeys);
         if (child != nullptr && untested != nullptr && !testSubKeys)
             untested->push_back(CTreeChildInfo{MakeRef(child), name});
     }
@@ -427,7 +478,7 @@ std::vector<std::wstring> CLeftView::ReadBranchNames(HTREEITEM item, const std::
 
 void CLeftView::FillChildren(HTREEITEM item)
 {
-    const std::wstring path = GetItemPath(item);
+    const std::wstring path = GetItemKeyPath(item);
     std::vector<std::wstring> names = ReadBranchNames(item, path);
     const size_t count = names.size();
 
@@ -448,7 +499,7 @@ void CLeftView::FillChildren(HTREEITEM item)
 
 void CLeftView::SyncChildren(HTREEITEM item, const wchar_t* path)
 {
-    const std::wstring keyPath = path != nullptr ? std::wstring(path) : GetItemPath(item);
+    const std::wstring keyPath = path != nullptr ? std::wstring(path) : GetItemKeyPath(item);
     ApplySync(item, ReadBranchNames(item, keyPath));
     // The branches below are refreshed in the background against the list just read.
     if (!IsAppExiting() && item != nullptr)
@@ -483,12 +534,13 @@ void CLeftView::ApplySync(HTREEITEM item, std::vector<std::wstring> names)
     };
     // The list may have been read before the window's own last change to the branch
     // (a worker's list): a key it misses that exists now stays, and a name it holds
-    // whose key is gone now is not shown again. The path is read only when needed.
+    // whose key is gone now is not shown again. Only "not found" means gone: a key
+    // that refuses to be opened is there all the same. The path is read only when needed.
     std::wstring prefix;
-    auto keyPathOf = [&](const std::wstring& name) {
+    auto isGone = [&](const std::wstring& name) {
         if (prefix.empty() && item != nullptr)
-            prefix = GetItemPath(item) + L"\\";
-        return prefix + name;
+            prefix = GetItemKeyPath(item) + L"\\";
+        return CEzReg::KeyIsGone(prefix + name);
     };
 
     HTREEITEM unmatched = nullptr;
@@ -496,12 +548,12 @@ void CLeftView::ApplySync(HTREEITEM item, std::vector<std::wstring> names)
         next = GetNextSibling(child);
         if (IsAppExiting())
             return;
-        const std::wstring text = GetItemText(child);
+        const std::wstring childName = GetItemName(child);
         BOOL listed = FALSE;
-        if (const std::wstring* name = take(text, listed)) {
-            if (*name != text)
-                SetItemText(child, *name);
-        } else if (!listed && item != nullptr && CEzReg::KeyExists(keyPathOf(text).c_str())) {
+        if (const std::wstring* name = take(childName, listed)) {
+            if (*name != childName)
+                SetItemName(child, *name);
+        } else if (!listed && item != nullptr && !isGone(childName)) {
             continue;  // made after the list was read
         } else if (unmatched == nullptr && !listed) {
             unmatched = child;
@@ -516,8 +568,7 @@ void CLeftView::ApplySync(HTREEITEM item, std::vector<std::wstring> names)
     }
     // A few new names are each checked; a branch filled afresh (many) is taken as read.
     if (item != nullptr && remaining.size() <= kCheckedNewNames) {
-        std::erase_if(remaining,
-                      [&](const std::wstring& name) { return !CEzReg::KeyExists(keyPathOf(name).c_str()); });
+        std::erase_if(remaining, isGone);
     }
     const size_t count = remaining.size();
     if (unmatched != nullptr) {
@@ -530,21 +581,22 @@ void CLeftView::ApplySync(HTREEITEM item, std::vector<std::wstring> names)
             HTREEITEM up = selected;
             while (up != nullptr && up != unmatched)
                 up = GetParentItem(up);
-            const std::wstring selectedBefore = up != nullptr ? GetItemPath(selected) : std::wstring();
-            if (SetItemText(unmatched, remaining.front())) {
+            const std::wstring selectedBefore = up != nullptr ? GetDocumentPathOf(selected) : std::wstring();
+            if (SetItemName(unmatched, remaining.front())) {
                 // A key renamed outside keeps its item, its place and its subtree, and
-                // the document, when it is at the selected key, follows it there.
+                // the document, when it is at the selected key, follows it there (as
+                // far as a name with a null lets it, GetDocumentPathOf).
                 remaining.erase(remaining.begin());
                 CVestuDoc* document = GetDocument();
                 if (up != nullptr && document != nullptr && EqualsNoCase(document->GetPath(), selectedBefore))
-                    document->OnKeyRenamed(this, GetItemPath(selected).c_str());
+                    document->OnKeyRenamed(this, GetDocumentPathOf(selected).c_str());
             }
         }
     }
     std::vector<CTreeChildInfo> untested;
     InsertNames(item, remaining, count, &untested);
     if (!untested.empty() && item != nullptr)
-        m_workers.StartChildFlags(m_hWnd, MakeRef(item), GetItemPath(item), std::move(untested));
+        m_workers.StartChildFlags(m_hWnd, MakeRef(item), GetItemKeyPath(item), std::move(untested));
 }
 
 // ---- Selecting a path and the partial marks -----------------------------------------
@@ -567,9 +619,9 @@ void CLeftView::SelectPath(const wchar_t* path, HTREEITEM start)
             const std::wstring name = text.substr(from, end - from);
             HTREEITEM child = FindChild(name.c_str(), current);
             if (child == nullptr) {
-                child = InsertKeyItem(name.c_str(), current, TVI_SORT, FALSE);
+                child = InsertKeyItem(name, current, TVI_SORT, FALSE);
                 if (child != nullptr) {
-                    CEzReg key(GetItemPath(child));
+                    CEzReg key(GetItemKeyPath(child));
                     const DWORD subKeys = key.GetSubKeyCount();
                     if (subKeys > 0)
                         SetChildren(child, 1);
@@ -597,7 +649,7 @@ void CLeftView::SelectPath(const wchar_t* path, HTREEITEM start)
         if (known != insertedCounts.end()) {
             subKeys = known->second;
         } else {
-            CEzReg key(GetItemPath(ancestor));
+            CEzReg key(GetItemKeyPath(ancestor));
             subKeys = key.GetSubKeyCount();
         }
         SetPartial(ancestor, static_cast<DWORD>(CountChildren(ancestor)) < subKeys);

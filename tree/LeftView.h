@@ -54,14 +54,24 @@ public:
 
     // ---- Queries (window thread) ----
     // The item's texts from its root down, joined by "\"; no item: "" (the computer level).
+    // A name that holds a null shows there with the mark of CountedNames.h.
     std::wstring GetItemPath(HTREEITEM item) const;
     std::wstring GetItemText(HTREEITEM item) const;
+    // The key's own name, which may hold a null character (then the text only shows it).
+    std::wstring GetItemName(HTREEITEM item) const;
+    // The item's key names joined like GetItemPath: the path by which the tree reads
+    // the key (CEzReg opens the counted names in it).
+    std::wstring GetItemKeyPath(HTREEITEM item) const;
+    // The key the document goes to for the item: its own path, or, when a name on the
+    // way holds a null (no pane can be led to such a key by a path), the path of the
+    // key just above the highest such name.
+    std::wstring GetDocumentPathOf(HTREEITEM item) const;
     BOOL IsRootKey(HTREEITEM item) const;
     BOOL HasSiblings(HTREEITEM item) const;
     BOOL IsExpanded(HTREEITEM item) const;
     BOOL HasSelection(HTREEITEM item) const;
     static int GetRootKeyIndex(const wchar_t* name);
-    // The first child of parent (null: the top level) named name, case ignored.
+    // The first child of parent (null: the top level) whose key is named name, case ignored.
     HTREEITEM FindChild(const wchar_t* name, HTREEITEM parent) const;
     // The item reached from start (null: the top level) along the path's components
     // among the items that exist; null for an empty path or a missing component.
@@ -91,6 +101,8 @@ public:
     // control tells of that move (Wine's does not), and the usual notice of a
     // selection takes the document along.
     void SelectBeforeFolding(HTREEITEM item);
+    // The selected item lies in the item's branch, below the item itself.
+    BOOL HoldsSelectionBelow(HTREEITEM item) const;
     void FillChildren(HTREEITEM item);
     // Brings the item's children in line with the registry (path null: the item path),
     // then refreshes every child in a worker.
@@ -106,7 +118,8 @@ public:
     // (CEzReg::CanModifyKeyPath: no protected key, no loaded hive's root).
     BOOL CanModifySelection();
     // TRUE, after a box saying so, when the item's key name (or an ancestor's)
-    // holds a null character: its path would reach another key.
+    // holds a null character, or the mark that shows one: its path would reach
+    // another key, or could be taken for such a path in another pane.
     BOOL RefuseUnaddressableItem(HTREEITEM item) const;
     // A selected item where the document is that a copy takes: no root and no
     // loaded hive's root (a protected key may be copied).
@@ -165,7 +178,8 @@ public:
     BOOL OnDrop(COleDataObject* data, DWORD dropEffect, POINT point) override;
     BOOL OnScroll(UINT scrollCode, UINT position, BOOL doScroll) override;
     // Highlights the item under the point and toggles its expansion when the cursor
-    // has rested on its button for m_dwExpandDelay; TRUE when an item is there.
+    // has rested on its button for m_dwExpandDelay, except that a branch holding the
+    // selected key stays open; TRUE when an item is there.
     BOOL HighlightDropTarget(POINT point);
     HTREEITEM GetDropHilightItem() const;
     HTREEITEM GetFirstVisibleItem() const;
@@ -248,8 +262,12 @@ private:
     HTREEITEM Navigate(HTREEITEM item, UINT code) const;
     // Every insertion goes through here, so that each item gets its serial number.
     HTREEITEM InsertItem(TVINSERTSTRUCTW& insert);
-    BOOL SetItemText(HTREEITEM item, const std::wstring& text);
-    HTREEITEM InsertKeyItem(const wchar_t* name, HTREEITEM parent, HTREEITEM after, BOOL testSubKeys);
+    // The same for a key's name, shown as its text and kept when it holds a null.
+    HTREEITEM InsertItem(TVINSERTSTRUCTW& insert, const std::wstring& name);
+    BOOL SetItemName(HTREEITEM item, const std::wstring& name);
+    HTREEITEM InsertKeyItem(const std::wstring& name, HTREEITEM parent, HTREEITEM after, BOOL testSubKeys);
+    // GetItemPath (texts) or GetItemKeyPath (counted names).
+    std::wstring JoinItemNames(HTREEITEM item, BOOL counted) const;
     void SetOverlay(HTREEITEM item, UINT overlay);
     UINT GetOverlay(HTREEITEM item) const;
     // Inserts the names after the last child: tested for subkeys when there are at most
@@ -282,7 +300,8 @@ private:
     struct CItemInfo {
         UINT nSerial = 0;
         HTREEITEM hParent = nullptr;  // null: the top level
-        std::wstring strFolded;       // the text, upper-case
+        std::wstring strFolded;       // the key's name, upper-case
+        std::wstring strName;         // the key's name when it holds a null; else empty
     };
     CTreeWorkers m_workers;
     std::unordered_map<HTREEITEM, CItemInfo> m_liveItems;

@@ -72,7 +72,8 @@ BOOL CLeftView::RefuseUnaddressableItem(HTREEITEM item) const
 {
     if (item == nullptr)
         return FALSE;
-    const std::wstring path = GetItemPath(item);
+    // By the counted names: the box tells a null from a real name with the mark.
+    const std::wstring path = GetItemKeyPath(item);
     if (!IsUnaddressableName(path))
         return FALSE;
     ShowNullNameRefused(path);
@@ -132,13 +133,13 @@ void CLeftView::RemoveCutItemIfGone()
     if (m_hCutItem == nullptr)
         return;
     const std::wstring path = GetItemPath(m_hCutItem);
-    if (CEzReg::KeyExists(path.c_str()))
+    if (!CEzReg::KeyIsGone(GetItemKeyPath(m_hCutItem)))
         return;
     // Only a key missing from a parent that is still there is known to be gone. With
     // the parent missing too, a key above was renamed or deleted: the refresh that
     // follows the change tells which, and a renamed branch keeps its items.
     HTREEITEM parent = GetParentItem(m_hCutItem);
-    if (parent != nullptr && !CEzReg::KeyExists(GetItemPath(parent).c_str()))
+    if (parent != nullptr && CEzReg::KeyIsGone(GetItemKeyPath(parent)))
         return;
     HTREEITEM item = m_hCutItem;
     m_hCutItem = nullptr;
@@ -229,7 +230,7 @@ void CLeftView::OnEndLabelEdit(NMHDR* header, LRESULT* result)
             AfxMessageBox(parent.m_strFailure, MB_OK | MB_ICONEXCLAMATION);
         return;
     }
-    SetItemText(item, newName);
+    SetItemName(item, newName);
     *result = 1;
     // Only a rename of the key the document is at moves the document: an edit that
     // ends because the document went elsewhere must leave that place alone.
@@ -316,6 +317,9 @@ void CLeftView::OnUpdateNewKey(CCmdUI* cmdUI)
 
 void CLeftView::OnNewValue()
 {
+    // The document stays above a key whose name holds a null: the value would go there.
+    if (RefuseUnaddressableItem(GetSelectedItem()))
+        return;
     if (CVestuDoc* document = GetDocument())
         document->NewValue(nullptr);
 }
@@ -371,7 +375,7 @@ void CLeftView::LeaveRemovedKey(const std::wstring& path)
     if (document == nullptr || !IsSameOrSubPath(document->GetPath(), path.c_str()))
         return;
     HTREEITEM selected = GetSelectedItem();
-    const std::wstring next = selected != nullptr ? GetItemPath(selected) : path.substr(0, path.rfind(L'\\'));
+    const std::wstring next = selected != nullptr ? GetDocumentPathOf(selected) : path.substr(0, path.rfind(L'\\'));
     document->NavigateToKeyPath(nullptr, next.c_str(), TRUE);
 }
 

@@ -63,8 +63,7 @@ void CLeftView::BeginDragItem(NMTREEVIEWW* info)
     const DWORD effect = list.DoDragDrop(DROPEFFECT_MOVE | DROPEFFECT_COPY);
     if (effect == DROPEFFECT_MOVE) {
         // Only a key that is really gone loses its item: a failed move left it whole.
-        CEzReg key(path);
-        if (!key.IsAccessible()) {
+        if (CEzReg::KeyIsGone(path)) {
             if (HTREEITEM moved = FindItem(path.c_str(), nullptr))
                 RemoveItem(moved, TRUE);
         }
@@ -117,10 +116,17 @@ BOOL CLeftView::HighlightDropTarget(POINT point)
             // Unsigned difference: right across the wrap of the tick count.
             if (now - m_dwHoverTick <= m_dwExpandDelay)
                 return TRUE;
-            CDragImage::DragLeave();
-            SendMessage(TVM_EXPAND, TVE_TOGGLE, reinterpret_cast<LPARAM>(item));
-            UpdateWindow(m_hWnd);
-            CDragImage::DragEnter(m_hWnd, point);
+            // Folding the branch of the selected key would move the selection up
+            // without a notice, leaving the document (title, value list, commands) at
+            // the hidden key; selecting the folding key instead would navigate, and
+            // reload the value list, under a drag that may have started there. So a
+            // drag opens branches and folds others, but never the selection's.
+            if (!IsExpanded(item) || !HoldsSelectionBelow(item)) {
+                CDragImage::DragLeave();
+                SendMessage(TVM_EXPAND, TVE_TOGGLE, reinterpret_cast<LPARAM>(item));
+                UpdateWindow(m_hWnd);
+                CDragImage::DragEnter(m_hWnd, point);
+            }
         } else {
             m_hHoverItem = item;
             m_dwExpandDelay = 5000;

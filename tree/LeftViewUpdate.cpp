@@ -184,7 +184,9 @@ void CLeftView::OnSelChanged(NMHDR* header, LRESULT* result)
     CVestuDoc* document = GetDocument();
     if (item == nullptr || document == nullptr)
         return;
-    const std::wstring path = GetItemPath(item);
+    // Never the item's shown text where it stands for a name with a null: that text
+    // may be the real name of another key.
+    const std::wstring path = GetDocumentPathOf(item);
     if (path != document->GetPath())
         NavigateToItemPath(path);
 }
@@ -283,10 +285,13 @@ void CLeftView::OnPathChanged()
     HTREEITEM start = nullptr;
     std::wstring rest = path;
     if (HTREEITEM selected = GetSelectedItem()) {
-        const std::wstring selectedPath = GetItemPath(selected);
+        // A key whose name holds a null stays selected with the document above it.
+        const std::wstring selectedPath = GetDocumentPathOf(selected);
         if (EqualsNoCase(selectedPath, path))
             return;  // the tree keeps its own letter case
-        if (IsSameOrSubPath(path.c_str(), selectedPath.c_str())) {
+        // Only a selection that the document can stand at is a place to walk on from:
+        // the text of a name with a null may be the start of another key's path.
+        if (selectedPath == GetItemPath(selected) && IsSameOrSubPath(path.c_str(), selectedPath.c_str())) {
             start = selected;
             rest = path.substr(selectedPath.size() + 1);
         }
@@ -346,7 +351,7 @@ BOOL CLeftView::OnQueryItem(CTreeItemQuery& query)
     HTREEITEM item = nullptr;
     if (!Resolve(query.item, item))
         return FALSE;
-    query.strPath = GetItemPath(item);
+    query.strPath = GetItemKeyPath(item);
     query.nState = GetItemState(item, TVIS_EXPANDED | TVIS_EXPANDEDONCE | TVIS_EXPANDPARTIAL);
     query.nChildrenFlag = GetChildrenFlag(item);
     query.children.clear();
@@ -354,7 +359,7 @@ BOOL CLeftView::OnQueryItem(CTreeItemQuery& query)
         return TRUE;
     if ((query.nState & TVIS_EXPANDPARTIAL) != 0) {
         for (HTREEITEM child = GetChild(item); child != nullptr; child = GetNextSibling(child))
-            query.children.push_back(CTreeChildInfo{MakeRef(child), GetItemText(child)});
+            query.children.push_back(CTreeChildInfo{MakeRef(child), GetItemName(child)});
         return TRUE;
     }
     // A filled branch may be wide: only its expanded children are named, found
@@ -362,7 +367,7 @@ BOOL CLeftView::OnQueryItem(CTreeItemQuery& query)
     for (HTREEITEM expanded : m_expandedItems) {
         auto info = m_liveItems.find(expanded);
         if (info != m_liveItems.end() && info->second.hParent == item)
-            query.children.push_back(CTreeChildInfo{MakeRef(expanded), GetItemText(expanded)});
+            query.children.push_back(CTreeChildInfo{MakeRef(expanded), GetItemName(expanded)});
     }
     return TRUE;
 }

@@ -1,6 +1,7 @@
 #include "tree/TreeWorker.h"
 
 #include "core/AppExit.h"
+#include "registry/CountedNames.h"
 #include "registry/EzReg.h"
 
 #include <algorithm>
@@ -29,6 +30,23 @@ std::wstring Fold(const std::wstring& name)
     if (!folded.empty())
         ::CharUpperBuffW(folded.data(), static_cast<DWORD>(folded.size()));
     return folded;
+}
+
+// Whether the subkey of an open key has subkeys of its own; a name that holds a null
+// is opened by its counted name, never by the text before the null.
+BOOL ChildHasSubKeys(HKEY parent, const std::wstring& name)
+{
+    if (name.empty())
+        return FALSE;
+    if (!HasNullInName(name)) {
+        CEzReg child(parent, name.c_str());
+        return child.HasSubKeys();
+    }
+    CRegKey key;
+    if (OpenKeyByCountedName(parent, name, KEY_QUERY_VALUE, key) != ERROR_SUCCESS)
+        return FALSE;
+    CEzReg child(key.Get(), L"");
+    return child.HasSubKeys();
 }
 
 // Whether any name came, went or changed its spelling between the branch's last
@@ -72,8 +90,7 @@ BOOL DiffBranch(const std::vector<CSubKeyEntry>& before, const std::vector<CSubK
             for (const std::wstring* name : touched) {
                 if (link.ShouldStop())
                     return FALSE;
-                CEzReg child(parent.m_hKey, name->c_str());
-                change.flags.emplace_back(*name, child.HasSubKeys());
+                change.flags.emplace_back(*name, ChildHasSubKeys(parent.m_hKey, *name));
             }
         }
     }
@@ -137,11 +154,13 @@ void RefreshPartialItem(CTreeWorkerLink& link, const CTreeItemQuery& snapshot, c
     for (const CTreeChildInfo& child : snapshot.children) {
         if (link.ShouldStop())
             return;
-        std::wstring childPath = prefix + child.strText;
-        if (CEzReg::KeyExists(childPath.c_str()))
-            existing.emplace_back(child.ref, std::move(childPath));
-        else
+        // Only a key the registry does not find is gone; one that refuses to be
+        // opened stays shown (and counted among the subkeys shown).
+        std::wstring childPath = prefix + child.strName;
+        if (CEzReg::KeyIsGone(childPath))
             check.missing.push_back(child.ref);
+        else
+            existing.emplace_back(child.ref, std::move(childPath));
     }
     check.bComplete = existing.size() == key.GetSubKeyCount();
     if (!link.ApplyPartial(check))
@@ -189,9 +208,10 @@ void RefreshItem(CTreeWorkerLink& link, const CTreeItemRef& item, const std::wst
     if (link.ShouldStop())
         return;
     // Only a flag that is wrong now costs a message. A key not found is gone: its
-    // parent's refresh takes care of its item.
+    // parent's refresh takes care of its item. One that refuses to be read keeps
+    // the flag it has: nothing says its subkeys went.
     CEzReg key(keyPath);
-    if (!key.EnsureOpen(KEY_QUERY_VALUE) && key.m_lError == ERROR_FILE_NOT_FOUND)
+    if (!key.EnsureOpen(KEY_QUERY_VALUE))
         return;
     const BOOL hasSubKeys = key.HasSubKeys();
     if (hasSubKeys == (snapshot.nChildrenFlag != 0))
@@ -211,8 +231,7 @@ void UpdateChildFlags(CTreeWorkerLink& link, const std::wstring& path, const std
     for (size_t i = 0; i < children.size(); ++i) {
         if (link.ShouldStop())
             return;
-        CEzReg child(parent.m_hKey, children[i].strText.c_str());
-        if (!children[i].strText.empty() && child.HasSubKeys())
+        if (ChildHasSubKeys(parent.m_hKey, children[i].strName))
             flags.flags.emplace_back(children[i].ref, TRUE);
         if (!flags.flags.empty() && ((i + 1) % kChildFlagBatch == 0 || i + 1 == children.size())) {
             link.SetChildFlags(flags);

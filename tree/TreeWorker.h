@@ -49,12 +49,12 @@ struct CTreeItemRef {
 
 struct CTreeChildInfo {
     CTreeItemRef ref;
-    std::wstring strText;
+    std::wstring strName;  // the key's name, which may hold a null (CountedNames.h)
 };
 
 struct CTreeItemQuery {
     CTreeItemRef item;               // in
-    std::wstring strPath;            // out: the item path
+    std::wstring strPath;            // out: the item's key path (counted names)
     UINT nState = 0;                 // out: TVIS_EXPANDED, TVIS_EXPANDEDONCE, TVIS_EXPANDPARTIAL
     int nChildrenFlag = 0;           // out: the control's children flag
     // out: every child in tree order for a partial item (it shows few); for a filled

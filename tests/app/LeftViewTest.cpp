@@ -6,18 +6,23 @@
 #include "framework/DocTemplate.h"
 #include "framework/StrUtil.h"
 #include "registry/ChngMntr.h"
+#include "registry/CountedNames.h"
 #include "registry/RegKeyPath.h"
 #include "res/resource.h"
 #include "tests/TestSupport.h"
+#include "tests/registry/NullNamesFixture.h"
+#include "tests/app/ClosedKey.h"
 #include "tests/app/MainWindowTest.h"
 #include "tests/app/PaneIdle.h"
 #include "tree/LeftView.h"
+#include "tree/TreeRedrawGuard.h"
 
 #include <aclapi.h>
 #include <commctrl.h>
 #include <tlhelp32.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <set>
@@ -322,49 +327,6 @@ TEST_F(LeftViewTest, NamesAtTheLimitsAreShownAndSelectedExactly)
     }
 }
 
-// A key whose subkeys cannot be listed: only deleting it and its permissions are allowed.
-class CClosedKey {
-public:
-    CClosedKey(const testsupport::ScratchKey& parent, const wchar_t* name) : m_parent(parent.Key()), m_name(name)
-    {
-        parent.CreateSubKey(m_name + L"\\Hidden");
-        HKEY key = nullptr;
-        if (RegOpenKeyExW(m_parent, m_name.c_str(), 0, WRITE_DAC | KEY_WOW64_64KEY, &key) != ERROR_SUCCESS)
-            return;
-        EXPLICIT_ACCESSW access = {};
-        access.grfAccessPermissions = WRITE_DAC | READ_CONTROL | DELETE;
-        access.grfAccessMode = SET_ACCESS;
-        access.Trustee.TrusteeForm = TRUSTEE_IS_NAME;
-        access.Trustee.ptstrName = const_cast<wchar_t*>(L"EVERYONE");
-        PACL acl = nullptr;
-        SetEntriesInAclW(1, &access, nullptr, &acl);
-        SetSecurityInfo(key, SE_REGISTRY_KEY, DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
-                        nullptr, nullptr, acl, nullptr);
-        LocalFree(acl);
-        RegCloseKey(key);
-    }
-    ~CClosedKey()
-    {
-        HKEY key = nullptr;
-        if (RegOpenKeyExW(m_parent, m_name.c_str(), 0, WRITE_DAC | KEY_WOW64_64KEY, &key) == ERROR_SUCCESS) {
-            SetSecurityInfo(key, SE_REGISTRY_KEY, DACL_SECURITY_INFORMATION, nullptr, nullptr, nullptr, nullptr);
-            RegCloseKey(key);
-        }
-    }
-    bool IsClosed() const
-    {
-        HKEY key = nullptr;
-        const LONG result = RegOpenKeyExW(m_parent, m_name.c_str(), 0, KEY_ENUMERATE_SUB_KEYS | KEY_WOW64_64KEY, &key);
-        if (result == ERROR_SUCCESS)
-            RegCloseKey(key);
-        return result == ERROR_ACCESS_DENIED;
-    }
-
-private:
-    HKEY m_parent;
-    std::wstring m_name;
-};
-
 TEST_F(LeftViewTest, AKeyThatCannotBeOpenedShowsWithoutChildren)
 {
     ASSERT_TRUE(m_key.CreateSubKey(L"Open\\Inner"));
@@ -380,6 +342,82 @@ TEST_F(LeftViewTest, AKeyThatCannotBeOpenedShowsWithoutChildren)
     Document()->NavigateTo(nullptr, (m_key.Path() + L"\\Closed").c_str(), TRUE);
     EXPECT_EQ(m_tree->GetSelectedItem(), item);
     EXPECT_EQ(m_tree->CountChildren(item), 0);
+}
+
+// A key that exists is shown whether or not the user may open it, and a name that
+// holds a null by its whole name: however the branch learns of the key, neither is
+// taken for gone (only "not found" is), on Windows as a standard user's keys of
+// another user or of the system would be.
+TEST_F(LeftViewTest, KeysThatCannotBeOpenedOrHoldANullShowWhenTheyAppear)
+{
+    enum Route { kRefreshOfAFilledBranch, kExpansionOfAPartialOne };
+    struct Case {
+        const char* what;
+        std::wstring name;  // as the registry holds it
+        Route route;
+    };
+    const std::wstring nullName = testsupport::WithNull(L"n", L"m");
+    const Case cases[] = {
+        {"refused even to read its permissions, refresh", L"Refusing", kRefreshOfAFilledBranch},
+        {"refused even to read its permissions, expansion", L"Refusing", kExpansionOfAPartialOne},
+        {"a null in its name, refresh", nullName, kRefreshOfAFilledBranch},
+        {"a null in its name, expansion", nullName, kExpansionOfAPartialOne},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(m_key.CreateSubKey(L"Keep"));
+        ASSERT_TRUE(m_key.CreateSubKey(L"Other"));
+        ASSERT_NE(Open(), nullptr);
+        HTREEITEM scratch = ScratchItem();
+        if (c.route == kRefreshOfAFilledBranch)
+            ASSERT_TRUE(ClickButton(scratch));
+        else
+            Document()->NavigateTo(nullptr, (m_key.Path() + L"\\Keep").c_str(), TRUE);
+        ASSERT_TRUE(testsupport::WaitForPanesIdle(m_template->Frame()));
+
+        // Made from outside the tree, which hears of it only once the key is whole
+        // (a closed key is made open first, and closed then).
+        std::unique_ptr<CClosedKey> closed;
+        {
+            CFlagGuard notYet(m_tree->m_bRefreshOnChange, FALSE);
+            if (HasNullInName(c.name)) {
+                CRegKey made;
+                BOOL created = FALSE;
+                ASSERT_EQ(CreateKeyByCountedName(m_key.Key(), c.name, KEY_ALL_ACCESS, made, created), ERROR_SUCCESS);
+            } else {
+                closed = std::make_unique<CClosedKey>(m_key, c.name.c_str(), CClosedKey::kOpeningDenied);
+                ASSERT_TRUE(closed->Refuses(READ_CONTROL));
+            }
+            ASSERT_TRUE(testsupport::WaitForPanesIdle(m_template->Frame()));
+        }
+        ASSERT_TRUE(m_key.SetDword(L"", L"touched", 1));  // the change the tree hears of
+        ASSERT_TRUE(testsupport::WaitForPanesIdle(m_template->Frame()));
+        if (c.route == kExpansionOfAPartialOne) {
+            ASSERT_EQ(ChildTexts(scratch), std::vector<std::wstring>{L"Keep"});
+            ASSERT_TRUE(ClickButton(scratch));  // folds the partial branch
+            ASSERT_TRUE(ClickButton(scratch));  // and completes it
+            ASSERT_TRUE(testsupport::WaitForPanesIdle(m_template->Frame()));
+            EXPECT_EQ(m_tree->GetItemData(scratch), 0) << "still marked partial";
+        }
+        std::vector<std::wstring> shown = ChildTexts(scratch);
+        std::sort(shown.begin(), shown.end());
+        std::vector<std::wstring> expected = {L"Keep", L"Other", ShownName(c.name)};
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(shown, expected);
+
+        Close();
+        closed.reset();
+        RegDeleteTreeW(m_key.Key(), L"Keep");
+        RegDeleteTreeW(m_key.Key(), L"Other");
+        RegDeleteValueW(m_key.Key(), L"touched");
+        if (!HasNullInName(c.name)) {
+            RegDeleteTreeW(m_key.Key(), c.name.c_str());
+        } else {
+            CRegKey made;
+            if (OpenKeyByCountedName(m_key.Key(), c.name, DELETE, made) == ERROR_SUCCESS)
+                DeleteOpenKey(made.Get());
+        }
+    }
 }
 
 TEST_F(LeftViewTest, ChangesByAnotherProcessReachTheTreeKeepingSelectionAndScroll)

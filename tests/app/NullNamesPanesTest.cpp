@@ -134,3 +134,74 @@ TEST_F(NullNamesTreeTest, ItemsShowTheWholeNameAndRefuseChangesWhileTheParentSta
         EXPECT_EQ(before, Snapshot(m_key.Key()));
     }
 }
+
+// Beside the key whose name holds a null stands a key really named with the mark
+// ("x" U+2400 "y"), with other subkeys and values: both show the same text, and
+// every road from the first must stay away from the second.
+TEST_F(NullNamesTreeTest, AKeyWithANullIsReadByItsWholeNameAndNeverLeadsToTheKeyItLooksLike)
+{
+    ASSERT_TRUE(BuildNullNames(m_key, L""));
+    ASSERT_TRUE(m_key.CreateSubKey(kShownKey + L"\\twinChild"));
+    ASSERT_TRUE(m_key.SetDword(kShownKey, L"inTwin", 9));
+    const std::wstring twinPath = m_key.Path() + L'\\' + kShownKey;
+    ASSERT_NE(nullptr, Open());
+    HTREEITEM parent = m_tree->GetSelectedItem();
+    m_tree->SendMessage(TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(parent));
+    PumpLikeLoop();
+    HTREEITEM nullKey = nullptr;
+    HTREEITEM twin = nullptr;
+    for (HTREEITEM child = m_tree->GetChild(parent); child != nullptr; child = m_tree->GetNextSibling(child)) {
+        if (m_tree->GetItemName(child) == testsupport::WithNull(L"x", L"y"))
+            nullKey = child;
+        else if (m_tree->GetItemName(child) == kShownKey)
+            twin = child;
+    }
+    ASSERT_NE(nullptr, nullKey);
+    ASSERT_NE(nullptr, twin);
+    EXPECT_EQ(kShownKey, m_tree->GetItemText(nullKey));
+
+    // Its branch is its own.
+    m_tree->SendMessage(TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(nullKey));
+    PumpLikeLoop();
+    EXPECT_EQ(std::vector<std::wstring>{L"deep"}, ChildTexts(nullKey));
+    EXPECT_NE(0, m_tree->GetChildrenFlag(nullKey));
+
+    // Selected, it keeps the document at the key above it (no pane can be led to it
+    // by a path); the key that only looks like it is a key like any other.
+    struct Case {
+        const char* what;
+        HTREEITEM item;
+        std::wstring documentPath;
+        UINT refusal;
+    };
+    const Case cases[] = {
+        {"the key with a null", nullKey, m_key.Path(), IDS_NULL_NAME_REFUSED},
+        {"the key named with the mark", twin, twinPath, IDS_NULL_SIGN_REFUSED},
+    };
+    const std::vector<std::wstring> before = Snapshot(m_key.Key());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_tree->SendMessage(TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(c.item));
+        PumpLikeLoop();
+        EXPECT_EQ(c.item, m_tree->GetSelectedItem());
+        EXPECT_EQ(c.documentPath, Document()->GetPath());
+        // A new value would go to the document's key, not to the selected one.
+        for (const UINT key : {UINT{VK_DELETE}, UINT{'U'}}) {
+            CapturedBoxes boxes(IDYES);
+            Key(key, key == 'U' ? kCtrl : testsupport::kNoModifier);
+            PumpLikeLoop();
+            EXPECT_EQ(std::vector<std::wstring>{LoadStr(c.refusal) + m_key.Path() + L'\\' + kShownKey}, boxes.Texts());
+        }
+        EXPECT_EQ(before, Snapshot(m_key.Key()));
+    }
+    // A path typed from the key with a null selected, into the key that looks like it,
+    // is walked from the top, never on from the selected item's text.
+    m_tree->SendMessage(TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(nullKey));
+    PumpLikeLoop();
+    Document()->NavigateTo(nullptr, (twinPath + L"\\twinChild").c_str(), TRUE);
+    PumpLikeLoop();
+    HTREEITEM selected = m_tree->GetSelectedItem();
+    EXPECT_EQ(L"twinChild", m_tree->GetItemText(selected));
+    EXPECT_EQ(twin, m_tree->GetParentItem(selected));
+    EXPECT_EQ(std::vector<std::wstring>{L"deep"}, ChildTexts(nullKey));
+}

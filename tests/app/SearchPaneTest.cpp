@@ -256,6 +256,35 @@ TEST_F(SearchPaneTest, NamesHoldingANullAreSearchedWholeAndShownWithTheMark)
     }
 }
 
+// Beside each name with a null stands one really spelt with the mark: the row's
+// text names that other key or value, so the re-check after a change must neither
+// show the other's data in the row nor drop the row because the text finds nothing.
+TEST_F(SearchPaneTest, TheRecheckNeverReadsARowWithANullByTheTextThatShowsIt)
+{
+    ASSERT_TRUE(BuildNullNames(m_key, L""));
+    const std::wstring mark(1, kShownNull);
+    ASSERT_TRUE(m_key.SetDword(L"", (L"a" + mark + L"b").c_str(), 9));
+    ASSERT_TRUE(m_key.SetDword(L"x" + mark + L"y", L"inXY", 7));
+    struct Case {
+        const wchar_t* text;
+        size_t rows;
+    };
+    const Case cases[] = {
+        {L"b", 2},     // the value with a null and the one spelt with the mark
+        {L"inXY", 2},  // a value below each of the two keys
+        {L"deep", 1},  // a key below the key with a null only
+    };
+    ASSERT_NE(nullptr, Open());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(c.text)));
+        Search(c.text, m_key.Path(), TRUE, TRUE, FALSE);
+        const std::vector<PaneRow> before = Rows();
+        ASSERT_EQ(c.rows, before.size());
+        NotifyChange(L"CURRENT_USER");
+        EXPECT_EQ(before, Rows());
+    }
+}
+
 TEST_F(SearchPaneTest, CtrlFOrTheFindRowStartsTheSearchTheDialogSetsUp)
 {
     ASSERT_TRUE(m_key.SetString(L"Sub", L"Needle", L"x"));

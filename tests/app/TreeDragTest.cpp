@@ -11,6 +11,7 @@
 #include "framework/Handles.h"
 #include "framework/OleDataObject.h"
 #include "framework/OleDataSource.h"
+#include "framework/StrUtil.h"
 #include "tests/app/ItemListBytes.h"
 #include "tree/DragImage.h"
 
@@ -105,6 +106,23 @@ protected:
         return testsupport::RunMouseDrag(plan, 15000);
     }
     bool DragSourceOntoTarget(UINT modifier) { return DragOntoTarget(ScreenPointOf(Item(L"Src")), modifier); }
+    // The item's expand button in the tree's client coordinates: the first point left
+    // of its text that the control's hit test calls the button; x is -1 without one.
+    POINT ButtonPointOf(HTREEITEM item) const
+    {
+        RECT text = {};
+        memcpy(&text, &item, sizeof(item));
+        m_tree->SendMessage(TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&text));
+        POINT button = {-1, (text.top + text.bottom) / 2};
+        for (int x = 0; x < text.left && button.x < 0; ++x) {
+            TVHITTESTINFO hit = {};
+            hit.pt = POINT{x, button.y};
+            if (m_tree->SendMessage(TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)) != 0 &&
+                (hit.flags & TVHT_ONITEMBUTTON) != 0 && hit.hItem == item)
+                button.x = x;
+        }
+        return button;
+    }
 };
 
 TEST_F(TreeDragTest, DraggingAKeyOntoAnotherCopiesWithCtrlAndMovesOtherwise)
@@ -285,19 +303,7 @@ TEST_F(TreeDragTest, RestingOnAKeysButtonTogglesItAfterFiveSecondsEachTime)
     HTREEITEM hover = Item(L"Hover");
     ASSERT_NE(nullptr, hover);
     ASSERT_FALSE(m_tree->IsExpanded(hover));
-    // The button lies left of the item's text: the first point there that the
-    // control's hit test calls the button.
-    RECT text = {};
-    memcpy(&text, &hover, sizeof(hover));
-    m_tree->SendMessage(TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&text));
-    POINT button = {-1, (text.top + text.bottom) / 2};
-    for (int x = 0; x < text.left && button.x < 0; ++x) {
-        TVHITTESTINFO hit = {};
-        hit.pt = POINT{x, button.y};
-        if (m_tree->SendMessage(TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)) != 0 &&
-            (hit.flags & TVHT_ONITEMBUTTON) != 0 && hit.hItem == hover)
-            button.x = x;
-    }
+    const POINT button = ButtonPointOf(hover);
     ASSERT_GE(button.x, 0);
 
     const DWORD start = GetTickCount();
@@ -320,6 +326,57 @@ TEST_F(TreeDragTest, RestingOnAKeysButtonTogglesItAfterFiveSecondsEachTime)
     EXPECT_GE(GetTickCount() - start, 10000u);
     m_tree->OnDragLeave();
     EXPECT_EQ(nullptr, m_tree->GetDropHilightItem());
+}
+
+TEST_F(TreeDragTest, RestingOnTheButtonOfTheSelectedKeysBranchKeepsItOpenAndTheDocumentWithTheSelection)
+{
+    CEzReg(PathOf(L"Fold\\Inner")).Create();
+    OpenWithSourceAndTarget(L"Src");
+    const HTREEITEM inner = Select(L"Fold\\Inner");
+    ASSERT_NE(nullptr, inner);
+    const HTREEITEM fold = Item(L"Fold");
+    ASSERT_TRUE(m_tree->IsExpanded(fold));
+    POINT button = ButtonPointOf(fold);
+    ASSERT_GE(button.x, 0);
+    ClientToScreen(m_tree->m_hWnd, &button);
+    // Released over the empty part of the tree below its items, where a drop does nothing.
+    RECT last = {};
+    const auto lastItem = reinterpret_cast<HTREEITEM>(m_tree->SendMessage(TVM_GETNEXTITEM, TVGN_LASTVISIBLE, 0));
+    memcpy(&last, &lastItem, sizeof(lastItem));
+    m_tree->SendMessage(TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&last));
+    POINT empty = {last.left, last.bottom + 60};
+    ASSERT_EQ(0xFFFF, m_tree->m_dropTarget.GetScrollCode(empty)) << "in a scrolling border";
+    ClientToScreen(m_tree->m_hWnd, &empty);
+
+    // The cursor rests on Fold's button until the tree has made its decision there,
+    // which it takes once the hover time is up (and then starts counting anew).
+    DWORD restSince = 0;
+    bool resting = false;
+    testsupport::MouseDragPlan plan;
+    plan.from = ScreenPointOf(Item(L"Dst"));
+    plan.via = button;
+    plan.overVia = [&] {
+        if (m_tree->m_hHoverItem != fold)
+            return false;
+        if (!resting) {
+            resting = true;
+            restSince = m_tree->m_dwHoverTick;
+        }
+        return m_tree->m_dwHoverTick != restSince;
+    };
+    plan.to = empty;
+    plan.overTarget = [&] { return m_tree->GetDropHilightItem() == nullptr; };
+    testsupport::CapturedBoxes boxes(IDNO);
+    ASSERT_TRUE(testsupport::RunMouseDrag(plan, 20000));
+    ASSERT_TRUE(resting) << "the cursor never rested on the button";
+    EXPECT_TRUE(boxes.Requests().empty());
+
+    EXPECT_TRUE(m_tree->IsExpanded(fold));
+    EXPECT_EQ(inner, m_tree->GetSelectedItem());
+    EXPECT_TRUE(EqualsNoCase(m_tree->GetItemPath(m_tree->GetSelectedItem()), Document()->GetPath()))
+        << m_tree->GetItemPath(m_tree->GetSelectedItem()) << L" / " << Document()->GetPath();
+    EXPECT_TRUE(KeyExists(PathOf(L"Dst")));
+    EXPECT_EQ(nullptr, CDragImage::s_hImageList) << "the drag's image list is left behind";
 }
 
 TEST_F(TreeDragTest, TheBordersScrollOneLineVerticallyAndNothingElse)
