@@ -67,10 +67,11 @@ CCellEdit* CVestuView::BeginCellEdit(int row, int column)
 
     // The editor starts with the value's own text: a multi-string's cell joins its
     // lines with blanks, which must not become its data.
+    // Data too long to edit gets only its start, read-only, as in the value editor.
     std::wstring text;
     const CModelRow* model = ModelRowAt(row);
     if (dataColumn && model != nullptr)
-        text = model->strData;
+        text = model->strData.substr(0, CValueDlg::kLongestEditedText + 1);
     else
         text = GetCellText(m_hWnd, row, column);
     m_cellTarget.strName = model != nullptr ? model->strName : GetCellText(m_hWnd, row, 0);
