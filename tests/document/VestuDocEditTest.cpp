@@ -105,6 +105,11 @@ protected:
         AfxGetApp()->WriteProfileString(L"Numbers", nullptr, nullptr);
         COptions::LoadNumberFormat();
     }
+    void ClearValues()
+    {
+        for (const std::wstring& n : Names(m_key))
+            RegDeleteValueW(m_key.Key(), n.c_str());
+    }
     void Set(const wchar_t* name, DWORD type, const Bytes& data)
     {
         ASSERT_TRUE(m_key.SetValue(L"", name, type, data.data(), static_cast<DWORD>(data.size())));
@@ -253,8 +258,7 @@ TEST_F(VestuDocEditTest, ANewNameAloneKeepsTheBytesExactly)
     for (const Case& c : cases) {
         for (const wchar_t* newName : {L"other", L"V"}) {
             SCOPED_TRACE(std::string(c.name) + (newName[0] == L'V' ? " (letter case)" : " (other name)"));
-            for (const std::wstring& n : Names(m_key))
-                RegDeleteValueW(m_key.Key(), n.c_str());
+            ClearValues();
             Set(L"v", c.type, c.data);
             std::wstring name, text;
             DWORD type = 0;
@@ -393,8 +397,7 @@ TEST_F(VestuDocEditTest, LongDataShowsItsStartReadOnlyAndARenameKeepsEveryByte)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        for (const std::wstring& n : Names(m_key))
-            RegDeleteValueW(m_key.Key(), n.c_str());
+        ClearValues();
         Set(L"long", c.type, c.data);
         std::wstring shown, note;
         BOOL readOnly = FALSE, typeEnabled = TRUE, noteVisible = FALSE;
@@ -497,8 +500,7 @@ TEST_F(VestuDocEditTest, LongDataIsNeverWrittenFromItsStartWhateverTheEditorRetu
     for (const Case& c : cases) {
         for (const wchar_t* newName : {L"long", L"renamed"}) {
             SCOPED_TRACE(std::string(c.name) + (newName[0] == L'r' ? " and a new name" : ""));
-            for (const std::wstring& n : Names(m_key))
-                RegDeleteValueW(m_key.Key(), n.c_str());
+            ClearValues();
             Set(L"long", c.type, c.data);
             std::wstring name, text;
             DWORD type = 0;
@@ -939,8 +941,7 @@ TEST_F(VestuDocEditTest, NewValueProposesAFreeNameAndStoresUnderTheChosenOne)
     m_doc.AddView(&view);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        for (const std::wstring& n : Names(m_key))
-            RegDeleteValueW(m_key.Key(), n.c_str());
+        ClearValues();
         for (const wchar_t* n : c.existing)
             Set(n, REG_SZ, Sz(L"x"));
         view.m_hints.clear();
