@@ -13,6 +13,8 @@
 #include "registry/ValueText.h"
 #include "res/resource.h"
 
+#include <algorithm>
+
 namespace {
 
 // TRUE when a value of this name can be read in the key.
@@ -80,7 +82,8 @@ std::wstring StartingText(CEzReg& reg, BOOL& shownInPart)
 std::wstring HiddenDataNote(const CEzReg& reg)
 {
     const DWORD size = reg.m_dwDataSize;
-    switch (FindHiddenData(reg.m_pData, size, reg.m_dwType)) {
+    // Never beyond the buffer, even when a failed read left a larger size.
+    switch (FindHiddenData(reg.m_pData, std::min(size, reg.m_dwBufferSize), reg.m_dwType)) {
     case HiddenData::AfterNull:
         return Format(LoadStr(IDS_DATA_HIDDEN_AFTER_NULL).c_str(), size);
     case HiddenData::AfterEmptyString:
