@@ -621,55 +621,6 @@ TEST_F(VestuDocEditTest, TheEditorSaysWhatTheTextDoesNotShowOfTheData)
     }
 }
 
-// A name longer than the registry takes is refused with the reason alone, and the
-// editor opens again with the entries; nothing is written.
-TEST_F(VestuDocEditTest, ANameTooLongIsRefusedOnceAndTheEditorOpensAgain)
-{
-    const std::wstring tooLong(16384, L'n');
-    const std::wstring refusal = CEzReg::CheckValueName(tooLong.c_str());
-    ASSERT_FALSE(refusal.empty());
-    struct Case {
-        const char* name;
-        const wchar_t* text;  // null: the data left as it is
-    };
-    const Case cases[] = {{"a new name alone", nullptr}, {"a new name and data", L"changed"}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Set(L"v", REG_SZ, Sz(L"kept"));
-        std::wstring name, text, nameAgain;
-        DWORD type = 0;
-        CapturedBoxes boxes;
-        ScriptedShowings script({[&](CDialog& d) {
-                                     SetText(d, IDC_VALUE_NAME, tooLong);
-                                     if (c.text != nullptr)
-                                         SetText(d, IDC_VALUE_TEXT, c.text);
-                                     SendToItem(d, IDOK, BM_CLICK);
-                                 },
-                                 [&](CDialog& d) {
-                                     nameAgain = WindowText(d.GetDlgItem(IDC_VALUE_NAME));
-                                     SendToItem(d, IDCANCEL, BM_CLICK);
-                                 }});
-
-        EXPECT_FALSE(m_doc.EditValue(m_key.Path().c_str(), L"v", name, text, type));
-
-        EXPECT_EQ(2u, script.Shown());
-        EXPECT_EQ(std::vector<std::wstring>{refusal}, boxes.Texts());
-        EXPECT_EQ(tooLong, nameAgain);
-        EXPECT_EQ(std::vector<std::wstring>{L"v"}, Names(m_key));
-        EXPECT_EQ((StoredValue{true, REG_SZ, Sz(L"kept")}), Read(m_key, L"v"));
-    }
-
-    CapturedBoxes boxes;
-    ScriptedShowings script({[&](CDialog& d) {
-        SetText(d, IDC_VALUE_NAME, tooLong);
-        SendToItem(d, IDOK, BM_CLICK);
-    }});
-    m_doc.NewValue(m_key.Path().c_str());
-    EXPECT_EQ(2u, script.Shown());
-    EXPECT_EQ(std::vector<std::wstring>{refusal}, boxes.Texts());
-    EXPECT_EQ(std::vector<std::wstring>{L"v"}, Names(m_key));
-}
-
 namespace {
 
 // Types into a modal dialog with real keys (SendInput), one key each tick of a timer
@@ -783,6 +734,59 @@ TEST_F(VestuDocEditTest, TypedKeysInTheEditorAreRefusedOrStoredAsTyped)
     EXPECT_EQ(1u, script.Shown());
     EXPECT_EQ(std::vector<std::wstring>{LoadStr(IDS_NOT_A_NUMBER) + L"1e3"}, boxes.Texts());
     EXPECT_EQ((StoredValue{true, REG_DWORD, Le(16, 4)}), Read(m_key, L"v"));
+}
+
+// A name longer than the registry takes (pasted into the name field, then Enter on
+// the keyboard) is refused with the reason alone, and the editor opens again with
+// the entries; nothing is written.
+TEST_F(VestuDocEditTest, ANameTooLongIsRefusedOnceAndTheEditorOpensAgain)
+{
+    const std::wstring tooLong(16384, L'n');
+    const std::wstring refusal = CEzReg::CheckValueName(tooLong.c_str());
+    ASSERT_FALSE(refusal.empty());
+    struct Case {
+        const char* name;
+        const wchar_t* text;  // null: the data left as it is
+    };
+    const Case cases[] = {{"a new name alone", nullptr}, {"a new name and data", L"changed"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Set(L"v", REG_SZ, Sz(L"kept"));
+        std::wstring name, text, nameAgain;
+        DWORD type = 0;
+        CapturedBoxes boxes;
+        std::unique_ptr<RealKeysInDialog> enter;
+        ScriptedShowings script({[&](CDialog& d) {
+                                     SetText(d, IDC_VALUE_NAME, tooLong);
+                                     if (c.text != nullptr)
+                                         SetText(d, IDC_VALUE_TEXT, c.text);
+                                     enter = std::make_unique<RealKeysInDialog>(
+                                         d, std::vector<RealKeysInDialog::Step>{{nullptr, IDC_VALUE_NAME, L"\r"}});
+                                 },
+                                 [&](CDialog& d) {
+                                     nameAgain = WindowText(d.GetDlgItem(IDC_VALUE_NAME));
+                                     SendToItem(d, IDCANCEL, BM_CLICK);
+                                 }});
+
+        EXPECT_FALSE(m_doc.EditValue(m_key.Path().c_str(), L"v", name, text, type));
+
+        EXPECT_EQ(2u, script.Shown());
+        EXPECT_EQ(std::vector<std::wstring>{refusal}, boxes.Texts());
+        EXPECT_TRUE(nameAgain == tooLong) << "the editor shows the name as typed";
+        EXPECT_EQ(std::vector<std::wstring>{L"v"}, Names(m_key));
+        EXPECT_EQ((StoredValue{true, REG_SZ, Sz(L"kept")}), Read(m_key, L"v"));
+    }
+
+    CapturedBoxes boxes;
+    std::unique_ptr<RealKeysInDialog> enter;
+    ScriptedShowings script({[&](CDialog& d) {
+        SetText(d, IDC_VALUE_NAME, tooLong);
+        enter = std::make_unique<RealKeysInDialog>(d, std::vector<RealKeysInDialog::Step>{{nullptr, IDC_VALUE_NAME, L"\r"}});
+    }});
+    m_doc.NewValue(m_key.Path().c_str());
+    EXPECT_EQ(2u, script.Shown());
+    EXPECT_EQ(std::vector<std::wstring>{refusal}, boxes.Texts());
+    EXPECT_EQ(std::vector<std::wstring>{L"v"}, Names(m_key));
 }
 
 TEST_F(VestuDocEditTest, RenamesKeepTheValueUnderTheNameAsTyped)
