@@ -3,10 +3,12 @@
 #include "document/NameDlg.h"
 #include "framework/App.h"
 #include "framework/Format.h"
+#include "framework/StrUtil.h"
 #include "framework/WaitCursor.h"
 #include "registry/EzReg.h"
 #include "registry/RegExport.h"
 #include "registry/RegKeyPath.h"
+#include "res/resource.h"
 
 #include <cstring>
 #include <limits>
@@ -326,7 +328,7 @@ BOOL CRegItemList::CanDropOn(const wchar_t* target, std::wstring& errorText) con
         const std::wstring& keyPath = GetKeyPath(i);
         std::wstring path = keyPath.empty() ? GetName(i) : keyPath + L'\\' + GetName(i);
         if (RootKeyFromName(path) != nullptr) {
-            errorText = path + L" can not be moved.";
+            errorText = m_bMove ? path + L" can not be moved." : Format(LoadStr(IDS_ROOT_NOT_COPIED).c_str(), path.c_str());
             return FALSE;
         }
         if (m_bMove && _wcsicmp(path.c_str(), targetPath) == 0) {
@@ -353,6 +355,7 @@ BOOL CRegItemList::Paste(const wchar_t* target, BOOL targetChecked)
     CEzReg targetKey(targetPath);
     bool reclipboard = m_bMove && m_bFromClipboard;
     CRegItemList fresh;
+    CRegItemList left;  // the items still at their old place
     int pasted = 0;
     std::wstring written;
     std::wstring refusal;
@@ -393,14 +396,23 @@ BOOL CRegItemList::Paste(const wchar_t* target, BOOL targetChecked)
         } else {
             // Not moved (failed, or the user kept it): it is still at its old place.
             fresh.AddItem(GetKeyPath(i), GetName(i), m_kinds[static_cast<size_t>(i)]);
+            left.AddItem(GetKeyPath(i), GetName(i), m_kinds[static_cast<size_t>(i)]);
         }
     }
-    // The items after a stop stay where they are, and the clipboard says so.
+    // The items after a stop stay where they are.
     m_nPasteSkipped = m_nCount - i;
     for (; reclipboard && i < m_nCount; ++i)
-        fresh.AddItem(GetKeyPath(i), GetName(i), m_kinds[static_cast<size_t>(i)]);
-    if (reclipboard && pasted > 0)
-        fresh.CopyToClipboard();
+        left.AddItem(GetKeyPath(i), GetName(i), m_kinds[static_cast<size_t>(i)]);
+    if (reclipboard && pasted > 0) {
+        // A stopped paste leaves the rest cut, as the user left it: a later paste
+        // moves it. A finished one leaves a copy of everything at its new place.
+        if (targetKey.m_bPasteStopped) {
+            left.SetMove(TRUE);
+            left.CopyToClipboard();
+        } else {
+            fresh.CopyToClipboard();
+        }
+    }
     return m_nCount > 0 && m_nPasteFailures == 0;
 }
 

@@ -108,10 +108,14 @@ BOOL CValueDlg::OnInitDialog()
     m_spin.SendMessage(UDM_SETRANGE32, 0, 1);
     m_spin.SendMessage(UDM_SETBUDDY, reinterpret_cast<WPARAM>(GetDlgItem(IDC_VALUE_TEXT)), 0);
     ChangeType(GetValueType());
-    if (m_dwLongDataSize != 0)
+    if (m_dwLongDataSize != 0) {
         ShowLongDataInPart();
-    else if (s_pfnEnableValueDataAutoComplete != nullptr)
-        s_pfnEnableValueDataAutoComplete(GetDlgItem(IDC_VALUE_TEXT));
+    } else {
+        if (!m_strDataNote.empty())
+            ShowDataNote(m_strDataNote);
+        if (s_pfnEnableValueDataAutoComplete != nullptr)
+            s_pfnEnableValueDataAutoComplete(GetDlgItem(IDC_VALUE_TEXT));
+    }
     return TRUE;
 }
 
@@ -146,9 +150,36 @@ void CValueDlg::ShowLongDataInPart()
         ::EnableWindow(GetDlgItem(id), FALSE);
     for (int id : {IDC_FORMAT_DECIMAL, IDC_FORMAT_HEX, IDC_VALUE_SPIN})
         ::EnableWindow(GetDlgItem(id), FALSE);
-    m_strPreview = Format(LoadStr(IDS_LONG_DATA_SHOWN_IN_PART).c_str(), m_dwLongDataSize);
-    SetItemText(IDC_VALUE_PREVIEW, m_strPreview);
-    ShowItem(IDC_VALUE_PREVIEW, TRUE);
+    ShowDataNote(Format(LoadStr(IDS_LONG_DATA_SHOWN_IN_PART).c_str(), m_dwLongDataSize));
+}
+
+void CValueDlg::ShowDataNote(const std::wstring& note)
+{
+    if (GetDlgItem(IDC_VALUE_NOTE) != nullptr)
+        return;
+    // In dialog units, as the template: three lines of text between the value
+    // controls (which end at 184) and the buttons, which move down by the band.
+    RECT place = {7, 189, 7 + 361, 189 + 24};
+    ::MapDialogRect(m_hWnd, &place);
+    RECT band = {0, 0, 0, 27};
+    ::MapDialogRect(m_hWnd, &band);
+    const int grow = band.bottom;
+    HWND noteWnd = ::CreateWindowExW(0, L"STATIC", note.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX,
+                                     place.left, place.top, place.right - place.left, place.bottom - place.top,
+                                     m_hWnd, reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_VALUE_NOTE)),
+                                     ::GetModuleHandleW(nullptr), nullptr);
+    ::SendMessageW(noteWnd, WM_SETFONT, ::SendMessageW(m_hWnd, WM_GETFONT, 0, 0), FALSE);
+    for (int id : {IDOK, IDCANCEL}) {
+        HWND button = GetDlgItem(id);
+        RECT rect = {};
+        ::GetWindowRect(button, &rect);
+        ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&rect), 2);
+        ::SetWindowPos(button, nullptr, rect.left, rect.top + grow, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    }
+    RECT window = {};
+    ::GetWindowRect(m_hWnd, &window);
+    ::SetWindowPos(m_hWnd, nullptr, 0, 0, window.right - window.left, window.bottom - window.top + grow,
+                   SWP_NOMOVE | SWP_NOZORDER);
 }
 
 void CValueDlg::SetType(DWORD type)
@@ -210,6 +241,12 @@ std::wstring CValueDlg::NumberTextInBase(const std::wstring& text) const
 
 void CValueDlg::ChangeType(DWORD newType)
 {
+    // Data shown only by its start keeps its type: its radios are disabled, but a
+    // program can still click one (BM_CLICK reaches a disabled button).
+    if (m_dwLongDataSize != 0 && newType != GetValueType()) {
+        ::CheckRadioButton(m_hWnd, IDC_TYPE_SZ, IDC_TYPE_NONE, g_typeRadioIds[TypeToIndex(GetValueType())]);
+        return;
+    }
     m_strValue = GetItemText(IDC_VALUE_TEXT);
     const DWORD oldType = GetValueType();
     SetType(newType);

@@ -37,10 +37,22 @@ public:
     std::wstring m_strKey;        // shown read-only
     int m_nFormat;                // number base of the text: 0 decimal, 1 hexadecimal
     BOOL m_bAlwaysUseFormat;      // make m_nFormat the program's number format on OK
+    // Value text longer than this is not edited as text, in the editor or in place:
+    // edit controls slow down with the length of their text (laying out a million
+    // characters takes seconds). Such data is shown by its start, read-only, and
+    // kept as it is. The start is short: a one-line edit control under Wine paints
+    // nothing at all once its line holds a few hundred hexadecimal bytes.
+    static constexpr size_t kLongestEditedText = 64 * 1024;
+    static constexpr size_t kShownStartChars = 384;
+
     // Non-zero when the value text holds only the start of data of this many bytes,
     // too long to be edited as text: the data and its type are then shown read-only,
     // and only the name can change.
     DWORD m_dwLongDataSize = 0;
+    // What the value text does not show of the data (set by the caller; "" when it
+    // shows all), so that the user knows what an edit of the data replaces. Shown in
+    // a band of its own above the buttons, as the note on long data is.
+    std::wstring m_strDataNote;
 
     void SetType(DWORD type);
     // The type at m_nType; REG_SZ when m_nType is not a position of the table.
@@ -90,4 +102,7 @@ private:
     void ShowItem(int id, BOOL show);
     // Makes the data and its type read-only and says why under the text.
     void ShowLongDataInPart();
+    // Adds the band with the note on the data: the dialog grows by it and the
+    // buttons move below it, so that it covers none of the controls of any type.
+    void ShowDataNote(const std::wstring& note);
 };

@@ -8,8 +8,12 @@
 #include "framework/App.h"
 #include "framework/Format.h"
 #include "framework/MsgBox.h"
+#include "framework/StrUtil.h"
 #include "registry/EzReg.h"
 #include "registry/ValueText.h"
+#include "res/resource.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -47,11 +51,6 @@ BOOL WriteEditedValue(const std::wstring& keyPath, const std::wstring& oldName, 
     return written ? TRUE : ReportRegistryWriteFailure();
 }
 
-// The most characters of value text the editor is given to edit. Edit controls
-// slow down with the length of their text (laying out a million characters takes
-// seconds), so longer data is shown by its start and kept as it is.
-constexpr size_t kLongestEditedText = 64 * 1024;
-
 // TRUE for the types whose display text is the hexadecimal text of all their bytes.
 BOOL ShowsBytesAsHex(DWORD type)
 {
@@ -63,20 +62,49 @@ BOOL ShowsBytesAsHex(DWORD type)
 // too long to edit. Hexadecimal text of long data is built for the bytes shown only.
 std::wstring StartingText(CEzReg& reg, BOOL& shownInPart)
 {
-    const size_t bytesShown = kLongestEditedText / 3;
+    const size_t bytesShown = CValueDlg::kLongestEditedText / 3;
     shownInPart = FALSE;
     std::wstring text;
     if (ShowsBytesAsHex(reg.m_dwType) && reg.m_dwDataSize > bytesShown) {
-        BytesToHexText(text, reg.m_pData, static_cast<DWORD>(bytesShown), L' ');
+        BytesToHexText(text, reg.m_pData, static_cast<DWORD>(CValueDlg::kShownStartChars / 3), L' ');
         shownInPart = TRUE;
     } else {
         text = reg.GetValueText();
-        if (text.size() > kLongestEditedText) {
-            text.resize(kLongestEditedText);
+        if (text.size() > CValueDlg::kLongestEditedText) {
+            text.resize(CValueDlg::kShownStartChars);
             shownInPart = TRUE;
         }
     }
     return text;
+}
+
+// The editor's note on data its text does not carry whole; "" when it carries all.
+std::wstring HiddenDataNote(const CEzReg& reg)
+{
+    const DWORD size = reg.m_dwDataSize;
+    // Never beyond the buffer, even when a failed read left a larger size.
+    switch (FindHiddenData(reg.m_pData, std::min(size, reg.m_dwBufferSize), reg.m_dwType)) {
+    case HiddenData::AfterNull:
+        return Format(LoadStr(IDS_DATA_HIDDEN_AFTER_NULL).c_str(), size);
+    case HiddenData::AfterEmptyString:
+        return Format(LoadStr(IDS_DATA_HIDDEN_AFTER_EMPTY_STRING).c_str(), size);
+    case HiddenData::BeyondNumber:
+        return Format(LoadStr(IDS_DATA_HIDDEN_BEYOND_NUMBER).c_str(), reg.m_dwType == REG_QWORD ? 8u : 4u, size);
+    case HiddenData::None:
+        break;
+    }
+    return std::wstring();
+}
+
+// Refuses a name the registry would not take, with the reason, before anything is
+// written (the write would otherwise fail as if the key were protected).
+BOOL RefuseValueName(const std::wstring& name)
+{
+    const std::wstring problem = CEzReg::CheckValueName(name.c_str());
+    if (problem.empty())
+        return FALSE;
+    AfxMessageBox(problem, MB_OK | MB_ICONEXCLAMATION);
+    return TRUE;
 }
 
 }  // namespace
@@ -91,6 +119,7 @@ BOOL CVestuDoc::EditValue(const wchar_t* keyPath, const wchar_t* valueName, std:
     BOOL existed = FALSE;
     BOOL shownInPart = FALSE;
     DWORD dataSize = 0;
+    std::wstring note;
     {
         CEzReg reg(key);
         if (reg.QueryValue(oldName.c_str())) {
@@ -102,6 +131,8 @@ BOOL CVestuDoc::EditValue(const wchar_t* keyPath, const wchar_t* valueName, std:
             startType = reg.m_dwType;
             existed = TRUE;
             dataSize = reg.m_dwDataSize;
+            if (!shownInPart)
+                note = HiddenDataNote(reg);
         }
     }
 
@@ -110,6 +141,7 @@ BOOL CVestuDoc::EditValue(const wchar_t* keyPath, const wchar_t* valueName, std:
     dlg.m_strName = oldName;
     dlg.m_strValue = startText;
     dlg.m_dwLongDataSize = shownInPart ? dataSize : 0;
+    dlg.m_strDataNote = note;
     dlg.SetType(startType);
     for (;;) {
         if (dlg.DoModal() != IDOK)
@@ -117,8 +149,16 @@ BOOL CVestuDoc::EditValue(const wchar_t* keyPath, const wchar_t* valueName, std:
         outName = dlg.m_strName;
         outText = dlg.m_strValue;
         outType = dlg.GetValueType();
+        // Data shown only by its start is never written from that start, whatever
+        // type or text the editor hands back: only its name can change.
+        if (shownInPart) {
+            outText = startText;
+            outType = startType;
+        }
         if (outName == oldName && outText == startText && outType == startType)
             return FALSE;
+        if (RefuseValueName(outName))
+            continue;
         if (lstrcmpiW(outName.c_str(), oldName.c_str()) == 0 || !CanReadValue(key, outName)) {
             // The display text does not hold every byte (a string shows up to its
             // first zero, a DWORD its first 4 bytes, long data its start): with the
@@ -155,6 +195,8 @@ void CVestuDoc::NewValue(const wchar_t* keyPath)
     for (;;) {
         if (dlg.DoModal() != IDOK)
             return;
+        if (RefuseValueName(dlg.m_strName))
+            continue;
         if (!CanReadValue(key, dlg.m_strName)) {
             CEzReg reg(key);
             if (reg.SetValueFromText(dlg.m_strName.c_str(), dlg.m_strValue, dlg.GetValueType()))

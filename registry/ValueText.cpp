@@ -347,6 +347,59 @@ BYTE* EscapedTextToMultiSz(const std::wstring& text, DWORD* size, BYTE* buffer)
     return buffer;
 }
 
+namespace {
+
+bool AnyByteSet(const BYTE* data, DWORD from, DWORD size)
+{
+    for (DWORD i = from; i < size; ++i) {
+        if (data[i] != 0)
+            return true;
+    }
+    return false;
+}
+
+// The byte where the text of multi-string data ends: after the terminator of the
+// last string that JoinMultiSz shows and the empty string that ends them.
+DWORD MultiSzTextEnd(const BYTE* data, DWORD size)
+{
+    const DWORD units = size / sizeof(wchar_t);
+    DWORD pos = 0;
+    while (pos < units) {
+        DWORD end = pos;
+        while (end < units && (data[2 * end] | data[2 * end + 1]) != 0)
+            ++end;
+        if (end == pos)
+            return 2 * (pos + 1);
+        pos = end + 1;
+    }
+    return 2 * units;
+}
+
+}  // namespace
+
+HiddenData FindHiddenData(const BYTE* data, DWORD size, DWORD type)
+{
+    if (data == nullptr)
+        return HiddenData::None;
+    switch (type) {
+    case REG_SZ:
+    case REG_EXPAND_SZ: {
+        DWORD unit = 0;
+        while (unit < size / sizeof(wchar_t) && (data[2 * unit] | data[2 * unit + 1]) != 0)
+            ++unit;
+        return AnyByteSet(data, 2 * unit, size) ? HiddenData::AfterNull : HiddenData::None;
+    }
+    case REG_MULTI_SZ:
+        return AnyByteSet(data, MultiSzTextEnd(data, size), size) ? HiddenData::AfterEmptyString : HiddenData::None;
+    case REG_DWORD:
+        return size > 4 ? HiddenData::BeyondNumber : HiddenData::None;
+    case REG_QWORD:
+        return size > 8 ? HiddenData::BeyondNumber : HiddenData::None;
+    default:
+        return HiddenData::None;
+    }
+}
+
 const std::wstring& CRegReader::GetValueText()
 {
     if (m_dwDataSize == 0 || !m_strValueText.empty())

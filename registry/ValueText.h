@@ -20,6 +20,14 @@ BOOL IsEditableValueType(DWORD type);
 // one digit allowed (no text is no bytes); every string converts.
 BOOL IsValueTextConvertible(const std::wstring& text, DWORD type);
 
+// What of a value's data its display text leaves out, so that data written back
+// from that text would lose it: text after the first null character of a string
+// (past its terminator), strings after the first empty one of a multi-string
+// (past the final terminator), bytes beyond the 4 of a DWORD or the 8 of a QWORD.
+// Zero bytes after a string's end are padding and count as nothing left out.
+enum class HiddenData { None, AfterNull, AfterEmptyString, BeyondNumber };
+HiddenData FindHiddenData(const BYTE* data, DWORD size, DWORD type);
+
 // Replaces out by the bytes as two lower-case hexadecimal digits each, with the
 // separator between bytes (not before the first): 01 ab ff. No bytes give "".
 void BytesToHexText(std::wstring& out, const BYTE* data, DWORD count, wchar_t separator);

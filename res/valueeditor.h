@@ -3,3 +3,11 @@
 
 // The note under a value's data too long to be edited as text; %u is its size in bytes.
 #define IDS_LONG_DATA_SHOWN_IN_PART 63100
+// The notes on data whose display text leaves part of it out; %u is the data's size
+// in bytes (for a number: the bytes the number shows, 4 or 8, then the size).
+#define IDS_DATA_HIDDEN_AFTER_NULL 63101
+#define IDS_DATA_HIDDEN_AFTER_EMPTY_STRING 63102
+#define IDS_DATA_HIDDEN_BEYOND_NUMBER 63103
+
+// The band that the value editor adds for those notes and the one on long data.
+#define IDC_VALUE_NOTE 1014

@@ -35,6 +35,9 @@ struct CCellEditTarget {
     std::wstring strName;
     int nKind = ROW_NONE;
     BOOL bDataColumn = FALSE;
+    // The editor holds only the start of data too long to edit (read-only, as in
+    // the value editor): nothing is ever written from it.
+    BOOL bShownInPart = FALSE;
 };
 
 class CVestuView : public CListView, public CDropTargetClient {

@@ -67,16 +67,20 @@ CCellEdit* CVestuView::BeginCellEdit(int row, int column)
 
     // The editor starts with the value's own text: a multi-string's cell joins its
     // lines with blanks, which must not become its data.
+    // Data too long to edit gets only its start, read-only, as in the value editor.
     std::wstring text;
     const CModelRow* model = ModelRowAt(row);
     if (dataColumn && model != nullptr)
-        text = model->strData;
+        text = model->strData.substr(0, CValueDlg::kLongestEditedText + 1);
     else
         text = GetCellText(m_hWnd, row, column);
     m_cellTarget.strName = model != nullptr ? model->strName : GetCellText(m_hWnd, row, 0);
     GetItemKeyPath(row, m_cellTarget.strKeyPath);
     m_cellTarget.nKind = GetItemKind(row);
     m_cellTarget.bDataColumn = dataColumn;
+    m_cellTarget.bShownInPart = dataColumn && text.size() > CValueDlg::kLongestEditedText;
+    if (m_cellTarget.bShownInPart)
+        text.resize(CValueDlg::kShownStartChars);
     const size_t textLength = text.size();
     m_pCellEdit = std::make_unique<CCellEdit>(row, column, std::move(text));
 
@@ -95,7 +99,9 @@ CCellEdit* CVestuView::BeginCellEdit(int row, int column)
         rect.right = client.right;
 
     if (rect.right >= rect.left && m_pCellEdit->Create(m_hWnd, rect)) {
-        if (column != 0 && textLength <= kAutoCompleteTextLimit && CValueDlg::s_pfnEnableValueDataAutoComplete)
+        if (m_cellTarget.bShownInPart)
+            ::SendMessageW(m_pCellEdit->m_hWnd, EM_SETREADONLY, TRUE, 0);
+        else if (column != 0 && textLength <= kAutoCompleteTextLimit && CValueDlg::s_pfnEnableValueDataAutoComplete)
             CValueDlg::s_pfnEnableValueDataAutoComplete(m_pCellEdit->m_hWnd);
         return m_pCellEdit.get();
     }
@@ -167,6 +173,9 @@ UINT CheckDataText(const std::wstring& text, DWORD type)
 void CVestuView::CommitCellEdit()
 {
     if (m_pCellEdit == nullptr || m_bCommittingCellEdit || !m_pCellEdit->IsModified())
+        return;
+    // Only the start of the data was there to edit: writing it would cut the data.
+    if (m_cellTarget.bShownInPart)
         return;
     m_bCommittingCellEdit = TRUE;
     const CCellEditTarget target = m_cellTarget;

@@ -241,7 +241,7 @@ TEST_F(TreeCommandsTest, ThePasteTestsItsTargetAsADropDoesAndShowsWhyItRefuses)
         std::wstring box;
     };
     const Case cases[] = {
-        {"a root named by a list", L"", L"CURRENT_CONFIG", L"B", L"CURRENT_CONFIG can not be moved."},
+        {"a root named by a list", L"", L"CURRENT_CONFIG", L"B", L"CURRENT_CONFIG can not be copied."},
         {"a key into its own subkey", PathOf(L""), L"A", L"A\\Inner",
          L"The destination key is a child of the source key"},
     };
@@ -376,7 +376,7 @@ TEST_F(TreeCommandsTest, CtrlVTypedOnTheKeyboardShowsWhyThePasteIsRefused)
     TypeRealKey('V', true);
     TypeRealKey(VK_CONTROL, true);
     ASSERT_TRUE(testsupport::PumpUntil([&] { return !boxes.Requests().empty(); }, 10000));
-    EXPECT_EQ((std::vector<std::wstring>{L"CURRENT_CONFIG can not be moved."}), boxes.Texts());
+    EXPECT_EQ((std::vector<std::wstring>{L"CURRENT_CONFIG can not be copied."}), boxes.Texts());
     EXPECT_FALSE(m_key.HasSubKey(L"B\\CURRENT_CONFIG"));
 }
 

@@ -5,11 +5,14 @@
 
 #include <string>
 
+#include "document/ValueDlg.h"
 #include "framework/Dialog.h"
 #include "framework/Format.h"
 #include "framework/StrUtil.h"
 #include "registry/EzReg.h"
 #include "res/listcmds.h"
+#include "tests/app/PaneIdle.h"
+#include "tests/app/RealInput.h"
 #include "valuelist/CellEdit.h"
 
 using namespace valuelisttest;
@@ -382,4 +385,52 @@ TEST_F(ListEditTest, AMultiStringOpenedInPlaceAndLeftUnchangedKeepsItsLines)
     PressKey(edit->m_hWnd, VK_RETURN);
     EXPECT_EQ((Stored{true, REG_MULTI_SZ, lines}), ReadValue(L"lines"));
     EXPECT_TRUE(boxes.Texts().empty());
+}
+
+// Shift+F2 on data too long to edit, with the real keyboard: the cell's editor holds
+// only the start of the data, read-only, as the value editor shows it; keys typed
+// into it and Enter write nothing.
+TEST_F(ListEditTest, ShiftF2OnDataTooLongToEditShowsItsStartReadOnlyAndWritesNothing)
+{
+    struct Case {
+        const wchar_t* name;
+        DWORD type;
+        Bytes data;
+        std::wstring start;  // the editor's text begins with it
+    };
+    Bytes binary(1024 * 1024);
+    for (size_t i = 0; i < binary.size(); ++i)
+        binary[i] = static_cast<BYTE>(i * 7 + i / 256);
+    const Case cases[] = {
+        {L"binary", REG_BINARY, binary, L"00 07 0e 15"},
+        {L"string", REG_SZ, Sz(std::wstring(100000, L'q')), L"qqqq"},
+    };
+    for (const Case& c : cases)
+        ASSERT_TRUE(m_key.SetValue(L"", c.name, c.type, c.data.data(), static_cast<DWORD>(c.data.size())));
+    OpenShown();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(c.name)));
+        const int row = FindRow(c.name);
+        ASSERT_LE(0, row);
+        m_list->SelectItem(row);
+        SetForegroundWindow(*m_frame);
+        SetFocus(List());
+        CapturedBoxes boxes;
+
+        testsupport::RealInput open;
+        open.Key(VK_F2, kShift).WaitFor([&] { return m_list->GetCellEdit() != nullptr; }, L"the cell's editor");
+        ASSERT_TRUE(open.Play()) << open.Failure();
+        CCellEdit* edit = m_list->GetCellEdit();
+        ASSERT_NE(nullptr, edit);
+        const std::wstring shown = testsupport::WindowText(edit->m_hWnd);
+        EXPECT_LE(shown.size(), CValueDlg::kShownStartChars);
+        EXPECT_EQ(c.start, shown.substr(0, c.start.size()));
+        EXPECT_NE(0, GetWindowLongW(edit->m_hWnd, GWL_STYLE) & ES_READONLY);
+
+        testsupport::RealInput typing;
+        typing.Type(L"ab").Key(VK_RETURN).WaitFor([&] { return !m_list->IsCellEditOpen(); }, L"the editor closed");
+        ASSERT_TRUE(typing.Play()) << typing.Failure();
+        EXPECT_EQ((Stored{true, c.type, c.data}), ReadValue(c.name));
+        EXPECT_TRUE(boxes.Texts().empty());
+    }
 }

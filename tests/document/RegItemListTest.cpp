@@ -316,7 +316,8 @@ TEST(RegItemListTarget, CanDropOnTable)
         {"copy a value into its own key", {a, L"v", 1}, FALSE, a, TRUE, L""},
         {"move a key onto itself", {scratch.Path(), L"A", 0}, TRUE, a, FALSE,
          L"The source and destination keys are the same."},
-        {"copy a root", {L"", L"CURRENT_USER", 0}, FALSE, b, FALSE, L"CURRENT_USER can not be moved."},
+        {"copy a root", {L"", L"CURRENT_USER", 0}, FALSE, b, FALSE, L"CURRENT_USER can not be copied."},
+        {"move a root", {L"", L"CURRENT_USER", 0}, TRUE, b, FALSE, L"CURRENT_USER can not be moved."},
         {"copy a key into its own child", {scratch.Path(), L"A", 0}, FALSE, a + L"\\Inner", FALSE,
          L"The destination key is a child of the source key"},
         {"move a key to a sibling", {scratch.Path(), L"A", 0}, TRUE, b, TRUE, L""},
@@ -520,4 +521,48 @@ TEST(RegItemListPaste, CancelAtANameQuestionStopsTheRestOfThePaste)
     EXPECT_EQ(copies.GetPasteFailures(), 0);
     EXPECT_EQ(copies.GetPasteSkipped(), 3);
     EXPECT_FALSE(KeyExists(scratch.Key(), L"K.2"));
+}
+
+// Cancel at the name question of the second of three cut keys: the first has moved,
+// the other two were not pasted and stay cut on the clipboard, so that the next
+// paste moves them.
+TEST(RegItemListPaste, AStoppedPasteOfCutKeysLeavesTheRestCut)
+{
+    testsupport::ScratchKey scratch(L"ClipStopCut");
+    scratch.SetString(L"Src\\A", L"v", L"a");
+    scratch.SetString(L"Src\\K", L"v", L"k");
+    scratch.SetString(L"Src\\L", L"v", L"l");
+    scratch.SetString(L"Dst\\K", L"v", L"taken");
+    scratch.CreateSubKey(L"Again");
+    const std::wstring src = scratch.Path() + L"\\Src";
+    const std::wstring dst = scratch.Path() + L"\\Dst";
+    const std::wstring again = scratch.Path() + L"\\Again";
+    CRegItemList cut;
+    for (const wchar_t* name : {L"A", L"K", L"L"})
+        cut.AddKey(src.c_str(), name);
+    cut.SetMove(TRUE);
+    ASSERT_TRUE(cut.CopyToClipboard());
+
+    CRegItemList pasted;
+    ASSERT_TRUE(pasted.GetFromClipboard(0));
+    {
+        testsupport::CapturedBoxes cancel(IDCANCEL);
+        EXPECT_TRUE(pasted.Paste(dst.c_str()));
+        ASSERT_EQ(cancel.Requests().size(), 1u);  // the question about K
+    }
+    EXPECT_EQ(pasted.GetPasteSkipped(), 1);
+    EXPECT_EQ(StringValue(scratch.Key(), L"Dst\\A", L"v"), L"a");
+    EXPECT_FALSE(KeyExists(scratch.Key(), L"Src\\A"));
+
+    CRegItemList rest;
+    ASSERT_TRUE(rest.GetFromClipboard(0));
+    EXPECT_TRUE(rest.IsMove());
+    EXPECT_EQ(Items(rest), (std::vector<ItemRow>{{src, L"K", 0}, {src, L"L", 0}}));
+
+    EXPECT_TRUE(rest.Paste(again.c_str()));
+    EXPECT_EQ(StringValue(scratch.Key(), L"Again\\K", L"v"), L"k");
+    EXPECT_EQ(StringValue(scratch.Key(), L"Again\\L", L"v"), L"l");
+    EXPECT_FALSE(KeyExists(scratch.Key(), L"Src\\K"));
+    EXPECT_FALSE(KeyExists(scratch.Key(), L"Src\\L"));
+    EXPECT_EQ(StringValue(scratch.Key(), L"Dst\\K", L"v"), L"taken");
 }

@@ -11,6 +11,7 @@
 #include "framework/Format.h"
 #include "framework/StrUtil.h"
 #include "registry/CopySeams.h"
+#include "registry/EzReg.h"
 #include "res/resource.h"
 #include "tests/TestSupport.h"
 
@@ -103,6 +104,11 @@ protected:
         AfxGetApp()->WriteProfileString(L"RecentPath", nullptr, nullptr);
         AfxGetApp()->WriteProfileString(L"Numbers", nullptr, nullptr);
         COptions::LoadNumberFormat();
+    }
+    void ClearValues()
+    {
+        for (const std::wstring& n : Names(m_key))
+            RegDeleteValueW(m_key.Key(), n.c_str());
     }
     void Set(const wchar_t* name, DWORD type, const Bytes& data)
     {
@@ -252,8 +258,7 @@ TEST_F(VestuDocEditTest, ANewNameAloneKeepsTheBytesExactly)
     for (const Case& c : cases) {
         for (const wchar_t* newName : {L"other", L"V"}) {
             SCOPED_TRACE(std::string(c.name) + (newName[0] == L'V' ? " (letter case)" : " (other name)"));
-            for (const std::wstring& n : Names(m_key))
-                RegDeleteValueW(m_key.Key(), n.c_str());
+            ClearValues();
             Set(L"v", c.type, c.data);
             std::wstring name, text;
             DWORD type = 0;
@@ -392,8 +397,7 @@ TEST_F(VestuDocEditTest, LongDataShowsItsStartReadOnlyAndARenameKeepsEveryByte)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        for (const std::wstring& n : Names(m_key))
-            RegDeleteValueW(m_key.Key(), n.c_str());
+        ClearValues();
         Set(L"long", c.type, c.data);
         std::wstring shown, note;
         BOOL readOnly = FALSE, typeEnabled = TRUE, noteVisible = FALSE;
@@ -404,8 +408,8 @@ TEST_F(VestuDocEditTest, LongDataShowsItsStartReadOnlyAndARenameKeepsEveryByte)
                                      shown = WindowText(d.GetDlgItem(c.textId));
                                      readOnly = (GetWindowLongW(d.GetDlgItem(c.textId), GWL_STYLE) & ES_READONLY) != 0;
                                      typeEnabled = IsWindowEnabled(d.GetDlgItem(IDC_TYPE_SZ));
-                                     noteVisible = IsWindowVisible(d.GetDlgItem(IDC_VALUE_PREVIEW));
-                                     note = WindowText(d.GetDlgItem(IDC_VALUE_PREVIEW));
+                                     noteVisible = IsWindowVisible(d.GetDlgItem(IDC_VALUE_NOTE));
+                                     note = WindowText(d.GetDlgItem(IDC_VALUE_NOTE));
                                      SendToItem(d, IDOK, BM_CLICK);
                                  },
                                  [&](CDialog& d) {
@@ -426,6 +430,194 @@ TEST_F(VestuDocEditTest, LongDataShowsItsStartReadOnlyAndARenameKeepsEveryByte)
         EXPECT_TRUE(boxes.Requests().empty());
         EXPECT_EQ(std::vector<std::wstring>{L"renamed"}, Names(m_key));
         EXPECT_EQ((StoredValue{true, c.type, c.data}), Read(m_key, L"renamed"));
+    }
+}
+
+namespace {
+
+// The pixels of the control's client area drawn darker than its background: its text
+// as it is on the screen.
+int InkedPixels(HWND control)
+{
+    UpdateWindow(control);
+    RECT client = {};
+    GetClientRect(control, &client);
+    HDC dc = GetDC(control);
+    int inked = 0;
+    for (int y = 0; y < client.bottom; ++y) {
+        for (int x = 0; x < client.right; ++x) {
+            const COLORREF c = GetPixel(dc, x, y);
+            if (c != CLR_INVALID && GetRValue(c) < 100 && GetGValue(c) < 100 && GetBValue(c) < 100)
+                ++inked;
+        }
+    }
+    ReleaseDC(control, dc);
+    return inked;
+}
+
+RECT ClientRectOf(const CDialog& d, int id)
+{
+    RECT rect = {};
+    GetWindowRect(d.GetDlgItem(id), &rect);
+    MapWindowPoints(nullptr, d.m_hWnd, reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+}
+
+}  // namespace
+
+// Whatever the editor hands back for data shown only by its start (a type radio
+// clicked by a program, as automation tools do, reaches a disabled button; a radio
+// checked directly), the data stays as it is: only a new name is taken.
+TEST_F(VestuDocEditTest, LongDataIsNeverWrittenFromItsStartWhateverTheEditorReturns)
+{
+    Bytes binary(1024 * 1024);
+    for (size_t i = 0; i < binary.size(); ++i)
+        binary[i] = static_cast<BYTE>(i * 13 + i / 256);
+    const Bytes lines = [] {
+        std::wstring text;
+        for (int i = 0; i < 20000; ++i)
+            text += L"line" + std::to_wstring(i) + L'\0';
+        return Utf16(text + L'\0');
+    }();
+    struct Case {
+        const char* name;
+        DWORD type;
+        const Bytes& data;
+        std::function<void(CDialog&)> change;
+    };
+    const auto click = [](int id) { return [id](CDialog& d) { SendToItem(d, id, BM_CLICK); }; };
+    const auto check = [](int id) {
+        return [id](CDialog& d) { CheckRadioButton(d.m_hWnd, IDC_TYPE_SZ, IDC_TYPE_NONE, id); };
+    };
+    const Case cases[] = {
+        {"binary, String clicked", REG_BINARY, binary, click(IDC_TYPE_SZ)},
+        {"binary, Multi-string clicked", REG_BINARY, binary, click(IDC_TYPE_MULTI_SZ)},
+        {"binary, DWORD clicked", REG_BINARY, binary, click(IDC_TYPE_DWORD)},
+        {"binary, String checked", REG_BINARY, binary, check(IDC_TYPE_SZ)},
+        {"multi-string, String clicked", REG_MULTI_SZ, lines, click(IDC_TYPE_SZ)},
+        {"multi-string, Binary checked", REG_MULTI_SZ, lines, check(IDC_TYPE_BINARY)},
+    };
+    for (const Case& c : cases) {
+        for (const wchar_t* newName : {L"long", L"renamed"}) {
+            SCOPED_TRACE(std::string(c.name) + (newName[0] == L'r' ? " and a new name" : ""));
+            ClearValues();
+            Set(L"long", c.type, c.data);
+            std::wstring name, text;
+            DWORD type = 0;
+            CapturedBoxes boxes;
+            BOOL changed;
+            {
+                ScriptedShowings script({[&](CDialog& d) {
+                    c.change(d);
+                    SetText(d, IDC_VALUE_NAME, newName);
+                    SendToItem(d, IDOK, BM_CLICK);
+                }});
+                changed = m_doc.EditValue(m_key.Path().c_str(), L"long", name, text, type);
+                EXPECT_EQ(1u, script.Shown());
+            }
+            EXPECT_EQ(newName[0] == L'r', changed != FALSE);
+            EXPECT_EQ(std::vector<std::wstring>{newName}, Names(m_key));
+            EXPECT_EQ((StoredValue{true, c.type, c.data}), Read(m_key, newName));
+            EXPECT_TRUE(boxes.Requests().empty());
+        }
+    }
+}
+
+// The start of long data is on the screen in the read-only value field, and the
+// note about it in a band of its own that covers no other control.
+TEST_F(VestuDocEditTest, TheStartOfLongDataIsDrawnInTheValueField)
+{
+    struct Case {
+        const char* name;
+        DWORD type;
+        Bytes data;
+    };
+    Bytes binary(300000);
+    for (size_t i = 0; i < binary.size(); ++i)
+        binary[i] = static_cast<BYTE>(i * 7 + i / 256);
+    std::wstring words;
+    for (int i = 0; words.size() < 100000; ++i)
+        words += L"w" + std::to_wstring(i) + L"x ";
+    const Case cases[] = {
+        {"300,000-byte binary", REG_BINARY, binary},
+        {"string of 100,000 characters", REG_SZ, Sz(words)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Set(L"long", c.type, c.data);
+        int inked = 0;
+        bool noteClear = false;
+        std::wstring name, text;
+        DWORD type = 0;
+        ScriptedShowings script({[&](CDialog& d) {
+            // The dialog's loop shows it once its queue is empty, after this script.
+            ShowWindow(d.m_hWnd, SW_SHOW);
+            UpdateWindow(d.m_hWnd);
+            inked = InkedPixels(d.GetDlgItem(IDC_VALUE_TEXT));
+            RECT note = ClientRectOf(d, IDC_VALUE_NOTE), overlap = {};
+            noteClear = IsWindowVisible(d.GetDlgItem(IDC_VALUE_NOTE)) != FALSE;
+            for (int id : {IDC_VALUE_TEXT, IDC_VALUE_MULTI_TEXT, IDC_VALUE_PREVIEW, IDOK, IDCANCEL}) {
+                const RECT other = ClientRectOf(d, id);
+                noteClear = noteClear && !(IsWindowVisible(d.GetDlgItem(id)) && IntersectRect(&overlap, &note, &other));
+            }
+            SendToItem(d, IDCANCEL, BM_CLICK);
+        }});
+
+        EXPECT_FALSE(m_doc.EditValue(m_key.Path().c_str(), L"long", name, text, type));
+
+        EXPECT_GT(inked, 0);
+        EXPECT_TRUE(noteClear);
+    }
+}
+
+// Data its text does not carry whole is said to be so, in English and French alike,
+// in the band under the data; data the text carries whole gets no note.
+TEST_F(VestuDocEditTest, TheEditorSaysWhatTheTextDoesNotShowOfTheData)
+{
+    struct Case {
+        const char* name;
+        DWORD type;
+        Bytes data;
+        UINT note;  // 0: none
+        DWORD numberBytes = 0;  // the bytes a number shows, said before the data's size
+    };
+    const Case cases[] = {
+        {"text after a null", REG_SZ, Utf16(L"abc\0def\0"s), IDS_DATA_HIDDEN_AFTER_NULL},
+        {"expandable text after a null", REG_EXPAND_SZ, Utf16(L"%a%\0b"s), IDS_DATA_HIDDEN_AFTER_NULL},
+        {"strings after an empty one", REG_MULTI_SZ, Utf16(L"a\0\0b\0\0"s), IDS_DATA_HIDDEN_AFTER_EMPTY_STRING},
+        {"8-byte DWORD", REG_DWORD, Le(0x1122334455667788, 8), IDS_DATA_HIDDEN_BEYOND_NUMBER, 4},
+        {"12-byte QWORD", REG_QWORD, Bytes(12, 1), IDS_DATA_HIDDEN_BEYOND_NUMBER, 8},
+        {"string padded with zeros", REG_SZ, Utf16(L"abc\0\0\0"s), 0},
+        {"multi-string", REG_MULTI_SZ, Utf16(L"a\0b\0\0"s), 0},
+        {"DWORD", REG_DWORD, Le(5, 4), 0},
+        {"short DWORD", REG_DWORD, Bytes{1, 2}, 0},
+        {"binary", REG_BINARY, Bytes{0, 0, 1}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Set(L"v", c.type, c.data);
+        bool shown = false;
+        std::wstring note;
+        std::wstring name, text;
+        DWORD type = 0;
+        ScriptedShowings script({[&](CDialog& d) {
+            HWND band = d.GetDlgItem(IDC_VALUE_NOTE);
+            shown = band != nullptr && IsWindowVisible(band);
+            note = band != nullptr ? WindowText(band) : std::wstring();
+            SendToItem(d, IDCANCEL, BM_CLICK);
+        }});
+
+        m_doc.EditValue(m_key.Path().c_str(), L"v", name, text, type);
+
+        if (c.note == 0) {
+            EXPECT_FALSE(shown);
+            continue;
+        }
+        EXPECT_TRUE(shown);
+        const DWORD size = static_cast<DWORD>(c.data.size());
+        const std::wstring expected = c.numberBytes != 0 ? Format(LoadStr(c.note).c_str(), c.numberBytes, size)
+                                                         : Format(LoadStr(c.note).c_str(), size);
+        EXPECT_EQ(expected, note);
     }
 }
 
@@ -542,6 +734,59 @@ TEST_F(VestuDocEditTest, TypedKeysInTheEditorAreRefusedOrStoredAsTyped)
     EXPECT_EQ(1u, script.Shown());
     EXPECT_EQ(std::vector<std::wstring>{LoadStr(IDS_NOT_A_NUMBER) + L"1e3"}, boxes.Texts());
     EXPECT_EQ((StoredValue{true, REG_DWORD, Le(16, 4)}), Read(m_key, L"v"));
+}
+
+// A name longer than the registry takes (pasted into the name field, then Enter on
+// the keyboard) is refused with the reason alone, and the editor opens again with
+// the entries; nothing is written.
+TEST_F(VestuDocEditTest, ANameTooLongIsRefusedOnceAndTheEditorOpensAgain)
+{
+    const std::wstring tooLong(16384, L'n');
+    const std::wstring refusal = CEzReg::CheckValueName(tooLong.c_str());
+    ASSERT_FALSE(refusal.empty());
+    struct Case {
+        const char* name;
+        const wchar_t* text;  // null: the data left as it is
+    };
+    const Case cases[] = {{"a new name alone", nullptr}, {"a new name and data", L"changed"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Set(L"v", REG_SZ, Sz(L"kept"));
+        std::wstring name, text, nameAgain;
+        DWORD type = 0;
+        CapturedBoxes boxes;
+        std::unique_ptr<RealKeysInDialog> enter;
+        ScriptedShowings script({[&](CDialog& d) {
+                                     SetText(d, IDC_VALUE_NAME, tooLong);
+                                     if (c.text != nullptr)
+                                         SetText(d, IDC_VALUE_TEXT, c.text);
+                                     enter = std::make_unique<RealKeysInDialog>(
+                                         d, std::vector<RealKeysInDialog::Step>{{nullptr, IDC_VALUE_NAME, L"\r"}});
+                                 },
+                                 [&](CDialog& d) {
+                                     nameAgain = WindowText(d.GetDlgItem(IDC_VALUE_NAME));
+                                     SendToItem(d, IDCANCEL, BM_CLICK);
+                                 }});
+
+        EXPECT_FALSE(m_doc.EditValue(m_key.Path().c_str(), L"v", name, text, type));
+
+        EXPECT_EQ(2u, script.Shown());
+        EXPECT_EQ(std::vector<std::wstring>{refusal}, boxes.Texts());
+        EXPECT_TRUE(nameAgain == tooLong) << "the editor shows the name as typed";
+        EXPECT_EQ(std::vector<std::wstring>{L"v"}, Names(m_key));
+        EXPECT_EQ((StoredValue{true, REG_SZ, Sz(L"kept")}), Read(m_key, L"v"));
+    }
+
+    CapturedBoxes boxes;
+    std::unique_ptr<RealKeysInDialog> enter;
+    ScriptedShowings script({[&](CDialog& d) {
+        SetText(d, IDC_VALUE_NAME, tooLong);
+        enter = std::make_unique<RealKeysInDialog>(d, std::vector<RealKeysInDialog::Step>{{nullptr, IDC_VALUE_NAME, L"\r"}});
+    }});
+    m_doc.NewValue(m_key.Path().c_str());
+    EXPECT_EQ(2u, script.Shown());
+    EXPECT_EQ(std::vector<std::wstring>{refusal}, boxes.Texts());
+    EXPECT_EQ(std::vector<std::wstring>{L"v"}, Names(m_key));
 }
 
 TEST_F(VestuDocEditTest, RenamesKeepTheValueUnderTheNameAsTyped)
@@ -700,8 +945,7 @@ TEST_F(VestuDocEditTest, NewValueProposesAFreeNameAndStoresUnderTheChosenOne)
     m_doc.AddView(&view);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        for (const std::wstring& n : Names(m_key))
-            RegDeleteValueW(m_key.Key(), n.c_str());
+        ClearValues();
         for (const wchar_t* n : c.existing)
             Set(n, REG_SZ, Sz(L"x"));
         view.m_hints.clear();
