@@ -173,8 +173,13 @@ std::wstring CRegItemList::GetText() const
     std::wstring previousValueKey;
     bool first = true;
     for (int i = 0; i < m_nCount; ++i) {
+        // A name holding a line break would end its line in the script, and what
+        // follows it would land in another key when the text is imported: such an
+        // item is left out of the text (the private list still carries it).
+        const std::wstring& keyPath = GetKeyPath(i);
+        if (!IsScriptWritableName(keyPath) || !IsScriptWritableName(GetName(i)))
+            continue;
         if (IsKey(i)) {
-            const std::wstring& keyPath = GetKeyPath(i);
             const std::wstring path = keyPath.empty() ? GetName(i) : keyPath + L'\\' + GetName(i);
             CEzReg key(path);
             key.FormatKeyHeader(line);
@@ -183,7 +188,6 @@ std::wstring CRegItemList::GetText() const
             else
                 AppendLine(text, line);
         } else {
-            const std::wstring& keyPath = GetKeyPath(i);
             CEzReg key(keyPath);
             if (keyPath != previousValueKey) {
                 previousValueKey = keyPath;

@@ -295,6 +295,26 @@ TEST(RegItemListTexts, ScriptTextHasHeadersAndValueLines)
     EXPECT_EQ(valueFirst.GetText(), L"\r\n[HKEY_" + v + L"]\r\n\"a\"=\"1\"");
 }
 
+TEST(RegItemListTexts, ItemsWhoseNamesBreakALineAreLeftOutOfTheScriptText)
+{
+    // Imported, such a text would put the lines after the break into another key.
+    testsupport::ScratchKey scratch(L"ClipBreaks");
+    const std::wstring broken = L"k\r\n\r\n[HKEY_CURRENT_USER]\r\n\"x\"=\"y\"\r\n;";
+    ASSERT_TRUE(scratch.SetString(L"V", L"a", L"1"));
+    ASSERT_TRUE(scratch.SetString(L"V", L"line\nbreak", L"2"));
+    ASSERT_TRUE(scratch.SetString(L"V", L"carriage\rreturn", L"3"));
+    CRegItemList list;
+    list.AddKey(scratch.Path().c_str(), broken.c_str());
+    list.AddKey(scratch.Path().c_str(), L"K");
+    list.AddItem(scratch.Path() + L"\\" + broken, L"inside", 1);
+    list.AddItem(scratch.Path() + L"\\V", L"line\nbreak", 1);
+    list.AddItem(scratch.Path() + L"\\V", L"a", 1);
+    list.AddItem(scratch.Path() + L"\\V", L"carriage\rreturn", 1);
+    const std::wstring v = scratch.Path() + L"\\V";
+    EXPECT_EQ(list.GetText(), L"[HKEY_" + scratch.Path() + L"\\K]\r\n[HKEY_" + v + L"]\r\n\"a\"=\"1\"");
+    EXPECT_EQ(6, list.GetCount());
+}
+
 TEST(RegItemListTarget, CanDropOnTable)
 {
     testsupport::ScratchKey scratch(L"ClipTarget");
