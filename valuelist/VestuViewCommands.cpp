@@ -238,14 +238,23 @@ BOOL CVestuView::GetSelectedItems(CRegItemList& list, BOOL cut)
     // copied or moved as another item: the command stops there, before any row is
     // marked (the marks go on in a pass of their own).
     list.SetMove(cut);
+    // Each message to the list is a call through the system: with most rows
+    // selected, every row is read once with its state; with a few, the list finds them.
+    const int count = ListView_GetItemCount(m_hWnd);
+    const bool everyRow = ListView_GetSelectedCount(m_hWnd) * 2 >= static_cast<UINT>(count);
+    const auto next = [&](int row) {
+        if (!everyRow)
+            return ListView_GetNextItem(m_hWnd, row, LVNI_SELECTED);
+        return row + 1 < count ? row + 1 : -1;
+    };
     std::vector<int> listed;
     std::wstring keyPath;
-    for (int row = ListView_GetNextItem(m_hWnd, -1, LVNI_SELECTED); row >= 0;
-         row = ListView_GetNextItem(m_hWnd, row, LVNI_SELECTED)) {
+    for (int row = next(-1); row >= 0; row = next(row)) {
         LVITEMW item = {};
-        item.mask = LVIF_PARAM;
+        item.mask = LVIF_PARAM | LVIF_STATE;
+        item.stateMask = LVIS_SELECTED;
         item.iItem = row;
-        if (!ListView_GetItem(m_hWnd, &item))
+        if (!ListView_GetItem(m_hWnd, &item) || (item.state & LVIS_SELECTED) == 0)
             continue;
         const int kind = RowDataKind(item.lParam);
         if (kind >= ROW_COMMAND)
@@ -261,10 +270,14 @@ BOOL CVestuView::GetSelectedItems(CRegItemList& list, BOOL cut)
     }
     if (!listed.empty()) {
         // Marking thousands of rows cut one by one would repaint each: they are
-        // shown once, at the end.
+        // shown once, at the end. When every row goes, one message marks them all.
         CListRedrawOff redrawOff(m_hWnd);
-        for (int row : listed)
-            ListView_SetItemState(m_hWnd, row, LVIS_CUT, LVIS_CUT);
+        if (listed.size() == static_cast<size_t>(count)) {
+            ListView_SetItemState(m_hWnd, -1, LVIS_CUT, LVIS_CUT);
+        } else {
+            for (int row : listed)
+                ListView_SetItemState(m_hWnd, row, LVIS_CUT, LVIS_CUT);
+        }
         m_bCutMarksShown = TRUE;
     }
     return list.GetCount() > 0;
