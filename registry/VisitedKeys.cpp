@@ -47,13 +47,19 @@ std::wstring CVisitedKeys::ResolvedName(HKEY key)
     return name;
 }
 
-BOOL CVisitedKeys::Enter(HKEY key)
+std::wstring CVisitedKeys::Identity(HKEY key)
 {
     std::wstring name = ResolvedName(key);
-    if (name.empty())
-        return TRUE;
     for (wchar_t& c : name)
         c = static_cast<wchar_t>(std::towupper(c));
+    return name;
+}
+
+BOOL CVisitedKeys::Enter(HKEY key)
+{
+    std::wstring name = Identity(key);
+    if (name.empty())
+        return TRUE;
     std::lock_guard<std::mutex> lock(m_lock);
     return m_names.insert(std::move(name)).second;
 }

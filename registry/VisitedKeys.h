@@ -32,6 +32,9 @@ public:
     // The registry's own name of the open key ("\REGISTRY\MACHINE\..."), with the
     // spelling the registry keeps; empty when it does not give one.
     static std::wstring ResolvedName(HKEY key);
+    // The same name upper-cased (key names ignore case): one key, whatever road
+    // opened it, gives one identity. Empty when the registry gives no name.
+    static std::wstring Identity(HKEY key);
 
 private:
     std::mutex m_lock;

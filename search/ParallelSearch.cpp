@@ -19,12 +19,15 @@ constexpr auto kExitCheckInterval = std::chrono::milliseconds(100);
 }  // namespace
 
 // One thing a walker found, in walk order. A Check stands where a walker gave up
-// after a stop: the search worker runs the stop test there.
+// after a stop: the search worker runs the stop test there. Enter and Leave bracket
+// what was walked of a key with subkeys; the search worker drops what lies between
+// them when an earlier road took the key over.
 struct CParallelSearch::CItem {
-    enum Kind : BYTE { Visit, Row, Child, Check } kind = Visit;
+    enum Kind : BYTE { Visit, Row, Child, Check, Enter, Leave } kind = Visit;
     std::wstring strPath;                // Visit: the key's full path
     std::unique_ptr<CSearchMatch> row;   // Row
     CSegment* pChild = nullptr;          // Child: the handed-off subtree's segment
+    CKeyClaims::CClaim claim;            // Enter: the road's hold on the key
 };
 
 // Every lock, wake-up and wait between threads is a trip to the Wine server, as
@@ -80,6 +83,7 @@ struct CParallelSearch::CTask {
     CSegment* pSegment = nullptr;
     std::wstring strPath;
     size_t depth = 0;  // of the task's key below the search's start key
+    CKeyClaims::Order order;  // the key's place in walk order
     CRegKey key;
 };
 
@@ -99,6 +103,7 @@ struct CParallelSearch::CFrame {
     CSegment* pSegment;
     std::deque<CItem> items;
     bool bComplete = false;
+    int nSkipped = 0;  // Enter items open in a stretch being dropped
 };
 
 CParallelSearch::CParallelSearch(CRegFindView& pane, const CSearchSettings& settings, int walkers)
@@ -122,14 +127,14 @@ BOOL CParallelSearch::Run()
     m_pEmitterState = std::make_unique<CWalkerState>(m_settings);
     BOOL finished;
     if (!m_settings.strLocation.empty())
-        finished = SearchPath(m_settings.strLocation);
+        finished = SearchPath(m_settings.strLocation, 0);
     else
-        finished = SearchPath(L"LOCAL_MACHINE") && SearchPath(L"USERS");
+        finished = SearchPath(L"LOCAL_MACHINE", 0) && SearchPath(L"USERS", 1);
     StopWalkers();
     return finished;
 }
 
-BOOL CParallelSearch::SearchPath(const std::wstring& path)
+BOOL CParallelSearch::SearchPath(const std::wstring& path, DWORD rootIndex)
 {
     CSegment* root = NewSegment();
     std::vector<CItem> first(1);
@@ -143,6 +148,7 @@ BOOL CParallelSearch::SearchPath(const std::wstring& path)
         Publish(*root, first, false);
         task->pSegment = root;
         task->strPath = path;
+        task->order.push_back(rootIndex);
         Enqueue(std::move(task));
     } else {
         Publish(*root, first, true);
@@ -175,6 +181,8 @@ CParallelSearch::EmitState CParallelSearch::Drain(bool mayWait)
         }
         CItem item = std::move(m_frames[top]->items.front());
         m_frames[top]->items.pop_front();
+        if (SkipsItem(*m_frames[top], item))
+            continue;
         switch (item.kind) {
         case CItem::Visit:
             if (!VisitSearchedKey(m_pane, item.strPath))
@@ -199,9 +207,30 @@ CParallelSearch::EmitState CParallelSearch::Drain(bool mayWait)
         case CItem::Child:
             m_frames.push_back(std::make_unique<CFrame>(item.pChild));
             break;
+        case CItem::Enter:
+        case CItem::Leave:
+            break;
         }
     }
     return m_bEmitStopped ? EmitState::Stopped : EmitState::Done;
+}
+
+bool CParallelSearch::SkipsItem(CFrame& frame, const CItem& item)
+{
+    if (frame.nSkipped == 0) {
+        // Every road before this one has been read: a hold taken over is lost for good.
+        if (item.kind != CItem::Enter || !CKeyClaims::Superseded(item.claim))
+            return false;
+        frame.nSkipped = 1;
+        return true;
+    }
+    if (item.kind == CItem::Enter)
+        ++frame.nSkipped;
+    else if (item.kind == CItem::Leave)
+        --frame.nSkipped;
+    else if (item.kind == CItem::Child)
+        Claim(*item.pChild);  // a dropped subtree still waiting is not walked at all
+    return true;
 }
 
 bool CParallelSearch::Fetch(size_t frame, bool mayWait)
@@ -261,7 +290,7 @@ void CParallelSearch::RunInline(CTask& task)
     if (!m_stop) {
         CRegReader reader;
         reader.m_hKey = task.key.Get();
-        WalkKey(reader, task.strPath, task.depth, writer, *m_pEmitterState);
+        WalkKey(reader, task.strPath, task.depth, task.order, writer, *m_pEmitterState);
         reader.m_hKey = nullptr;
     }
     if (m_stop)
@@ -304,6 +333,7 @@ UINT __cdecl CParallelSearch::WalkerProc(LPVOID param)
 }
 
 HANDLE CParallelSearch::s_hWalkerGate = nullptr;
+void (*CParallelSearch::s_pfnBeforeClaim)(const std::wstring& path) = nullptr;
 
 void CParallelSearch::WalkerLoop()
 {
@@ -382,7 +412,7 @@ void CParallelSearch::RunTask(CTask& task, CWalkerState& state)
         // The reader enumerates through the task's handle; the task closes it.
         CRegReader reader;
         reader.m_hKey = task.key.Get();
-        WalkKey(reader, task.strPath, task.depth, writer, state);
+        WalkKey(reader, task.strPath, task.depth, task.order, writer, state);
         reader.m_hKey = nullptr;
     }
     // What was given up after a stop ends in a stop test, so that the search
@@ -415,38 +445,65 @@ bool CParallelSearch::WalkStopped(DWORD valuesRead)
     return m_stop;
 }
 
-void CParallelSearch::WalkKey(CRegReader& reader, const std::wstring& path, size_t depth, CSegmentWriter& writer,
-                              CWalkerState& state)
+void CParallelSearch::WalkKey(CRegReader& reader, const std::wstring& path, size_t depth, CKeyClaims::Order& order,
+                              CSegmentWriter& writer, CWalkerState& state)
 {
     if (!reader.OpenForRead())
         return;
-    // As in the single walk: a key reached again through a link is passed over.
-    BOOL more = depth < MAX_KEY_DEPTH && reader.EnumSubKey();
-    if (more && !m_visited.Enter(reader.m_hKey))
+    // As in the single walk, the first subkey is listed before the values: a key
+    // reached again through a link is passed over before any of its rows is made,
+    // unless this road comes first in walk order.
+    if (depth >= MAX_KEY_DEPTH || !reader.EnumSubKey()) {
+        WalkValues(reader, path, writer, state);
         return;
-    if (state.tester.TestsValues()) {
-        DWORD valuesRead = 0;
-        while (!m_stop && reader.NextValue()) {
-            if (state.tester.MatchesValue(reader)) {
-                CItem item;
-                item.kind = CItem::Row;
-                item.row = std::make_unique<CSearchMatch>();
-                item.row->strName = ShownName(reader.ValueName());
-                item.row->strLocation = path;
-                item.row->strData = reader.GetValueText();
-                item.row->nKind = ROW_VALUE;
-                item.row->dwType = reader.m_dwType;
-                writer.Add(std::move(item));
-            }
-            WalkStopped(++valuesRead);
-        }
     }
+    if (s_pfnBeforeClaim != nullptr)
+        s_pfnBeforeClaim(path);
+    CItem enter;
+    enter.kind = CItem::Enter;
+    if (!m_claims.Claim(reader.m_hKey, order, enter.claim))
+        return;
+    const CKeyClaims::CClaim claim = enter.claim;
+    writer.Add(std::move(enter));
+    WalkValues(reader, path, writer, state);
+    WalkSubKeys(reader, path, depth, order, claim, writer, state);
+    writer.Add(CItem{CItem::Leave});
+}
+
+void CParallelSearch::WalkValues(CRegReader& reader, const std::wstring& path, CSegmentWriter& writer,
+                                 CWalkerState& state)
+{
+    if (!state.tester.TestsValues())
+        return;
+    DWORD valuesRead = 0;
+    while (!m_stop && reader.NextValue()) {
+        if (state.tester.MatchesValue(reader)) {
+            CItem item;
+            item.kind = CItem::Row;
+            item.row = std::make_unique<CSearchMatch>();
+            item.row->strName = ShownName(reader.ValueName());
+            item.row->strLocation = path;
+            item.row->strData = reader.GetValueText();
+            item.row->nKind = ROW_VALUE;
+            item.row->dwType = reader.m_dwType;
+            writer.Add(std::move(item));
+        }
+        WalkStopped(++valuesRead);
+    }
+}
+
+void CParallelSearch::WalkSubKeys(CRegReader& reader, const std::wstring& path, size_t depth,
+                                  CKeyClaims::Order& order, const CKeyClaims::CClaim& claim,
+                                  CSegmentWriter& writer, CWalkerState& state)
+{
     CRegReader child;
     child.m_pParent = &reader;
     child.m_hParent = reader.m_hKey;
     child.m_pszSubKey = reader.m_szSubKeyName;
     std::wstring shownName;
-    for (; more && !WalkStopped(); more = reader.EnumSubKey()) {
+    order.push_back(0);
+    for (BOOL more = TRUE; more && !WalkStopped() && !CKeyClaims::Superseded(claim); more = reader.EnumSubKey()) {
+        order.back() = reader.m_nSubKeyIndex - 1;
         if (reader.SubKeyNameHasNull()) {
             // Opened by its name read to the null, the walk would search another
             // key: such a key is opened by its whole name here, or passed over.
@@ -454,7 +511,7 @@ void CParallelSearch::WalkKey(CRegReader& reader, const std::wstring& path, size
                 CItem visit;
                 visit.strPath = path + L'\\' + shownName;
                 writer.Add(std::move(visit));
-                WalkKey(child, path + L'\\' + shownName, depth + 1, writer, state);
+                WalkKey(child, path + L'\\' + shownName, depth + 1, order, writer, state);
                 child.CloseKey();
             }
             child.m_pszSubKey = reader.m_szSubKeyName;
@@ -487,13 +544,15 @@ void CParallelSearch::WalkKey(CRegReader& reader, const std::wstring& path, size
             task->pSegment = childSegment;
             task->strPath = std::move(childPath);
             task->depth = depth + 1;
+            task->order = order;
             Enqueue(std::move(task));
         } else {
             // Walked here; a key that cannot be opened is visited all the same.
             writer.Add(std::move(visit));
-            WalkKey(child, childPath, depth + 1, writer, state);
+            WalkKey(child, childPath, depth + 1, order, writer, state);
             child.CloseKey();
         }
         AddKeyMatch(reader, path, writer, state);
     }
+    order.pop_back();
 }

@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "registry/VisitedKeys.h"
+#include "search/KeyClaims.h"
 #include "search/RegFindView.h"
 
 class CRegReader;
@@ -47,21 +47,30 @@ public:
     // Test seam: when set, each walker waits for this event before it takes its
     // first subtree, so that a test can see the search worker walk on alone.
     static HANDLE s_hWalkerGate;
+    // Test seam: when set, called on the thread that walks it with the path of each
+    // key with subkeys just before the walk claims the key, so that a test can
+    // choose which road reaches a key first.
+    static void (*s_pfnBeforeClaim)(const std::wstring& path);
 
 private:
     struct CSegment;
     struct CItem;
     struct CTask;
     struct CWalkerState;
+    struct CFrame;
     class CSegmentWriter;
 
-    BOOL SearchPath(const std::wstring& path);
+    // rootIndex: the start's place in walk order (LOCAL_MACHINE, then USERS).
+    BOOL SearchPath(const std::wstring& path, DWORD rootIndex);
 
     // The search worker's part: the items of the segments on m_frames in walk order.
     enum class EmitState { Done, Blocked, Stopped };
     // With mayWait, goes to the end, waiting for the walkers or walking an untaken
     // subtree itself; without, goes as far as the items are there (Blocked).
     EmitState Drain(bool mayWait);
+    // Whether the item lies in a stretch of the frame that is dropped: what a road
+    // walked of a key that an earlier road took over.
+    bool SkipsItem(CFrame& frame, const CItem& item);
     // Takes what the frame's segment holds; FALSE when nothing is there yet and
     // mayWait is off, or when the search was stopped while waiting.
     bool Fetch(size_t frame, bool mayWait);
@@ -76,9 +85,18 @@ private:
     void RunTask(CTask& task, CWalkerState& state);
     // A walker's stop test: the search was stopped or a stop was asked.
     bool WalkStopped(DWORD valuesRead = 1);
-    // depth: the key's below the search's start key (see CRegSearch::SearchKey).
-    void WalkKey(CRegReader& reader, const std::wstring& path, size_t depth, CSegmentWriter& writer,
-                 CWalkerState& state);
+    // depth: the key's below the search's start key (see CRegSearch::SearchKey);
+    // order: its place in walk order (CKeyClaims), extended and restored for the
+    // subkeys. A key with subkeys that a road before this one in walk order holds
+    // is passed over; what is walked of one is bracketed by its claim and its end,
+    // so that the search worker drops it where an earlier road took the key over.
+    void WalkKey(CRegReader& reader, const std::wstring& path, size_t depth, CKeyClaims::Order& order,
+                 CSegmentWriter& writer, CWalkerState& state);
+    void WalkValues(CRegReader& reader, const std::wstring& path, CSegmentWriter& writer, CWalkerState& state);
+    // The subkeys from the one the reader has listed; stops early once claim is
+    // superseded (its output is dropped then).
+    void WalkSubKeys(CRegReader& reader, const std::wstring& path, size_t depth, CKeyClaims::Order& order,
+                     const CKeyClaims::CClaim& claim, CSegmentWriter& writer, CWalkerState& state);
     // The row of a subkey whose name matches, when it does.
     static void AddKeyMatch(const CRegReader& reader, const std::wstring& path, CSegmentWriter& writer,
                             CWalkerState& state);
@@ -101,8 +119,8 @@ private:
     const int m_nWalkers;
 
     std::atomic<bool> m_stop{false};
-    // The keys with subkeys that any walker has gone into (shared by all).
-    CVisitedKeys m_visited;
+    // The keys with subkeys that any walker has gone into, and by which road (shared by all).
+    CKeyClaims m_claims;
     std::mutex m_queueLock;
     std::condition_variable m_queueChanged;
     std::deque<std::unique_ptr<CTask>> m_queue;
@@ -115,7 +133,6 @@ private:
 
     // The search worker's own: the segments being read, innermost last, and its
     // matcher for the subtrees it walks itself.
-    struct CFrame;
     std::vector<std::unique_ptr<CFrame>> m_frames;
     std::unique_ptr<CWalkerState> m_pEmitterState;
     bool m_bEmitStopped = false;

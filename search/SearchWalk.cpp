@@ -12,14 +12,19 @@ BOOL IsWorkerRunning(const HANDLE (&events)[2])
     return ::WaitForMultipleObjects(2, events, FALSE, 0) == WAIT_TIMEOUT;
 }
 
-BOOL VisitSearchedKey(CRegFindView& pane, const std::wstring& path)
+namespace {
+
+// pathOf gives the key's full path; it is asked only for the log and at a progress
+// point, so that the walk builds no path for the other keys.
+template <class PathOf>
+BOOL VisitKey(CRegFindView& pane, const PathOf& pathOf)
 {
     if (pane.IsStopAsked()) {
         pane.ReportSearchAborted();
         return FALSE;
     }
     if (g_bLogging)
-        WriteLog(L"%s", path.c_str());
+        WriteLog(L"%s", pathOf().c_str());
     const LONG n = g_nSearchedKeys;
     g_nSearchedKeys = n + 1;
     if (n % kSearchProgressInterval != 0)
@@ -30,8 +35,20 @@ BOOL VisitSearchedKey(CRegFindView& pane, const std::wstring& path)
         pane.ReportSearchAborted();
         return FALSE;
     }
-    pane.ShowProgress(path.c_str());
+    pane.ShowProgress(pathOf().c_str());
     return TRUE;
+}
+
+}  // namespace
+
+BOOL VisitSearchedKey(CRegFindView& pane, const std::wstring& path)
+{
+    return VisitKey(pane, [&] { return path; });
+}
+
+BOOL VisitSearchedKey(CRegFindView& pane, const CRegReader& reader)
+{
+    return VisitKey(pane, [&] { return reader.GetFullPath(); });
 }
 
 BOOL ContinueAfterValue(CRegFindView& pane, DWORD valuesRead)
@@ -109,7 +126,7 @@ BOOL CRegSearch::SearchKey(CRegReader& reader)
 
 BOOL CRegSearch::SearchKeyAt(CRegReader& reader, size_t depth)
 {
-    if (!VisitSearchedKey(m_pane, reader.GetFullPath()))
+    if (!VisitSearchedKey(m_pane, reader))
         return FALSE;
     if (!reader.OpenForRead())
         return TRUE;  // passed over with its subtree, silently

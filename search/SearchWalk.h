@@ -78,6 +78,9 @@ BOOL IsWorkerRunning(const HANDLE (&events)[2]);
 // runs the running test; a stop asked is seen at every key. FALSE when the search
 // was stopped (reported then).
 BOOL VisitSearchedKey(CRegFindView& pane, const std::wstring& path);
+// The same for the reader's key: its full path is built only for the log and at a
+// progress point.
+BOOL VisitSearchedKey(CRegFindView& pane, const CRegReader& reader);
 // The stop test between two values of a key: the stop request at every value, and
 // every kValueEventCheckInterval-th value the running test (the exit event). FALSE
 // when the search was stopped (reported then).

@@ -125,6 +125,8 @@ public:
     // TRUE, after a box saying so, when the row's name holds a null character (or
     // is the shown form of one): the registry calls would act on another item.
     BOOL RefuseUnaddressableRow(int row);
+    // The same for a row whose kind and name the caller has read.
+    BOOL RefuseUnaddressableName(int row, int kind, const std::wstring& name);
 
     // ---- Clipboard (VestuViewClipboard.cpp) ----
     // Puts the selected rows on the clipboard as an item list; with cut the rows

@@ -6,7 +6,6 @@
 #include <windowsx.h>
 
 #include <memory>
-#include <optional>
 #include <vector>
 
 #include "core/Messages.h"
@@ -219,7 +218,11 @@ BOOL CVestuView::RefuseUnaddressableRow(int row)
     if (kind == ROW_COMMAND)
         return FALSE;
     const CModelRow* model = ModelRowAt(row);
-    const std::wstring name = model != nullptr ? model->strName : GetCellText(m_hWnd, row, 0);
+    return RefuseUnaddressableName(row, kind, model != nullptr ? model->strName : GetCellText(m_hWnd, row, 0));
+}
+
+BOOL CVestuView::RefuseUnaddressableName(int row, int kind, const std::wstring& name)
+{
     if (!IsUnaddressableName(name))
         return FALSE;
     std::wstring keyPath;
@@ -230,34 +233,52 @@ BOOL CVestuView::RefuseUnaddressableRow(int row)
 
 BOOL CVestuView::GetSelectedItems(CRegItemList& list, BOOL cut)
 {
-    int row = ListView_GetNextItem(m_hWnd, -1, LVNI_SELECTED);
-    if (row < 0)
-        return FALSE;
-    // A name that the registry calls cannot address would be deleted, copied or
-    // moved as another item: the command stops before anything is marked.
-    for (int check = row; check >= 0; check = ListView_GetNextItem(m_hWnd, check, LVNI_SELECTED)) {
-        if (RefuseUnaddressableRow(check))
-            return FALSE;
-    }
+    // One pass reads each selected row once: its item data gives its kind and its
+    // model row. A name that the registry calls cannot address would be deleted,
+    // copied or moved as another item: the command stops there, before any row is
+    // marked (the marks go on in a pass of their own).
     list.SetMove(cut);
+    // Each message to the list is a call through the system: with most rows
+    // selected, every row is read once with its state; with a few, the list finds them.
+    const int count = ListView_GetItemCount(m_hWnd);
+    const bool everyRow = ListView_GetSelectedCount(m_hWnd) * 2 >= static_cast<UINT>(count);
+    const auto next = [&](int row) {
+        if (!everyRow)
+            return ListView_GetNextItem(m_hWnd, row, LVNI_SELECTED);
+        return row + 1 < count ? row + 1 : -1;
+    };
+    std::vector<int> listed;
     std::wstring keyPath;
-    // Marking thousands of rows cut one by one would repaint each: they are shown
-    // once, at the end.
-    std::optional<CListRedrawOff> redrawOff;
-    if (cut)
-        redrawOff.emplace(m_hWnd);
-    for (; row >= 0; row = ListView_GetNextItem(m_hWnd, row, LVNI_SELECTED)) {
-        const int kind = GetItemKind(row);
-        if (kind == ROW_COMMAND)
+    for (int row = next(-1); row >= 0; row = next(row)) {
+        LVITEMW item = {};
+        item.mask = LVIF_PARAM | LVIF_STATE;
+        item.stateMask = LVIS_SELECTED;
+        item.iItem = row;
+        if (!ListView_GetItem(m_hWnd, &item) || (item.state & LVIS_SELECTED) == 0)
             continue;
+        const int kind = RowDataKind(item.lParam);
+        if (kind >= ROW_COMMAND)
+            continue;
+        const CModelRow* model = m_rows.Size() != 0 ? m_rows.Find(item.lParam) : nullptr;
+        const std::wstring name = model != nullptr ? model->strName : GetCellText(m_hWnd, row, 0);
+        if (RefuseUnaddressableName(row, kind, name))
+            return FALSE;
         GetItemKeyPath(row, keyPath);
-        const CModelRow* model = ModelRowAt(row);
-        list.AddItem(keyPath, model != nullptr ? model->strName : GetCellText(m_hWnd, row, 0),
-                     static_cast<DWORD>(kind));
-        if (cut) {
-            ListView_SetItemState(m_hWnd, row, LVIS_CUT, LVIS_CUT);
-            m_bCutMarksShown = TRUE;
+        list.AddItem(keyPath, name, static_cast<DWORD>(kind));
+        if (cut)
+            listed.push_back(row);
+    }
+    if (!listed.empty()) {
+        // Marking thousands of rows cut one by one would repaint each: they are
+        // shown once, at the end. When every row goes, one message marks them all.
+        CListRedrawOff redrawOff(m_hWnd);
+        if (listed.size() == static_cast<size_t>(count)) {
+            ListView_SetItemState(m_hWnd, -1, LVIS_CUT, LVIS_CUT);
+        } else {
+            for (int row : listed)
+                ListView_SetItemState(m_hWnd, row, LVIS_CUT, LVIS_CUT);
         }
+        m_bCutMarksShown = TRUE;
     }
     return list.GetCount() > 0;
 }

@@ -90,6 +90,22 @@ TEST_F(NullNamesListTest, RowsShowTheWholeNameAndRefuseEveryCommandOnIt)
         EXPECT_EQ(L"kept", testsupport::ClipboardText());
         EXPECT_EQ(before, Snapshot(m_key.Key()));
     }
+    // With an ordinary row selected beside it, a command on them all is refused
+    // whole: no row is marked, taken or deleted, the ordinary one neither.
+    for (const Case& c : {cases[0], cases[3], cases[4]}) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(c.what) + L" with another row"));
+        testsupport::PutClipboardText(L"kept");
+        Select({L"a", kShownValue.c_str()});
+        {
+            CapturedBoxes boxes(IDYES);
+            PressKey(List(), c.key, c.modifiers);
+            PumpLikeLoop();
+            EXPECT_EQ(std::vector<std::wstring>{refusal}, boxes.Texts());
+        }
+        EXPECT_EQ(-1, ListView_GetNextItem(List(), -1, LVNI_CUT));
+        EXPECT_EQ(L"kept", testsupport::ClipboardText());
+        EXPECT_EQ(before, Snapshot(m_key.Key()));
+    }
 }
 
 TEST_F(NullNamesTreeTest, ItemsShowTheWholeNameAndRefuseChangesWhileTheParentStaysWhole)

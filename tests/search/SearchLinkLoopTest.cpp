@@ -4,9 +4,12 @@
 #include "tests/search/SearchPaneFixture.h"
 
 #include "framework/Format.h"
+#include "framework/Thread.h"
+#include "search/ParallelSearch.h"
 #include "tests/TestSupport.h"
 #include "tests/registry/RegistryLink.h"
 
+#include <atomic>
 #include <memory>
 #include <regex>
 
@@ -20,7 +23,66 @@ protected:
     const std::wstring m_loop = m_scratch.Path() + L"\\Loop";
 };
 
+// Two roads to one key, held in the order that walk order does not give: the road
+// first in walk order waits at its claim until the later road has gone into the key
+// (reached a key below it).
+struct RoadOrder {
+    std::wstring earlier;       // the earlier road's key
+    std::wstring belowLater;    // a key with subkeys below the later road's key
+    CEvent laterIn{FALSE, TRUE};
+    std::atomic<bool> held{false};  // the earlier road waited until the later one was in
+};
+RoadOrder* g_roads = nullptr;
+
+void HoldEarlierRoad(const std::wstring& path)
+{
+    if (path == g_roads->belowLater)
+        g_roads->laterIn.SetEvent();
+    else if (path == g_roads->earlier && ::WaitForSingleObject(g_roads->laterIn.Get(), 30000) == WAIT_OBJECT_0)
+        g_roads->held = true;
+}
+
 }  // namespace
+
+// A key reachable by two roads (one of them through a link) is listed under the one
+// first in walk order by both walks, also when the later road reaches it first.
+TEST_F(SearchLinkLoopTest, AKeyOfTwoRoadsIsListedUnderTheFirstInWalkOrder)
+{
+    // Top\A\L leads to Top\Z\K: the single walk goes into K as Top\A\L.
+    ASSERT_TRUE(m_scratch.CreateSubKey(L"Top\\A"));
+    ASSERT_TRUE(m_scratch.CreateSubKey(L"Top\\Z\\K\\Sub\\Deep"));
+    ASSERT_TRUE(m_scratch.SetString(L"Top\\Z\\K", L"Match", L"x"));
+    RegistryLink link(m_scratch, L"Top\\A\\L", L"Top\\Z\\K");
+    ASSERT_TRUE(link.Made());
+    const std::wstring top = m_scratch.Path() + L"\\Top";
+    const std::vector<SearchRow> expected = {{L"Match", top + L"\\A\\L", L"REG_SZ", L"x"}};
+    // Top, A, L, its Sub and Deep, Z, and Z\K (not gone into again).
+    const std::wstring done = L"Found 1 matches in - ms. Searched 7 keys.";
+    const SearchFlags valueNames{FALSE, TRUE, FALSE, FALSE, FALSE};
+
+    m_pane->m_nSearchWalkers = 1;
+    Search(L"Match", top, FALSE, valueNames);
+    EXPECT_EQ(expected, Rows());
+    EXPECT_EQ(done, std::regex_replace(LastText(), std::wregex(L"in \\d+ ms"), L"in - ms"));
+
+    // The walkers share the subtrees as they come free: a run where one thread
+    // walks both roads cannot hold them apart, and is run again.
+    RoadOrder roads;
+    roads.earlier = top + L"\\A\\L";
+    roads.belowLater = top + L"\\Z\\K\\Sub";
+    g_roads = &roads;
+    CParallelSearch::s_pfnBeforeClaim = HoldEarlierRoad;
+    m_pane->m_nSearchWalkers = 4;
+    for (int run = 0; run < 5 && !roads.held; ++run) {
+        roads.laterIn.ResetEvent();
+        Search(L"Match", top, FALSE, valueNames);
+        EXPECT_EQ(expected, Rows());
+        EXPECT_EQ(done, std::regex_replace(LastText(), std::wregex(L"in \\d+ ms"), L"in - ms"));
+    }
+    CParallelSearch::s_pfnBeforeClaim = nullptr;
+    g_roads = nullptr;
+    EXPECT_TRUE(roads.held) << "the later road never reached the key first";
+}
 
 TEST_F(SearchLinkLoopTest, BothWalksGoIntoEachKeyOnce)
 {
