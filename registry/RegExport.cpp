@@ -89,12 +89,12 @@ std::wstring ShownScriptName(const std::wstring& name)
 }
 
 // The exported key's own path names every line of the file: a line break in it
-// leaves nothing to write. (A path never holds a null here: the object keeps its
-// text to the first one, and the tree refuses such a key before it exports.)
-// failedPath carries the whole message.
+// leaves nothing to write, and a null (a path object built from a counted name
+// keeps it) would end the path at another key. failedPath carries the whole message.
 LONG RefuseUnwritablePath(const std::wstring& path, std::wstring& failedPath)
 {
-    failedPath = LoadStr(IDS_EXPORT_LINE_BREAK_IN_PATH) + ShownScriptName(path);
+    const UINT reason = path.find(L'\0') != std::wstring::npos ? IDS_NULL_NAME_REFUSED : IDS_EXPORT_LINE_BREAK_IN_PATH;
+    failedPath = LoadStr(reason) + ShownScriptName(path);
     return ERROR_INVALID_NAME;
 }
 

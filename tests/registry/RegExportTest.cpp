@@ -678,17 +678,20 @@ TEST_F(RegExportTest, AnExportedPathThatBreaksItsLineIsRefusedBeforeAnythingIsWr
 {
     const struct {
         const wchar_t* label;
-        const wchar_t* relative;
+        std::wstring relative;
         const wchar_t* shown;
+        UINT reason;
     } cases[] = {
-        {L"the key's own name", L"own\r\nname", L"own\x240D\x240Aname"},
-        {L"a parent's name", L"lone\nlf\\Child", L"lone\x240Alf\\Child"},
-        {L"a lone CR", L"lone\rcr", L"lone\x240D" L"cr"},
+        {L"the key's own name", L"own\r\nname", L"own\x240D\x240Aname", IDS_EXPORT_LINE_BREAK_IN_PATH},
+        {L"a parent's name", L"lone\nlf\\Child", L"lone\x240Alf\\Child", IDS_EXPORT_LINE_BREAK_IN_PATH},
+        {L"a lone CR", L"lone\rcr", L"lone\x240D" L"cr", IDS_EXPORT_LINE_BREAK_IN_PATH},
+        // Written to its null, the path would name the key "a" instead.
+        {L"a null", std::wstring(L"a\0b", 3), L"a\x2400" L"b", IDS_NULL_NAME_REFUSED},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(std::wstring(c.label)));
         ScratchKey key(L"ExportPathBreaks");
-        ASSERT_TRUE(key.SetDword(c.relative, L"v", 1));
+        ASSERT_TRUE(key.SetDword(c.relative.substr(0, c.relative.find(L'\0')), L"v", 1));
         CEzReg reg(key.Path() + L"\\" + c.relative);
         std::wstring text = L"previous";
         std::wstring failed;
@@ -700,7 +703,7 @@ TEST_F(RegExportTest, AnExportedPathThatBreaksItsLineIsRefusedBeforeAnythingIsWr
         EXPECT_FALSE(reg.ExportToRegFile(file.Path().c_str()));
         EXPECT_FALSE(file.Exists());
         ASSERT_EQ(Boxes().size(), boxes + 1);
-        EXPECT_EQ(0u, Boxes().back().text.rfind(LoadStr(IDS_EXPORT_LINE_BREAK_IN_PATH) + key.Path() + L"\\" + c.shown +
+        EXPECT_EQ(0u, Boxes().back().text.rfind(LoadStr(c.reason) + key.Path() + L"\\" + c.shown +
                                                     L"\n" + SystemErrorText(ERROR_INVALID_NAME),
                                                 0))
             << testing::PrintToString(Boxes().back().text);
