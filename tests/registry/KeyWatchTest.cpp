@@ -65,8 +65,9 @@ TEST(KeyWatch, SubkeysMadeOrDeletedAnywhereBelowShowAndValuesDoNot)
 }
 
 // A root's predefined handle is the change monitor's: a watch must neither register
-// on it nor close it.
-TEST(KeyWatch, RootsAreWatchedOnlyThroughAHandleOfTheirOwn)
+// on it nor close it. It watches the whole of CURRENT_USER, as the change monitors
+// do, so it runs alone with their tests (tests/CMakeLists.txt).
+TEST(KeyWatchRoots, RootsAreWatchedOnlyThroughAHandleOfTheirOwn)
 {
     ScratchKey scratch(L"KeyWatchRoot");
     {
