@@ -46,7 +46,8 @@ constexpr UINT TWM_APPLY_BRANCH = WM_APP + 0x304;
 // counted, valid during the call only, or 0 in the last one. Result 0.
 constexpr UINT WM_SUBKEY_COUNT = WM_USER + 22;
 // ---- Search and scan workers to the search results pane's window ----
-// Rows for the list, sent (never posted). lParam: const CSearchMatchBatch*
-// (search/RegFindView.h), owned by the worker, read while the message is handled.
-// wParam: 0. Result: the rows inserted (0 once the pane is closing).
-constexpr UINT SWM_ADD_MATCHES = WM_APP + 0x400;
+// Posted by a worker when it queues rows or a status text for the pane (see
+// CRegFindView::HandOver), at most one at a time; sent once more, and waited for,
+// as the worker's last act before idle. Carries nothing: wParam, lParam 0.
+// Result 0.
+constexpr UINT SWM_HAND_OVER = WM_APP + 0x400;

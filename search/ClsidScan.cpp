@@ -7,6 +7,7 @@
 #include "framework/StrUtil.h"
 #include "registry/EzReg.h"
 #include "search/RegFindView.h"
+#include "search/SearchWalk.h"
 #include "valuelist/ListRows.h"
 
 #include <memory>
@@ -132,7 +133,7 @@ BOOL ScanClsidRoot(CRegFindView& pane, const std::wstring& classKeyPath, const s
         const LONG visited = g_nSearchedKeys;
         g_nSearchedKeys = visited + 1;
         if (visited % kClsidProgressInterval == 0) {
-            if (!pane.IsSearchRunning()) {
+            if (!IsWorkerRunning(pane.m_hSearchEvents)) {
                 pane.ReportSearchAborted();
                 return FALSE;
             }

@@ -230,8 +230,9 @@ LRESULT CRegFindView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         const LRESULT result = CVestuView::WindowProc(message, wParam, lParam);
         return result == -1 ? -1 : OnCreatePane();
     }
-    case SWM_ADD_MATCHES:
-        return OnAddMatches(reinterpret_cast<const CSearchMatchBatch*>(lParam));
+    case SWM_HAND_OVER:
+        ApplyHandOvers();
+        return 0;
     case WM_DESTROY:
         OnDestroySearch();
         break;

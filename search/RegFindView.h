@@ -6,15 +6,19 @@
 //
 // The pane also owns the background search (RegFindViewSearch.cpp): the settings
 // of the last confirmed find dialog, the idle event, and the one worker thread
-// that a search or the invalid-CLSID scan runs on. Workers never touch the list:
-// they collect their rows in a batch of their own and hand it to the window with
-// a sent message (SWM_ADD_MATCHES), which inserts it with redraw off.
+// that a search or the invalid-CLSID scan runs on. Workers never touch the list or
+// the status bar: they queue rows and status texts under a lock and post the
+// window one wake-up (SWM_HAND_OVER), so a walk never waits for a window that is
+// busy painting; the window inserts the rows with redraw off and shows the texts
+// in the order they were queued.
 #pragma once
 
 #include "valuelist/VestuView.h"
 
 #include <atomic>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -40,6 +44,15 @@ struct CSearchMatch {
     DWORD dwType = REG_NONE;
 };
 using CSearchMatchBatch = std::vector<CSearchMatch>;
+
+// One thing a worker queued for the window: rows, or a status text (a string id's
+// text when nTextId is not 0).
+struct CSearchHandOver {
+    CSearchMatchBatch rows;
+    bool bText = false;
+    std::wstring strText;
+    UINT nTextId = 0;
+};
 
 // The worker's own copy of the search settings, made when a search starts.
 struct CSearchSettings {
@@ -121,10 +134,11 @@ public:
     BOOL StopAndWaitForWorker(DWORD timeout = INFINITE);
 
     // Worker side (search and scan). AddMatch counts a match and collects its row
-    // while the count allows; FlushMatches hands the collected rows to the window,
-    // which redraws the list; ShowProgress flushes and shows the text in the status
-    // bar. The reports flush, then show and log their text (nothing while the
-    // application exits). EndWorkerRun signals idle, then wakes the main window: the
+    // while the count allows; FlushMatches queues the collected rows for the window;
+    // ShowProgress flushes and queues the text for the status bar. The reports
+    // flush, then queue and log their text (nothing while the application exits).
+    // None of them waits for the window. EndWorkerRun waits until the window has
+    // taken everything queued, signals idle, then wakes the main window: the
     // worker's last act on the pane.
     void AddMatch(const wchar_t* name, const wchar_t* location, const wchar_t* data, int kind, DWORD type);
     void FlushMatches();
@@ -167,7 +181,10 @@ protected:
     int OnCreatePane();
     // WM_LBUTTONDBLCLK: a command row posts its command; any other row is opened.
 
-    // SWM_ADD_MATCHES: inserts the batch (dropped once the pane is closing).
+    // SWM_HAND_OVER: takes what the workers queued, in order: rows go into the list,
+    // texts to the status bar (rows are dropped once the pane is closing).
+    void ApplyHandOvers();
+    // Inserts the rows with redraw off; the number inserted.
     LRESULT OnAddMatches(const CSearchMatchBatch* batch);
     // WM_DESTROY: stops the worker and waits for its end before the window goes.
     void OnDestroySearch();
@@ -178,6 +195,15 @@ private:
     // Worker-owned while a worker runs: the rows not yet handed to the window.
     CSearchMatchBatch m_pendingMatches;
     BOOL m_bAnyRowShown = FALSE;  // worker: the first row goes out at once
+    // Any thread: queues rows (joined to queued rows just before them) or a text,
+    // and posts the window a wake-up unless one is on its way.
+    void HandOver(CSearchMatchBatch&& rows);
+    void HandOverText(const wchar_t* text, UINT id);
+    void QueueHandOver(CSearchHandOver&& item);
+    // What the workers queued and the window has not taken yet.
+    std::mutex m_handOverLock;
+    std::deque<CSearchHandOver> m_handOvers;
+    bool m_bWakePosted = false;  // a SWM_HAND_OVER is posted and not yet handled
     // Raised with the idle event by StopSearch, lowered when a worker starts.
     std::atomic<bool> m_bStopAsked{false};
 };

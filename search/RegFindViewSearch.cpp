@@ -14,6 +14,7 @@
 #include "valuelist/ListRows.h"
 
 #include <cwctype>
+#include <iterator>
 
 LONG g_nSearchedKeys = 0;
 LONG g_nMatchCount = 0;
@@ -172,15 +173,40 @@ BOOL CRegFindView::StopAndWaitForWorker(DWORD timeout)
         return TRUE;
     StopSearch();
     const HANDLE thread = m_pWorker->Handle();
-    // The worker may be blocked handing rows or a text to this thread: the wait
-    // serves those sent messages, so it ends at the worker's next progress point.
+    // The worker's last act waits for this thread to take what it queued: the wait
+    // serves that sent message.
     if (WaitPumpingSentMessages(1, &thread, timeout) != WAIT_OBJECT_0)
         return FALSE;
     m_pWorker.reset();
+    // A worker that stopped early may have queued rows or a text after its last
+    // wake-up was handled: they land now, before anything that follows the stop.
+    ApplyHandOvers();
     return TRUE;
 }
 
-// ---- Rows on the window thread ----------------------------------------------------
+// ---- Rows and texts on the window thread -----------------------------------------
+
+void CRegFindView::ApplyHandOvers()
+{
+    std::deque<CSearchHandOver> items;
+    {
+        std::lock_guard<std::mutex> lock(m_handOverLock);
+        items.swap(m_handOvers);
+        m_bWakePosted = false;
+    }
+    for (const CSearchHandOver& item : items) {
+        if (!item.bText) {
+            OnAddMatches(&item.rows);
+            continue;
+        }
+        if (IsAppExiting())
+            continue;
+        if (item.nTextId != 0)
+            ::SendMessageW(MainWindow(), WM_SETMESSAGESTRING, item.nTextId, 0);
+        else
+            ::SendMessageW(MainWindow(), WM_SETMESSAGESTRING, 0, reinterpret_cast<LPARAM>(item.strText.c_str()));
+    }
+}
 
 LRESULT CRegFindView::OnAddMatches(const CSearchMatchBatch* batch)
 {
@@ -232,11 +258,53 @@ void CRegFindView::FlushMatches()
 {
     if (m_pendingMatches.empty())
         return;
-    // Sent, so the rows are in the list when the call returns; a pane that is
-    // closing drops them.
-    ::SendMessageW(m_hWnd, SWM_ADD_MATCHES, 0, reinterpret_cast<LPARAM>(&m_pendingMatches));
+    HandOver(std::move(m_pendingMatches));
     m_pendingMatches.clear();
     m_bAnyRowShown = TRUE;
+}
+
+void CRegFindView::HandOver(CSearchMatchBatch&& rows)
+{
+    {
+        // Rows queued right after rows join them: one insertion with redraw off,
+        // one repaint, however far the window has fallen behind.
+        std::lock_guard<std::mutex> lock(m_handOverLock);
+        if (!m_handOvers.empty() && !m_handOvers.back().bText) {
+            CSearchMatchBatch& queued = m_handOvers.back().rows;
+            queued.insert(queued.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
+            return;  // the wake-up posted for the queued rows takes these too
+        }
+    }
+    CSearchHandOver item;
+    item.rows = std::move(rows);
+    QueueHandOver(std::move(item));
+}
+
+void CRegFindView::HandOverText(const wchar_t* text, UINT id)
+{
+    // Texts are never joined: each progress text reaches the status bar.
+    CSearchHandOver item;
+    item.bText = true;
+    item.strText = text != nullptr ? text : L"";
+    item.nTextId = id;
+    QueueHandOver(std::move(item));
+}
+
+void CRegFindView::QueueHandOver(CSearchHandOver&& item)
+{
+    bool post;
+    {
+        std::lock_guard<std::mutex> lock(m_handOverLock);
+        m_handOvers.push_back(std::move(item));
+        post = !m_bWakePosted;
+        m_bWakePosted = true;
+    }
+    if (post && !::PostMessageW(m_hWnd, SWM_HAND_OVER, 0, 0)) {
+        // No window to wake (it is going): the queue waits for the next wake-up or
+        // for the end of the run.
+        std::lock_guard<std::mutex> lock(m_handOverLock);
+        m_bWakePosted = false;
+    }
 }
 
 void CRegFindView::ShowProgress(const wchar_t* text)
@@ -244,7 +312,7 @@ void CRegFindView::ShowProgress(const wchar_t* text)
     FlushMatches();
     if (IsAppExiting())
         return;
-    ::SendMessageW(MainWindow(), WM_SETMESSAGESTRING, 0, reinterpret_cast<LPARAM>(text));
+    HandOverText(text, 0);
 }
 
 void CRegFindView::ReportSearchDone(DWORD startTick)
@@ -259,7 +327,7 @@ void CRegFindView::ReportSearchDone(DWORD startTick)
             : Format(L"Found %d matches. Displaying maximum supported number of matches (%d). Searched %d keys in "
                      L"%d ms.",
                      g_nMatchCount, MAX_SEARCH_MATCHES, g_nSearchedKeys, elapsed);
-    ::SendMessageW(MainWindow(), WM_SETMESSAGESTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    HandOverText(text.c_str(), 0);
     WriteLog(L"%s", text.c_str());
 }
 
@@ -268,12 +336,17 @@ void CRegFindView::ReportSearchAborted()
     FlushMatches();
     if (IsAppExiting())
         return;
-    ::SendMessageW(MainWindow(), WM_SETMESSAGESTRING, IDS_SEARCH_ABORTED, 0);
+    HandOverText(nullptr, IDS_SEARCH_ABORTED);
     WriteLog(L"Search aborted.");
 }
 
 void CRegFindView::EndWorkerRun()
 {
+    // An idle pane shows every row and the last text of its run: the window takes
+    // what is queued before idle is signalled (a window that is gone takes nothing,
+    // and the call returns at once).
+    FlushMatches();
+    ::SendMessageW(m_hWnd, SWM_HAND_OVER, 0, 0);
     StopSearch();
     // Wakes the main window's idle processing, so that the commands' states follow.
     if (HWND main = MainWindow())

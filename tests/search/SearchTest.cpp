@@ -253,6 +253,28 @@ TEST_F(SearchManyKeysTest, RowsComeAsFoundWhenNoWalkerTakesTheirSubtree)
     EXPECT_EQ(LastText().rfind(L"Found ", 0), 0u) << LastText();
 }
 
+// A window busy elsewhere holds no walk up: the search reaches its end while the
+// window thread handles no message at all, and every row and every text lands,
+// in order, once it does.
+TEST_F(SearchManyKeysTest, TheWalkGoesOnWhileTheWindowHandlesNoMessage)
+{
+    constexpr LONG kSearched = 1 + 6 + kKeys;
+    for (const int walkers : {1, 4}) {
+        SCOPED_TRACE(walkers);
+        m_main.m_texts.clear();
+        m_pane->m_nSearchWalkers = walkers;
+        Start(L"K1", m_key.Path(), FALSE, {TRUE, FALSE, FALSE, FALSE, FALSE});
+        const DWORD start = ::GetTickCount();
+        while (::InterlockedCompareExchange(&g_nSearchedKeys, 0, 0) < kSearched && ::GetTickCount() - start < 30000)
+            ::SwitchToThread();
+        EXPECT_EQ(::InterlockedCompareExchange(&g_nSearchedKeys, 0, 0), kSearched);
+        ASSERT_TRUE(WaitIdle());
+        EXPECT_EQ(RowCount(), 1000);  // K1000 to K1999
+        EXPECT_EQ(m_main.m_texts.size(), 1u + (kSearched + 999) / 1000);
+        EXPECT_TRUE(IsFoundText(LastText(), 1000, kSearched)) << LastText();
+    }
+}
+
 TEST_F(SearchManyKeysTest, CancelShowsAbortedAndNoDoneText)
 {
     Start(L"", m_key.Path(), FALSE, {TRUE, FALSE, FALSE, FALSE, FALSE});
