@@ -65,6 +65,93 @@ UINT __cdecl SearchThreadProc(LPVOID param)
     return 0;
 }
 
+// Rows inserted with redraw off, then shown. Turning redraw back on marks the whole
+// list for painting, though only the rows from the first inserted one down have
+// changed; with batches arriving all through a search while the user looks at the
+// top rows, repainting the whole list each time kept the window thread busy. When
+// nothing else moved (same size, same top row, same header), the mark is narrowed
+// to that strip, and whatever was marked before the insertion stays marked; else
+// the whole list repaints, as before.
+class CRowsInsertedRedraw {
+public:
+    explicit CRowsInsertedRedraw(HWND list) : m_list(list), m_earlier(::CreateRectRgn(0, 0, 0, 0))
+    {
+        m_report = (::GetWindowLongW(list, GWL_STYLE) & LVS_TYPEMASK) == LVS_REPORT;
+        ::GetClientRect(list, &m_client);
+        m_top = ListView_GetTopIndex(list);
+        m_header = ListView_GetHeader(list);
+        if (m_header != nullptr) {
+            ::GetWindowRect(m_header, &m_headerRect);
+            m_headerMarked = ::GetUpdateRect(m_header, nullptr, FALSE) != FALSE;
+        }
+        m_earlierKnown = m_earlier != nullptr && ::GetUpdateRgn(list, m_earlier, FALSE) != ERROR;
+        ::SendMessageW(list, WM_SETREDRAW, FALSE, 0);
+    }
+    ~CRowsInsertedRedraw()
+    {
+        if (m_earlier != nullptr)
+            ::DeleteObject(m_earlier);
+    }
+    CRowsInsertedRedraw(const CRowsInsertedRedraw&) = delete;
+    CRowsInsertedRedraw& operator=(const CRowsInsertedRedraw&) = delete;
+
+    void Inserted(int row)
+    {
+        if (row >= 0 && (m_first < 0 || row < m_first))
+            m_first = row;
+    }
+
+    void Show()
+    {
+        ::SendMessageW(m_list, WM_SETREDRAW, TRUE, 0);
+        if (!CanNarrow()) {
+            ::InvalidateRect(m_list, nullptr, FALSE);
+            return;
+        }
+        ::ValidateRect(m_list, nullptr);
+        ::InvalidateRgn(m_list, m_earlier, TRUE);
+        RECT row = {};
+        row.left = LVIR_BOUNDS;
+        if (m_first >= 0 && ::SendMessageW(m_list, LVM_GETITEMRECT, m_first, reinterpret_cast<LPARAM>(&row)) &&
+            row.top < m_client.bottom) {
+            const RECT strip = {m_client.left, row.top > m_client.top ? row.top : m_client.top, m_client.right,
+                                m_client.bottom};
+            ::InvalidateRect(m_list, &strip, TRUE);
+        }
+        if (m_header != nullptr && !m_headerMarked)
+            ::ValidateRect(m_header, nullptr);
+    }
+
+private:
+    bool CanNarrow() const
+    {
+        if (!m_report || !m_earlierKnown || (m_first >= 0 && m_first < m_top))
+            return false;
+        RECT client = {};
+        ::GetClientRect(m_list, &client);
+        if (!::EqualRect(&client, &m_client) || ListView_GetTopIndex(m_list) != m_top)
+            return false;
+        if (m_header != nullptr) {
+            RECT header = {};
+            ::GetWindowRect(m_header, &header);
+            if (!::EqualRect(&header, &m_headerRect))
+                return false;
+        }
+        return true;
+    }
+
+    HWND m_list;
+    HWND m_header = nullptr;
+    HRGN m_earlier;
+    bool m_earlierKnown = false;
+    bool m_report = false;
+    bool m_headerMarked = false;
+    RECT m_client = {};
+    RECT m_headerRect = {};
+    int m_top = 0;
+    int m_first = -1;
+};
+
 }  // namespace
 
 // ---- Settings and starting (window thread) ----------------------------------------
@@ -214,18 +301,17 @@ LRESULT CRegFindView::OnAddMatches(const CSearchMatchBatch* batch)
         return 0;
     LRESULT inserted = 0;
     // Under Wine a visible list repaints after every row: fill with redraw off, then
-    // only mark the list for painting, which happens once the worker has its answer
-    // and goes on walking.
-    ::SendMessageW(m_hWnd, WM_SETREDRAW, FALSE, 0);
+    // only mark for painting what changed.
+    CRowsInsertedRedraw redraw(m_hWnd);
     for (const CSearchMatch& match : *batch) {
         const int row = InsertRow(match.strName.c_str(), match.strData.c_str(), match.dwType, match.nKind);
         if (row < 0)
             continue;
         SetCellText(m_hWnd, row, 1, match.strLocation.c_str());
+        redraw.Inserted(row);
         ++inserted;
     }
-    ::SendMessageW(m_hWnd, WM_SETREDRAW, TRUE, 0);
-    ::InvalidateRect(m_hWnd, nullptr, FALSE);
+    redraw.Show();
     return inserted;
 }
 

@@ -4,11 +4,13 @@
 #include "tests/search/SearchPaneFixture.h"
 
 #include "framework/Format.h"
+#include "framework/Handles.h"
 #include "framework/Thread.h"
 #include "search/ParallelSearch.h"
 #include "tests/TestSupport.h"
 
 #include <atomic>
+#include <cstring>
 #include <regex>
 #include <thread>
 
@@ -20,6 +22,31 @@ bool IsFoundText(const std::wstring& text, int matches, int keys)
 {
     return std::regex_match(text, std::wregex(Format(L"Found %d matches in \\d+ ms\\. Searched %d keys\\.",
                                                      matches, keys)));
+}
+
+// The list's client area as it stands on the screen.
+std::vector<DWORD> ShownPixels(HWND list)
+{
+    RECT client = {};
+    ::GetClientRect(list, &client);
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = client.right;
+    info.bmiHeader.biHeight = -client.bottom;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    std::vector<DWORD> pixels(static_cast<size_t>(client.right) * client.bottom);
+    HDC dc = ::GetDC(list);
+    CMemoryDC memory(::CreateCompatibleDC(dc));
+    void* bits = nullptr;
+    CGdiBitmap bitmap(::CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    const HGDIOBJ old = ::SelectObject(memory.Get(), bitmap.Get());
+    ::BitBlt(memory.Get(), 0, 0, client.right, client.bottom, dc, 0, 0, SRCCOPY);
+    ::GdiFlush();
+    memcpy(pixels.data(), bits, pixels.size() * sizeof(DWORD));
+    ::SelectObject(memory.Get(), old);
+    ::ReleaseDC(list, dc);
+    return pixels;
 }
 
 bool AnyFoundText(const std::vector<std::wstring>& texts)
@@ -272,6 +299,24 @@ TEST_F(SearchManyKeysTest, TheWalkGoesOnWhileTheWindowHandlesNoMessage)
         EXPECT_EQ(RowCount(), 1000);  // K1000 to K1999
         EXPECT_EQ(m_main.m_texts.size(), 1u + (kSearched + 999) / 1000);
         EXPECT_TRUE(IsFoundText(LastText(), 1000, kSearched)) << LastText();
+    }
+}
+
+// Rows arrive in batches while the list is on the screen, and each batch repaints
+// only what it changed: what the screen shows at the end is what a repaint of the
+// whole list shows, with a few rows in view and with more rows than fit.
+TEST_F(SearchManyKeysTest, TheListOnTheScreenIsWhatAWholeRepaintShows)
+{
+    for (const wchar_t* text : {L"K099", L"K1"}) {
+        SCOPED_TRACE(text);
+        m_pane->m_nSearchWalkers = 1;
+        Search(text, m_key.Path(), FALSE, {TRUE, FALSE, FALSE, FALSE, FALSE});
+        ASSERT_TRUE(m_pane->StopAndWaitForWorker(60000));
+        ::RedrawWindow(m_main.m_hWnd, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+        ASSERT_GT(RowCount(), 1);
+        const std::vector<DWORD> shown = ShownPixels(m_pane->m_hWnd);
+        ::RedrawWindow(m_pane->m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        EXPECT_TRUE(shown == ShownPixels(m_pane->m_hWnd));
     }
 }
 
