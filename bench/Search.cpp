@@ -170,7 +170,7 @@ SearchRun RunSearch(CRegFindView& pane, int walkers, const std::wstring& locatio
             ::TranslateMessage(&msg);
             ::DispatchMessageW(&msg);
         }
-        // Rows are painted before the hand-over returns.
+        // The first rows are in the list once the wake-up that brings them is handled.
         if (run.firstRowSeconds < 0 && ::SendMessageW(list, LVM_GETITEMCOUNT, 0, 0) > 0)
             run.firstRowSeconds = watch.Seconds();
     }
