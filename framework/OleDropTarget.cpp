@@ -155,7 +155,9 @@ BOOL COleDropTarget::AutoScroll(POINT point)
     const DWORD wait = m_bScrolled ? m_nScrollInterval : m_nScrollDelay;
     if (now - m_dwScrollStart >= wait) {
         m_pClient->OnScroll(code, 0, TRUE);
-        m_dwScrollStart = now;
+        // The next interval counts from the end of this scroll: a scroll that took a
+        // while to draw does not bring the next one closer.
+        m_dwScrollStart = GetTickCount();
         m_bScrolled = TRUE;
     }
     return TRUE;
