@@ -271,7 +271,10 @@ BOOL CVestuView::GetSelectedItems(CRegItemList& list, BOOL cut)
     if (!listed.empty()) {
         // Marking thousands of rows cut one by one would repaint each: they are
         // shown once, at the end. When every row goes, one message marks them all.
+        // Nothing here follows the rows' state changes: the list's report of each
+        // row goes unheard.
         CListRedrawOff redrawOff(m_hWnd);
+        CItemChangeMute mute(m_hWnd);
         if (listed.size() == static_cast<size_t>(count)) {
             ListView_SetItemState(m_hWnd, -1, LVIS_CUT, LVIS_CUT);
         } else {
