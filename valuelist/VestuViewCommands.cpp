@@ -241,14 +241,19 @@ BOOL CVestuView::GetSelectedItems(CRegItemList& list, BOOL cut)
     // Each message to the list is a call through the system: with most rows
     // selected, every row is read once with its state; with a few, the list finds them.
     const int count = ListView_GetItemCount(m_hWnd);
-    const bool everyRow = ListView_GetSelectedCount(m_hWnd) * 2 >= static_cast<UINT>(count);
+    const UINT selected = ListView_GetSelectedCount(m_hWnd);
+    const bool everyRow = selected * 2 >= static_cast<UINT>(count);
+    list.Reserve(list.GetCount() + static_cast<int>(selected));
     const auto next = [&](int row) {
         if (!everyRow)
             return ListView_GetNextItem(m_hWnd, row, LVNI_SELECTED);
         return row + 1 < count ? row + 1 : -1;
     };
     std::vector<int> listed;
+    if (cut)
+        listed.reserve(selected);
     std::wstring keyPath;
+    std::wstring cellName;
     for (int row = next(-1); row >= 0; row = next(row)) {
         LVITEMW item = {};
         item.mask = LVIF_PARAM | LVIF_STATE;
@@ -260,11 +265,16 @@ BOOL CVestuView::GetSelectedItems(CRegItemList& list, BOOL cut)
         if (kind >= ROW_COMMAND)
             continue;
         const CModelRow* model = m_rows.Size() != 0 ? m_rows.Find(item.lParam) : nullptr;
-        const std::wstring name = model != nullptr ? model->strName : GetCellText(m_hWnd, row, 0);
-        if (RefuseUnaddressableName(row, kind, name))
+        // The model's name is read in place; only a row without one needs its text.
+        const std::wstring* name = model != nullptr ? &model->strName : nullptr;
+        if (name == nullptr) {
+            cellName = GetCellText(m_hWnd, row, 0);
+            name = &cellName;
+        }
+        if (RefuseUnaddressableName(row, kind, *name))
             return FALSE;
         GetItemKeyPath(row, keyPath);
-        list.AddItem(keyPath, name, static_cast<DWORD>(kind));
+        list.AddItem(keyPath, *name, static_cast<DWORD>(kind));
         if (cut)
             listed.push_back(row);
     }
