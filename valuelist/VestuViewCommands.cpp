@@ -342,7 +342,9 @@ void CVestuView::DeleteSelectedItems()
         } else {
             const std::wstring& keyPath = list.GetKeyPath(i);
             const std::wstring& name = list.GetName(i);
-            if (key == nullptr || !EqualsNoCase(key->m_strPath, keyPath))
+            // Values of one key carry its path spelled alike: the exact test settles
+            // nearly every item before the one that ignores case.
+            if (key == nullptr || (key->m_strPath != keyPath && !EqualsNoCase(key->m_strPath, keyPath)))
                 key = std::make_unique<CEzReg>(keyPath);
             if (!key->DeleteValue(name.c_str()) && key->IsAccessible() && key->QueryValue(name.c_str()))
                 cancel = ReportDeleteFailure(L"Delete Value", name + L" at " + keyPath, more);
