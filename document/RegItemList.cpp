@@ -92,6 +92,7 @@ void CRegItemList::Clear()
 {
     m_nCount = 0;
     m_keyPaths.RemoveAll();
+    m_keyPathOf.clear();
     m_names.RemoveAll();
     m_kinds.clear();
     m_bMove = 0;
@@ -99,10 +100,22 @@ void CRegItemList::Clear()
 
 void CRegItemList::AddItem(const std::wstring& keyPath, const std::wstring& name, DWORD kind)
 {
-    m_keyPaths.Add(keyPath);
+    if (m_keyPaths.empty() || m_keyPaths.back() != keyPath)
+        m_keyPaths.Add(keyPath);
+    m_keyPathOf.push_back(m_keyPaths.GetSize() - 1);
     m_names.Add(name);
     m_kinds.push_back(kind);
     ++m_nCount;
+}
+
+void CRegItemList::Reserve(int count)
+{
+    if (count <= m_nCount)
+        return;
+    const size_t items = static_cast<size_t>(count);
+    m_keyPathOf.reserve(items);
+    m_names.reserve(items);
+    m_kinds.reserve(items);
 }
 
 void CRegItemList::AddKey(const wchar_t* path, const wchar_t* name)
@@ -126,7 +139,7 @@ void CRegItemList::AddKey(const wchar_t* path, const wchar_t* name)
 const std::wstring& CRegItemList::GetKeyPath(int i) const
 {
     static const std::wstring none;
-    return m_nCount == 0 ? none : m_keyPaths.GetAt(i >= 0 && i < m_nCount ? i : 0);
+    return m_nCount == 0 ? none : m_keyPaths.GetAt(m_keyPathOf[static_cast<size_t>(i >= 0 && i < m_nCount ? i : 0)]);
 }
 
 const std::wstring& CRegItemList::GetName(int i) const
@@ -208,7 +221,7 @@ size_t CRegItemList::GetDataSize() const
 {
     size_t size = kHeaderSize;
     for (int i = 0; i < m_nCount; ++i)
-        size += 12 + CountedStringSize(m_keyPaths.GetAt(i)) + CountedStringSize(m_names.GetAt(i));
+        size += 12 + CountedStringSize(GetKeyPath(i)) + CountedStringSize(m_names.GetAt(i));
     return size;
 }
 
@@ -240,7 +253,7 @@ BOOL CRegItemList::WriteTo(HGLOBAL* block) const
     *out++ = m_bMove;
     for (int i = 0; i < m_nCount; ++i) {
         WriteDword(out, m_kinds[static_cast<size_t>(i)]);
-        WriteCountedString(out, m_keyPaths.GetAt(i));
+        WriteCountedString(out, GetKeyPath(i));
         WriteCountedString(out, m_names.GetAt(i));
     }
     GlobalUnlock(target);

@@ -38,6 +38,8 @@ public:
     virtual ~CRegItemList();
 
     void AddItem(const std::wstring& keyPath, const std::wstring& name, DWORD kind);
+    // Room for count items in all, for a caller that knows how many it adds.
+    void Reserve(int count);
     // With a name: the key (path, name). Without: path is the key's full path,
     // split at its last backslash after trailing backslashes are dropped.
     void AddKey(const wchar_t* path, const wchar_t* name = nullptr);
@@ -122,7 +124,10 @@ private:
     void Clear();
 
     int m_nCount = 0;
+    // An item's key path is m_keyPaths[m_keyPathOf[i]]: items added one after the
+    // other with the same path (the values of one key) share one copy of it.
     CStringArray m_keyPaths;
+    std::vector<int> m_keyPathOf;
     CStringArray m_names;
     std::vector<DWORD> m_kinds;
     std::wstring m_strItemPath;

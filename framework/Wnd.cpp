@@ -1,5 +1,7 @@
 #include "framework/Wnd.h"
 
+#include <commctrl.h>
+
 #include "framework/Format.h"
 #include "framework/Ids.h"
 #include "framework/OleDropTarget.h"
@@ -63,6 +65,9 @@ CWindowMap& WindowMap()
 
 // The object being created on this thread, attached at the first message of its window.
 thread_local CWnd* t_creating = nullptr;
+
+// The control whose item changes go unheard on this thread (CItemChangeMute).
+thread_local HWND t_mutedControl = nullptr;
 
 // The messages being handled on this thread, innermost first. Kept here rather than
 // in the window object, so that a window deleted while it handles a message is not
@@ -322,6 +327,9 @@ LRESULT CALLBACK CWnd::WndProcThunk(HWND hwnd, UINT message, WPARAM wParam, LPAR
 
 LRESULT CWnd::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    // Answered before the window is looked up: a bulk change sends two per row.
+    if (message == WM_NOTIFY && CItemChangeMute::IsMuted(reinterpret_cast<const NMHDR*>(lParam)))
+        return 0;
     CWnd* wnd = FromHandlePermanent(hwnd);
     if (wnd == nullptr && t_creating != nullptr && t_creating->m_hWnd == nullptr) {
         wnd = t_creating;
@@ -349,4 +357,20 @@ LRESULT CWnd::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
         return result;
     }
     return wnd->Dispatch(message, wParam, lParam);
+}
+
+CItemChangeMute::CItemChangeMute(HWND control) : m_hPrevious(t_mutedControl)
+{
+    t_mutedControl = control;
+}
+
+CItemChangeMute::~CItemChangeMute()
+{
+    t_mutedControl = m_hPrevious;
+}
+
+BOOL CItemChangeMute::IsMuted(const NMHDR* header)
+{
+    return header != nullptr && t_mutedControl != nullptr && header->hwndFrom == t_mutedControl &&
+           (header->code == LVN_ITEMCHANGING || header->code == LVN_ITEMCHANGED);
 }

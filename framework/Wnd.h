@@ -95,6 +95,28 @@ protected:
     friend class CDialog;
 };
 
+// While code changes a state of many items of a list view at once (cut marks, not a
+// selection), the control tells its parent of every row: LVN_ITEMCHANGING and
+// LVN_ITEMCHANGED, each routed through the splitters and the frame back to the view.
+// A view that wants none of them holds this guard over the change: every window of
+// the framework answers them at once (0, the change allowed), before any lookup or
+// routing. Other notifications of the control go their usual way. An inner guard
+// mutes its control in place of the outer one's until it ends. The control's
+// thread only.
+class CItemChangeMute {
+public:
+    explicit CItemChangeMute(HWND control);
+    ~CItemChangeMute();
+    CItemChangeMute(const CItemChangeMute&) = delete;
+    CItemChangeMute& operator=(const CItemChangeMute&) = delete;
+
+    // TRUE for an item change of the control muted on this thread.
+    static BOOL IsMuted(const NMHDR* header);
+
+private:
+    HWND m_hPrevious;
+};
+
 // Told of an exception that a message handler let escape: the message and a
 // description of the exception. The default handler writes to the debugger.
 using WindowExceptionHandler = std::function<void(UINT message, const std::wstring& what)>;

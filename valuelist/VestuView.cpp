@@ -382,6 +382,8 @@ BOOL CVestuView::HasItems() const
 void CVestuView::ClearCutMarks(BOOL notify)
 {
     if (m_bCutMarksShown) {
+        // No one follows the marks' changes: the list's report of each row goes unheard.
+        CItemChangeMute mute(m_hWnd);
         ListView_SetItemState(m_hWnd, -1, 0, LVIS_CUT);
         m_bCutMarksShown = FALSE;
     }

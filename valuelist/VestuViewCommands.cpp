@@ -241,14 +241,19 @@ BOOL CVestuView::GetSelectedItems(CRegItemList& list, BOOL cut)
     // Each message to the list is a call through the system: with most rows
     // selected, every row is read once with its state; with a few, the list finds them.
     const int count = ListView_GetItemCount(m_hWnd);
-    const bool everyRow = ListView_GetSelectedCount(m_hWnd) * 2 >= static_cast<UINT>(count);
+    const UINT selected = ListView_GetSelectedCount(m_hWnd);
+    const bool everyRow = selected * 2 >= static_cast<UINT>(count);
+    list.Reserve(list.GetCount() + static_cast<int>(selected));
     const auto next = [&](int row) {
         if (!everyRow)
             return ListView_GetNextItem(m_hWnd, row, LVNI_SELECTED);
         return row + 1 < count ? row + 1 : -1;
     };
     std::vector<int> listed;
+    if (cut)
+        listed.reserve(selected);
     std::wstring keyPath;
+    std::wstring cellName;
     for (int row = next(-1); row >= 0; row = next(row)) {
         LVITEMW item = {};
         item.mask = LVIF_PARAM | LVIF_STATE;
@@ -260,18 +265,26 @@ BOOL CVestuView::GetSelectedItems(CRegItemList& list, BOOL cut)
         if (kind >= ROW_COMMAND)
             continue;
         const CModelRow* model = m_rows.Size() != 0 ? m_rows.Find(item.lParam) : nullptr;
-        const std::wstring name = model != nullptr ? model->strName : GetCellText(m_hWnd, row, 0);
-        if (RefuseUnaddressableName(row, kind, name))
+        // The model's name is read in place; only a row without one needs its text.
+        const std::wstring* name = model != nullptr ? &model->strName : nullptr;
+        if (name == nullptr) {
+            cellName = GetCellText(m_hWnd, row, 0);
+            name = &cellName;
+        }
+        if (RefuseUnaddressableName(row, kind, *name))
             return FALSE;
         GetItemKeyPath(row, keyPath);
-        list.AddItem(keyPath, name, static_cast<DWORD>(kind));
+        list.AddItem(keyPath, *name, static_cast<DWORD>(kind));
         if (cut)
             listed.push_back(row);
     }
     if (!listed.empty()) {
         // Marking thousands of rows cut one by one would repaint each: they are
         // shown once, at the end. When every row goes, one message marks them all.
+        // Nothing here follows the rows' state changes: the list's report of each
+        // row goes unheard.
         CListRedrawOff redrawOff(m_hWnd);
+        CItemChangeMute mute(m_hWnd);
         if (listed.size() == static_cast<size_t>(count)) {
             ListView_SetItemState(m_hWnd, -1, LVIS_CUT, LVIS_CUT);
         } else {
@@ -329,7 +342,9 @@ void CVestuView::DeleteSelectedItems()
         } else {
             const std::wstring& keyPath = list.GetKeyPath(i);
             const std::wstring& name = list.GetName(i);
-            if (key == nullptr || !EqualsNoCase(key->m_strPath, keyPath))
+            // Values of one key carry its path spelled alike: the exact test settles
+            // nearly every item before the one that ignores case.
+            if (key == nullptr || (key->m_strPath != keyPath && !EqualsNoCase(key->m_strPath, keyPath)))
                 key = std::make_unique<CEzReg>(keyPath);
             if (!key->DeleteValue(name.c_str()) && key->IsAccessible() && key->QueryValue(name.c_str()))
                 cancel = ReportDeleteFailure(L"Delete Value", name + L" at " + keyPath, more);

@@ -3,6 +3,7 @@
 // their keys, the command states, the clipboard left alone, and the context menu.
 #include "tests/app/ValueListFixture.h"
 
+#include <functional>
 #include <string>
 
 #include "document/RegItemList.h"
@@ -30,6 +31,8 @@ public:
     explicit ScriptedBoxes(std::vector<int> answers)
         : m_answers(std::move(answers)), m_previous(SetMessageBoxHandler([this](const MessageBoxRequest& r) {
               m_requests.push_back(r);
+              if (m_onBox)
+                  m_onBox();
               return m_answers[std::min(m_requests.size(), m_answers.size()) - 1];
           }))
     {
@@ -37,6 +40,7 @@ public:
     ~ScriptedBoxes() { SetMessageBoxHandler(std::move(m_previous)); }
     std::vector<int> m_answers;
     std::vector<MessageBoxRequest> m_requests;
+    std::function<void()> m_onBox;  // looks at the window while a box is shown
 
 private:
     MessageBoxHandler m_previous;
@@ -170,6 +174,48 @@ TEST_F(ListCommandsTest, DelAsksOnceAndDeletesEverySelectedValueOnlyOnYes)
     EXPECT_TRUE(HasValue(L"d"));
     // The rows go with the change monitor's refresh.
     EXPECT_TRUE(testsupport::PumpUntil([&] { return Names() == std::vector<std::wstring>{L"d"}; }, 10000));
+}
+
+TEST_F(ListCommandsTest, ManyRowsToDeleteShowCutWhileTheQuestionIsAskedAndNoTakesTheMarksOff)
+{
+    std::vector<std::wstring> names;
+    // More rows than the pane shows.
+    for (int i = 0; i < 120; ++i) {
+        names.push_back(Format(L"v%03d", i));
+        ASSERT_TRUE(m_key.SetString(L"", names.back().c_str(), L"x"));
+    }
+    OpenShown();
+    ASSERT_EQ(120, Count());
+    const auto cutRows = [&] {
+        std::vector<std::wstring> cut;
+        for (int row = 0; row < Count(); ++row) {
+            if ((ListView_GetItemState(List(), row, LVIS_CUT) & LVIS_CUT) != 0)
+                cut.push_back(Cell(row, 0));
+        }
+        return cut;
+    };
+    // Every row (marked with one message) and some rows (marked row by row).
+    for (const size_t step : {1u, 3u}) {
+        SCOPED_TRACE(step);
+        std::vector<std::wstring> chosen;
+        std::vector<const wchar_t*> chosenNames;
+        for (size_t i = 0; i < names.size(); i += step) {
+            chosen.push_back(names[i]);
+            chosenNames.push_back(names[i].c_str());
+        }
+        Select(chosenNames);
+        std::vector<std::wstring> cutWhileAsked;
+        {
+            ScriptedBoxes boxes({IDNO});
+            boxes.m_onBox = [&] { cutWhileAsked = cutRows(); };
+            PressKey(List(), VK_DELETE);
+            EXPECT_EQ(1u, boxes.m_requests.size());
+        }
+        EXPECT_EQ(chosen, cutWhileAsked);
+        EXPECT_TRUE(cutRows().empty());
+        for (const std::wstring& name : names)
+            EXPECT_TRUE(HasValue(name.c_str())) << testing::PrintToString(name);
+    }
 }
 
 TEST_F(ListCommandsTest, AFailedDeletionAsksToGoOnAndCancelLeavesTheRestUndeleted)

@@ -168,6 +168,32 @@ TEST(RegItemListFormat, ReadsBackWhatWasWrittenAndHonoursTheLimit)
     EXPECT_EQ(Items(read), (std::vector<ItemRow>{{L"USERS", L"K", 0}, {L"USERS", L"v", 1}}));
 }
 
+TEST(RegItemListFormat, EachItemKeepsItsOwnKeyPathWhateverTheOrder)
+{
+    // Values of one key share their path in the list; any change of path, back to an
+    // earlier one or only of its spelling, is an item's own.
+    const std::vector<std::vector<ItemRow>> cases = {
+        {{L"CURRENT_USER\\A", L"1", 1}, {L"CURRENT_USER\\A", L"2", 1}, {L"CURRENT_USER\\B", L"3", 1},
+         {L"CURRENT_USER\\A", L"4", 1}},
+        {{L"CURRENT_USER\\Env", L"x", 1}, {L"CURRENT_USER\\ENV", L"x", 1}, {L"CURRENT_USER\\Env", L"K", 0}},
+        {{L"", L"CLASSES_ROOT", 0}, {L"", L"USERS", 0}, {L"USERS", L".DEFAULT", 0}, {L"", L"CURRENT_USER", 0}},
+    };
+    for (const std::vector<ItemRow>& items : cases) {
+        CRegItemList list;
+        list.Reserve(2);  // fewer than added: the list grows past it
+        for (const ItemRow& item : items)
+            list.AddItem(item.keyPath, item.name, item.kind);
+        EXPECT_EQ(items, Items(list));
+        const Bytes bytes = Written(list);
+        CRegItemList read;
+        ASSERT_TRUE(read.ReadFromBytes(bytes.data(), bytes.size(), 0));
+        EXPECT_EQ(items, Items(read));
+        // A list read again holds only what it read.
+        ASSERT_TRUE(read.ReadFromBytes(bytes.data(), bytes.size(), 1));
+        EXPECT_EQ(std::vector<ItemRow>{items[0]}, Items(read));
+    }
+}
+
 TEST(RegItemListFormat, RefusesEveryDamagedOrInvalidBlockWhole)
 {
     const Bytes good = Item(0, L"CURRENT_USER", L"X");

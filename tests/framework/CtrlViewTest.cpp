@@ -282,6 +282,45 @@ TEST_F(CtrlViews, NotificationsComeBackToTheViewThatSentThem)
     EXPECT_EQ(std::vector<UINT>{LVN_INSERTITEM}, m_frame.m_codes);
 }
 
+TEST_F(CtrlViews, AMutedListsItemChangesReachNoHandlerWhileEverythingElseStillDoes)
+{
+    CTestList* muted = m_frame.m_lower;
+    CTestList* other = m_frame.m_list;
+    muted->InsertRow(0, L"one");
+    muted->InsertRow(1, L"two");
+    other->InsertRow(0, L"three");
+    other->InsertRow(1, L"four");
+    m_frame.m_codes.clear();
+    const auto selected = [](CTestList* list, int row) {
+        return (list->SendMessage(LVM_GETITEMSTATE, row, LVIS_SELECTED) & LVIS_SELECTED) != 0;
+    };
+    {
+        CItemChangeMute mute(muted->m_hWnd);
+        muted->InsertRow(2, L"five");
+        muted->SelectRow(1);
+        {
+            CItemChangeMute inner(other->m_hWnd);
+            other->SelectRow(0);
+        }
+        // The outer guard holds again once the inner one is gone, for its list only.
+        muted->SelectRow(2);
+        other->SelectRow(1);
+    }
+    // The changes were made (the muted LVN_ITEMCHANGING allowed them), unheard.
+    EXPECT_TRUE(selected(muted, 1));
+    EXPECT_TRUE(selected(muted, 2));
+    EXPECT_TRUE(selected(other, 0));
+    EXPECT_TRUE(muted->m_codes.empty());
+    EXPECT_EQ(std::vector<UINT>{LVN_ITEMCHANGED}, other->m_codes);
+    EXPECT_EQ(1, other->m_changedRow);
+    // The muted list's other notifications went their way.
+    EXPECT_EQ(std::vector<UINT>{LVN_INSERTITEM}, m_frame.m_codes);
+    // Without the guard the list is heard again.
+    muted->SelectRow(0);
+    EXPECT_EQ(std::vector<UINT>{LVN_ITEMCHANGED}, muted->m_codes);
+    EXPECT_EQ(0, muted->m_changedRow);
+}
+
 TEST_F(CtrlViews, TheViewsAnswerGoesBackToTheControl)
 {
     CTestTree* tree = m_frame.m_tree;
