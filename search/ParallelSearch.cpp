@@ -130,6 +130,9 @@ BOOL CParallelSearch::Run()
         finished = SearchPath(m_settings.strLocation, 0);
     else
         finished = SearchPath(L"LOCAL_MACHINE", 0) && SearchPath(L"USERS", 1);
+    // Every row is found: they go to the window before the wait for the walkers
+    // to end, which one held up in a long registry call may draw out.
+    m_pane.FlushMatches();
     StopWalkers();
     return finished;
 }
@@ -263,6 +266,13 @@ bool CParallelSearch::Fetch(size_t frame, bool mayWait)
             m_pane.ReportSearchAborted();
             m_bEmitStopped = true;
             return false;
+        }
+        if (!woken) {
+            // A long wait: the rows found before it go to the window meanwhile, not
+            // at the next progress point.
+            lock.unlock();
+            m_pane.FlushMatches();
+            lock.lock();
         }
     }
     m_frames[frame]->items.swap(segment.items);

@@ -135,7 +135,8 @@ public:
 
     // Worker side (search and scan). AddMatch counts a match and collects its row
     // while the count allows; FlushMatches queues the collected rows for the window;
-    // ShowProgress flushes and queues the text for the status bar. The reports
+    // ShowProgress queues the text for the status bar, after the rows collected so
+    // far while the pane has fewer than a screenful, else at most once a second. The reports
     // flush, then queue and log their text (nothing while the application exits).
     // None of them waits for the window. EndWorkerRun waits until the window has
     // taken everything queued, signals idle, then wakes the main window: the
@@ -194,7 +195,10 @@ private:
     BOOL m_bClosing = FALSE;                // rows arriving from now on are dropped
     // Worker-owned while a worker runs: the rows not yet handed to the window.
     CSearchMatchBatch m_pendingMatches;
-    BOOL m_bAnyRowShown = FALSE;  // worker: the first row goes out at once
+    // Worker: the rows handed to the window so far in this run, and when the last
+    // of them went (GetTickCount64).
+    size_t m_nRowsHandedOver = 0;
+    ULONGLONG m_ullLastRowHandOver = 0;
     // Any thread: queues rows (joined to queued rows just before them) or a text,
     // and posts the window a wake-up unless one is on its way.
     void HandOver(CSearchMatchBatch&& rows);

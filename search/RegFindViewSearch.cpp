@@ -21,9 +21,17 @@ LONG g_nMatchCount = 0;
 
 namespace {
 
-// Rows go to the window in batches of at most this many (besides each progress
-// point and the end); the first row of a run goes at once, so that it shows soon.
+// Rows go to the window in batches of at most this many (besides the progress
+// points and the end); the first row of a run goes at once, so that it shows soon.
 constexpr size_t kMatchBatchRows = 500;
+
+// Every hand-over of rows costs the window a scroll-range update and a repaint of
+// the list's frame, although rows beyond the first screen change only the scroll
+// bar. The first rows go at every progress point, until about a screenful is
+// listed; later ones at a progress point only once this long has passed since
+// the last rows went (the end of the run takes the rest).
+constexpr size_t kPromptRows = 64;
+constexpr ULONGLONG kRowHandOverInterval = 1000;  // ms
 
 // One chained reader per level lives on the worker's stack: room for the deepest
 // keys the registry allows.
@@ -239,7 +247,8 @@ BOOL CRegFindView::StartWorker(AFX_THREADPROC proc, LPVOID param)
     if (!StopAndWaitForWorker())
         return FALSE;
     m_pendingMatches.clear();
-    m_bAnyRowShown = FALSE;
+    m_nRowsHandedOver = 0;
+    m_ullLastRowHandOver = 0;
     m_bStopAsked.store(false, std::memory_order_relaxed);
     m_evIdle.ResetEvent();
     m_bSearchMayRun = TRUE;
@@ -336,7 +345,7 @@ void CRegFindView::AddMatch(const wchar_t* name, const wchar_t* location, const 
     match.strData = data != nullptr ? data : L"";
     match.nKind = kind;
     match.dwType = type;
-    if (!m_bAnyRowShown || m_pendingMatches.size() >= kMatchBatchRows)
+    if (m_nRowsHandedOver == 0 || m_pendingMatches.size() >= kMatchBatchRows)
         FlushMatches();
 }
 
@@ -344,9 +353,10 @@ void CRegFindView::FlushMatches()
 {
     if (m_pendingMatches.empty())
         return;
+    m_nRowsHandedOver += m_pendingMatches.size();
+    m_ullLastRowHandOver = ::GetTickCount64();
     HandOver(std::move(m_pendingMatches));
     m_pendingMatches.clear();
-    m_bAnyRowShown = TRUE;
 }
 
 void CRegFindView::HandOver(CSearchMatchBatch&& rows)
@@ -395,7 +405,8 @@ void CRegFindView::QueueHandOver(CSearchHandOver&& item)
 
 void CRegFindView::ShowProgress(const wchar_t* text)
 {
-    FlushMatches();
+    if (m_nRowsHandedOver < kPromptRows || ::GetTickCount64() - m_ullLastRowHandOver >= kRowHandOverInterval)
+        FlushMatches();
     if (IsAppExiting())
         return;
     HandOverText(text, 0);
