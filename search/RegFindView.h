@@ -136,8 +136,9 @@ public:
     // Worker side (search and scan). AddMatch counts a match and collects its row
     // while the count allows; FlushMatches queues the collected rows for the window;
     // ShowProgress queues the text for the status bar, after the rows collected so
-    // far while the pane has fewer than a screenful, else at most once a second. The reports
-    // flush, then queue and log their text (nothing while the application exits).
+    // far while the pane has fewer than a screenful, else at most once a second.
+    // The reports flush, then queue and log their text (nothing while the
+    // application exits).
     // None of them waits for the window. EndWorkerRun waits until the window has
     // taken everything queued, signals idle, then wakes the main window: the
     // worker's last act on the pane.
@@ -199,8 +200,8 @@ private:
     // of them went (GetTickCount64).
     size_t m_nRowsHandedOver = 0;
     ULONGLONG m_ullLastRowHandOver = 0;
-    // Any thread: queues rows (joined to queued rows just before them) or a text,
-    // and posts the window a wake-up unless one is on its way.
+    // Worker: queues rows (joined to queued rows just before them) or a text, and
+    // posts the window a wake-up unless one is on its way.
     void HandOver(CSearchMatchBatch&& rows);
     void HandOverText(const wchar_t* text, UINT id);
     void QueueHandOver(CSearchHandOver&& item);

@@ -361,16 +361,6 @@ void CRegFindView::FlushMatches()
 
 void CRegFindView::HandOver(CSearchMatchBatch&& rows)
 {
-    {
-        // Rows queued right after rows join them: one insertion with redraw off,
-        // one repaint, however far the window has fallen behind.
-        std::lock_guard<std::mutex> lock(m_handOverLock);
-        if (!m_handOvers.empty() && !m_handOvers.back().bText) {
-            CSearchMatchBatch& queued = m_handOvers.back().rows;
-            queued.insert(queued.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
-            return;  // the wake-up posted for the queued rows takes these too
-        }
-    }
     CSearchHandOver item;
     item.rows = std::move(rows);
     QueueHandOver(std::move(item));
@@ -378,7 +368,6 @@ void CRegFindView::HandOver(CSearchMatchBatch&& rows)
 
 void CRegFindView::HandOverText(const wchar_t* text, UINT id)
 {
-    // Texts are never joined: each progress text reaches the status bar.
     CSearchHandOver item;
     item.bText = true;
     item.strText = text != nullptr ? text : L"";
@@ -391,6 +380,16 @@ void CRegFindView::QueueHandOver(CSearchHandOver&& item)
     bool post;
     {
         std::lock_guard<std::mutex> lock(m_handOverLock);
+        if (!item.bText && !m_handOvers.empty() && !m_handOvers.back().bText) {
+            // Rows queued right after rows join them: one insertion with redraw off,
+            // one repaint, however far the window has fallen behind; the wake-up
+            // posted for the queued rows takes these too. Texts are never joined:
+            // each progress text reaches the status bar.
+            CSearchMatchBatch& queued = m_handOvers.back().rows;
+            queued.insert(queued.end(), std::make_move_iterator(item.rows.begin()),
+                          std::make_move_iterator(item.rows.end()));
+            return;
+        }
         m_handOvers.push_back(std::move(item));
         post = !m_bWakePosted;
         m_bWakePosted = true;
