@@ -136,7 +136,7 @@ public:
     // Worker side (search and scan). AddMatch counts a match and collects its row
     // while the count allows; FlushMatches queues the collected rows for the window;
     // ShowProgress queues the text for the status bar, after the rows collected so
-    // far while the pane has fewer than a screenful, else at most once a second.
+    // far while the pane has fewer than a screenful, else at most every two seconds.
     // The reports flush, then queue and log their text (nothing while the
     // application exits).
     // None of them waits for the window. EndWorkerRun waits until the window has

@@ -27,11 +27,13 @@ constexpr size_t kMatchBatchRows = 500;
 
 // Every hand-over of rows costs the window a scroll-range update and a repaint of
 // the list's frame, although rows beyond the first screen change only the scroll
-// bar. The first rows go at every progress point, until about a screenful is
-// listed; later ones at a progress point only once this long has passed since
-// the last rows went (the end of the run takes the rest).
+// bar: under Wine some 15 ms of the window thread's time, most of it drawing the
+// scroll bars, and the walk slows by about as much while that runs. The first rows
+// go at every progress point, until about a screenful is listed; later ones at a
+// progress point only once this long has passed since the last rows went (the end
+// of the run takes the rest).
 constexpr size_t kPromptRows = 64;
-constexpr ULONGLONG kRowHandOverInterval = 1000;  // ms
+constexpr ULONGLONG kRowHandOverInterval = 2000;  // ms
 
 // One chained reader per level lives on the worker's stack: room for the deepest
 // keys the registry allows.
@@ -80,11 +82,20 @@ UINT __cdecl SearchThreadProc(LPVOID param)
 // nothing else moved (same size, same top row, same header), the mark is narrowed
 // to that strip, and whatever was marked before the insertion stays marked; else
 // the whole list repaints, as before.
+//
+// The list sets its scroll ranges as its redraw comes back on, and Wine's list
+// draws both scroll bars twice there, at once: about 25 ms of the window thread per
+// batch, which the walk loses too. The list is therefore hidden for that call, the
+// way the default WM_SETREDRAW handling hides a window (its visible bit alone, with
+// no message and nothing redrawn); its frame is then marked for one repaint when
+// the bars changed or anything was already waiting to be painted.
 class CRowsInsertedRedraw {
 public:
     explicit CRowsInsertedRedraw(HWND list) : m_list(list), m_earlier(::CreateRectRgn(0, 0, 0, 0))
     {
-        m_report = (::GetWindowLongW(list, GWL_STYLE) & LVS_TYPEMASK) == LVS_REPORT;
+        const LONG style = ::GetWindowLongW(list, GWL_STYLE);
+        m_report = (style & LVS_TYPEMASK) == LVS_REPORT;
+        m_visible = (style & WS_VISIBLE) != 0;
         ::GetClientRect(list, &m_client);
         m_top = ListView_GetTopIndex(list);
         m_header = ListView_GetHeader(list);
@@ -92,7 +103,10 @@ public:
             ::GetWindowRect(m_header, &m_headerRect);
             m_headerMarked = ::GetUpdateRect(m_header, nullptr, FALSE) != FALSE;
         }
-        m_earlierKnown = m_earlier != nullptr && ::GetUpdateRgn(list, m_earlier, FALSE) != ERROR;
+        const int earlier = m_earlier != nullptr ? ::GetUpdateRgn(list, m_earlier, FALSE) : ERROR;
+        m_earlierKnown = earlier != ERROR;
+        m_earlierEmpty = earlier == NULLREGION;
+        m_barsKnown = ReadBars(m_bars);
         ::SendMessageW(list, WM_SETREDRAW, FALSE, 0);
     }
     ~CRowsInsertedRedraw()
@@ -111,12 +125,19 @@ public:
 
     void Show()
     {
-        ::SendMessageW(m_list, WM_SETREDRAW, TRUE, 0);
-        if (!CanNarrow()) {
-            ::InvalidateRect(m_list, nullptr, FALSE);
+        if (!m_visible) {
+            ::SendMessageW(m_list, WM_SETREDRAW, TRUE, 0);
             return;
         }
-        ::ValidateRect(m_list, nullptr);
+        // Hiding validates the list and its header: what was marked before is marked
+        // again below.
+        ::DefWindowProcW(m_list, WM_SETREDRAW, FALSE, 0);
+        ::SendMessageW(m_list, WM_SETREDRAW, TRUE, 0);
+        ::DefWindowProcW(m_list, WM_SETREDRAW, TRUE, 0);
+        if (!CanNarrow()) {
+            ::RedrawWindow(m_list, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+            return;
+        }
         ::InvalidateRgn(m_list, m_earlier, TRUE);
         RECT row = {};
         row.left = LVIR_BOUNDS;
@@ -126,11 +147,58 @@ public:
                                 m_client.bottom};
             ::InvalidateRect(m_list, &strip, TRUE);
         }
-        if (m_header != nullptr && !m_headerMarked)
-            ::ValidateRect(m_header, nullptr);
+        if (m_headerMarked)
+            ::InvalidateRect(m_header, nullptr, TRUE);
+        CScrollBars bars;
+        if (!m_barsKnown || !ReadBars(bars) || !SameBars(bars, m_bars) || !m_earlierEmpty)
+            InvalidateFrame();
     }
 
 private:
+    struct CScrollBars {
+        SCROLLBARINFO vertical;
+        SCROLLBARINFO horizontal;
+    };
+
+    bool ReadBars(CScrollBars& bars) const
+    {
+        bars.vertical = {};
+        bars.vertical.cbSize = sizeof(SCROLLBARINFO);
+        bars.horizontal = bars.vertical;
+        return ::GetScrollBarInfo(m_list, OBJID_VSCROLL, &bars.vertical) &&
+               ::GetScrollBarInfo(m_list, OBJID_HSCROLL, &bars.horizontal);
+    }
+
+    static bool SameBar(const SCROLLBARINFO& a, const SCROLLBARINFO& b)
+    {
+        return ::EqualRect(&a.rcScrollBar, &b.rcScrollBar) && a.dxyLineButton == b.dxyLineButton &&
+               a.xyThumbTop == b.xyThumbTop && a.xyThumbBottom == b.xyThumbBottom &&
+               memcmp(a.rgstate, b.rgstate, sizeof(a.rgstate)) == 0;
+    }
+
+    static bool SameBars(const CScrollBars& a, const CScrollBars& b)
+    {
+        return SameBar(a.vertical, b.vertical) && SameBar(a.horizontal, b.horizontal);
+    }
+
+    // The frame alone (scroll bars and border), not the client area.
+    void InvalidateFrame() const
+    {
+        RECT window = {};
+        ::GetWindowRect(m_list, &window);
+        ::MapWindowPoints(HWND_DESKTOP, m_list, reinterpret_cast<POINT*>(&window), 2);
+        HRGN frame = ::CreateRectRgnIndirect(&window);
+        HRGN client = ::CreateRectRgnIndirect(&m_client);
+        if (frame != nullptr && client != nullptr && ::CombineRgn(frame, frame, client, RGN_DIFF) != ERROR)
+            ::RedrawWindow(m_list, nullptr, frame, RDW_INVALIDATE | RDW_FRAME);
+        else
+            ::RedrawWindow(m_list, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME);
+        if (frame != nullptr)
+            ::DeleteObject(frame);
+        if (client != nullptr)
+            ::DeleteObject(client);
+    }
+
     bool CanNarrow() const
     {
         if (!m_report || !m_earlierKnown || (m_first >= 0 && m_first < m_top))
@@ -152,8 +220,12 @@ private:
     HWND m_header = nullptr;
     HRGN m_earlier;
     bool m_earlierKnown = false;
+    bool m_earlierEmpty = false;
     bool m_report = false;
+    bool m_visible = false;
     bool m_headerMarked = false;
+    bool m_barsKnown = false;
+    CScrollBars m_bars = {};
     RECT m_client = {};
     RECT m_headerRect = {};
     int m_top = 0;

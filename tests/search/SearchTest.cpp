@@ -8,6 +8,7 @@
 #include "framework/Thread.h"
 #include "search/ParallelSearch.h"
 #include "tests/TestSupport.h"
+#include "valuelist/ListRows.h"
 
 #include <atomic>
 #include <cstring>
@@ -24,24 +25,30 @@ bool IsFoundText(const std::wstring& text, int matches, int keys)
                                                      matches, keys)));
 }
 
-// The list's client area as it stands on the screen.
-std::vector<DWORD> ShownPixels(HWND list)
+// The list as it stands on the screen: its client area, or the whole window with
+// its border and scroll bars.
+std::vector<DWORD> ShownPixels(HWND list, bool withFrame = false)
 {
-    RECT client = {};
-    ::GetClientRect(list, &client);
+    RECT area = {};
+    if (withFrame) {
+        ::GetWindowRect(list, &area);
+        ::OffsetRect(&area, -area.left, -area.top);
+    } else {
+        ::GetClientRect(list, &area);
+    }
     BITMAPINFO info = {};
     info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = client.right;
-    info.bmiHeader.biHeight = -client.bottom;
+    info.bmiHeader.biWidth = area.right;
+    info.bmiHeader.biHeight = -area.bottom;
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 32;
-    std::vector<DWORD> pixels(static_cast<size_t>(client.right) * client.bottom);
-    HDC dc = ::GetDC(list);
+    std::vector<DWORD> pixels(static_cast<size_t>(area.right) * area.bottom);
+    HDC dc = withFrame ? ::GetWindowDC(list) : ::GetDC(list);
     CMemoryDC memory(::CreateCompatibleDC(dc));
     void* bits = nullptr;
     CGdiBitmap bitmap(::CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
     const HGDIOBJ old = ::SelectObject(memory.Get(), bitmap.Get());
-    ::BitBlt(memory.Get(), 0, 0, client.right, client.bottom, dc, 0, 0, SRCCOPY);
+    ::BitBlt(memory.Get(), 0, 0, area.right, area.bottom, dc, 0, 0, SRCCOPY);
     ::GdiFlush();
     memcpy(pixels.data(), bits, pixels.size() * sizeof(DWORD));
     ::SelectObject(memory.Get(), old);
@@ -317,6 +324,46 @@ TEST_F(SearchManyKeysTest, TheListOnTheScreenIsWhatAWholeRepaintShows)
         const std::vector<DWORD> shown = ShownPixels(m_pane->m_hWnd);
         ::RedrawWindow(m_pane->m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
         EXPECT_TRUE(shown == ShownPixels(m_pane->m_hWnd));
+    }
+}
+
+// The frame too: as rows come the scroll bar shows up and its thumb shrinks, and
+// rows may come while the whole list waits to be painted (uncovered, say). Once
+// painted, the whole window, border and scroll bars included, is what a whole
+// repaint shows.
+TEST_F(SearchManyKeysTest, TheListsScrollBarsOnTheScreenAreWhatAWholeRepaintShows)
+{
+    const HWND list = m_pane->m_hWnd;
+    const auto repaintAll = [&] {
+        ::RedrawWindow(list, nullptr, nullptr,
+                       RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    };
+    for (const wchar_t* text : {L"K099", L"K1"}) {
+        SCOPED_TRACE(text);
+        m_pane->m_nSearchWalkers = 1;
+        Search(text, m_key.Path(), FALSE, {TRUE, FALSE, FALSE, FALSE, FALSE});
+        ASSERT_TRUE(m_pane->StopAndWaitForWorker(60000));
+        ::RedrawWindow(m_main.m_hWnd, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+        const int rows = RowCount();
+        ASSERT_GT(rows, 1);
+        const std::vector<DWORD> shown = ShownPixels(list, true);
+        repaintAll();
+        EXPECT_TRUE(shown == ShownPixels(list, true));
+
+        HDC dc = ::GetWindowDC(list);
+        RECT window = {};
+        ::GetWindowRect(list, &window);
+        ::OffsetRect(&window, -window.left, -window.top);
+        ::FillRect(dc, &window, static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH)));
+        ::ReleaseDC(list, dc);
+        ::RedrawWindow(list, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+        m_pane->AddMatch(L"Late", m_key.Path().c_str(), L"", ROW_KEY, REG_NONE);
+        m_pane->FlushMatches();
+        ASSERT_TRUE(PumpUntil([&] { return RowCount() == rows + 1; }, 10000));
+        ::RedrawWindow(m_main.m_hWnd, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+        const std::vector<DWORD> late = ShownPixels(list, true);
+        repaintAll();
+        EXPECT_TRUE(late == ShownPixels(list, true));
     }
 }
 
