@@ -129,6 +129,7 @@ using CRegKey = CUniqueHandle<RegKeyTraits>;
 using CGdiBitmap = CUniqueHandle<GdiTraits<HBITMAP>>;
 using CGdiFont = CUniqueHandle<GdiTraits<HFONT>>;
 using CGdiBrush = CUniqueHandle<GdiTraits<HBRUSH>>;
+using CGdiRegion = CUniqueHandle<GdiTraits<HRGN>>;
 using CImageListHandle = CUniqueHandle<ImageListTraits>;
 using CMenuHandle = CUniqueHandle<MenuTraits>;
 using CGlobalMem = CUniqueHandle<GlobalMemTraits>;

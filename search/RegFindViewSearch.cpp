@@ -7,6 +7,7 @@
 #include "core/Messages.h"
 #include "framework/App.h"
 #include "framework/Format.h"
+#include "framework/Handles.h"
 #include "framework/Ids.h"
 #include "res/resource.h"
 #include "search/ParallelSearch.h"
@@ -15,6 +16,7 @@
 
 #include <cwctype>
 #include <iterator>
+#include <optional>
 
 LONG g_nSearchedKeys = 0;
 LONG g_nMatchCount = 0;
@@ -103,19 +105,11 @@ public:
             ::GetWindowRect(m_header, &m_headerRect);
             m_headerMarked = ::GetUpdateRect(m_header, nullptr, FALSE) != FALSE;
         }
-        const int earlier = m_earlier != nullptr ? ::GetUpdateRgn(list, m_earlier, FALSE) : ERROR;
-        m_earlierKnown = earlier != ERROR;
-        m_earlierEmpty = earlier == NULLREGION;
-        m_barsKnown = ReadBars(m_bars);
+        m_earlierKind = m_earlier ? ::GetUpdateRgn(list, m_earlier.Get(), FALSE) : ERROR;
+        if (m_visible)
+            m_bars = ReadBars();
         ::SendMessageW(list, WM_SETREDRAW, FALSE, 0);
     }
-    ~CRowsInsertedRedraw()
-    {
-        if (m_earlier != nullptr)
-            ::DeleteObject(m_earlier);
-    }
-    CRowsInsertedRedraw(const CRowsInsertedRedraw&) = delete;
-    CRowsInsertedRedraw& operator=(const CRowsInsertedRedraw&) = delete;
 
     void Inserted(int row)
     {
@@ -138,7 +132,7 @@ public:
             ::RedrawWindow(m_list, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
             return;
         }
-        ::InvalidateRgn(m_list, m_earlier, TRUE);
+        ::InvalidateRgn(m_list, m_earlier.Get(), TRUE);
         RECT row = {};
         row.left = LVIR_BOUNDS;
         if (m_first >= 0 && ::SendMessageW(m_list, LVM_GETITEMRECT, m_first, reinterpret_cast<LPARAM>(&row)) &&
@@ -149,8 +143,8 @@ public:
         }
         if (m_headerMarked)
             ::InvalidateRect(m_header, nullptr, TRUE);
-        CScrollBars bars;
-        if (!m_barsKnown || !ReadBars(bars) || !SameBars(bars, m_bars) || !m_earlierEmpty)
+        const std::optional<CScrollBars> bars = ReadBars();
+        if (!m_bars || !bars || !SameBars(*bars, *m_bars) || m_earlierKind != NULLREGION)
             InvalidateFrame();
     }
 
@@ -160,13 +154,15 @@ private:
         SCROLLBARINFO horizontal;
     };
 
-    bool ReadBars(CScrollBars& bars) const
+    std::optional<CScrollBars> ReadBars() const
     {
-        bars.vertical = {};
+        CScrollBars bars = {};
         bars.vertical.cbSize = sizeof(SCROLLBARINFO);
-        bars.horizontal = bars.vertical;
-        return ::GetScrollBarInfo(m_list, OBJID_VSCROLL, &bars.vertical) &&
-               ::GetScrollBarInfo(m_list, OBJID_HSCROLL, &bars.horizontal);
+        bars.horizontal.cbSize = sizeof(SCROLLBARINFO);
+        if (!::GetScrollBarInfo(m_list, OBJID_VSCROLL, &bars.vertical) ||
+            !::GetScrollBarInfo(m_list, OBJID_HSCROLL, &bars.horizontal))
+            return std::nullopt;
+        return bars;
     }
 
     static bool SameBar(const SCROLLBARINFO& a, const SCROLLBARINFO& b)
@@ -187,21 +183,16 @@ private:
         RECT window = {};
         ::GetWindowRect(m_list, &window);
         ::MapWindowPoints(HWND_DESKTOP, m_list, reinterpret_cast<POINT*>(&window), 2);
-        HRGN frame = ::CreateRectRgnIndirect(&window);
-        HRGN client = ::CreateRectRgnIndirect(&m_client);
-        if (frame != nullptr && client != nullptr && ::CombineRgn(frame, frame, client, RGN_DIFF) != ERROR)
-            ::RedrawWindow(m_list, nullptr, frame, RDW_INVALIDATE | RDW_FRAME);
-        else
-            ::RedrawWindow(m_list, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME);
-        if (frame != nullptr)
-            ::DeleteObject(frame);
-        if (client != nullptr)
-            ::DeleteObject(client);
+        CGdiRegion frame(::CreateRectRgnIndirect(&window));
+        CGdiRegion client(::CreateRectRgnIndirect(&m_client));
+        const bool alone =
+            frame && client && ::CombineRgn(frame.Get(), frame.Get(), client.Get(), RGN_DIFF) != ERROR;
+        ::RedrawWindow(m_list, nullptr, alone ? frame.Get() : nullptr, RDW_INVALIDATE | RDW_FRAME);
     }
 
     bool CanNarrow() const
     {
-        if (!m_report || !m_earlierKnown || (m_first >= 0 && m_first < m_top))
+        if (!m_report || m_earlierKind == ERROR || (m_first >= 0 && m_first < m_top))
             return false;
         RECT client = {};
         ::GetClientRect(m_list, &client);
@@ -218,14 +209,12 @@ private:
 
     HWND m_list;
     HWND m_header = nullptr;
-    HRGN m_earlier;
-    bool m_earlierKnown = false;
-    bool m_earlierEmpty = false;
+    CGdiRegion m_earlier;
+    int m_earlierKind = ERROR;  // GetUpdateRgn's answer: ERROR when unknown
     bool m_report = false;
     bool m_visible = false;
     bool m_headerMarked = false;
-    bool m_barsKnown = false;
-    CScrollBars m_bars = {};
+    std::optional<CScrollBars> m_bars;  // none when they could not be read
     RECT m_client = {};
     RECT m_headerRect = {};
     int m_top = 0;
