@@ -56,6 +56,16 @@ std::vector<DWORD> ShownPixels(HWND list, bool withFrame = false)
     return pixels;
 }
 
+// Whether the list on the screen (with its frame, or its client area alone) is what
+// a whole repaint of it shows.
+bool ShowsWhatAWholeRepaintShows(HWND list, bool withFrame)
+{
+    const std::vector<DWORD> shown = ShownPixels(list, withFrame);
+    ::RedrawWindow(list, nullptr, nullptr,
+                   RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | (withFrame ? RDW_FRAME : 0));
+    return shown == ShownPixels(list, withFrame);
+}
+
 bool AnyFoundText(const std::vector<std::wstring>& texts)
 {
     for (const std::wstring& text : texts)
@@ -232,6 +242,14 @@ protected:
         for (int i = 0; i < kKeys; ++i)
             ASSERT_TRUE(m_key.CreateSubKey(Format(L"G%d\\K%04d", i / 500, i)));
     }
+    // One walker's search of the key names for the text, to its end, painted.
+    void SearchKeyNamesAndPaint(const wchar_t* text)
+    {
+        m_pane->m_nSearchWalkers = 1;
+        Search(text, m_key.Path(), FALSE, {TRUE, FALSE, FALSE, FALSE, FALSE});
+        ASSERT_TRUE(m_pane->StopAndWaitForWorker(60000));
+        ::RedrawWindow(m_main.m_hWnd, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    }
     ScratchKey m_key{L"SearchMany"};
 };
 
@@ -316,14 +334,9 @@ TEST_F(SearchManyKeysTest, TheListOnTheScreenIsWhatAWholeRepaintShows)
 {
     for (const wchar_t* text : {L"K099", L"K1"}) {
         SCOPED_TRACE(text);
-        m_pane->m_nSearchWalkers = 1;
-        Search(text, m_key.Path(), FALSE, {TRUE, FALSE, FALSE, FALSE, FALSE});
-        ASSERT_TRUE(m_pane->StopAndWaitForWorker(60000));
-        ::RedrawWindow(m_main.m_hWnd, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+        ASSERT_NO_FATAL_FAILURE(SearchKeyNamesAndPaint(text));
         ASSERT_GT(RowCount(), 1);
-        const std::vector<DWORD> shown = ShownPixels(m_pane->m_hWnd);
-        ::RedrawWindow(m_pane->m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-        EXPECT_TRUE(shown == ShownPixels(m_pane->m_hWnd));
+        EXPECT_TRUE(ShowsWhatAWholeRepaintShows(m_pane->m_hWnd, false));
     }
 }
 
@@ -334,21 +347,12 @@ TEST_F(SearchManyKeysTest, TheListOnTheScreenIsWhatAWholeRepaintShows)
 TEST_F(SearchManyKeysTest, TheListsScrollBarsOnTheScreenAreWhatAWholeRepaintShows)
 {
     const HWND list = m_pane->m_hWnd;
-    const auto repaintAll = [&] {
-        ::RedrawWindow(list, nullptr, nullptr,
-                       RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
-    };
     for (const wchar_t* text : {L"K099", L"K1"}) {
         SCOPED_TRACE(text);
-        m_pane->m_nSearchWalkers = 1;
-        Search(text, m_key.Path(), FALSE, {TRUE, FALSE, FALSE, FALSE, FALSE});
-        ASSERT_TRUE(m_pane->StopAndWaitForWorker(60000));
-        ::RedrawWindow(m_main.m_hWnd, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+        ASSERT_NO_FATAL_FAILURE(SearchKeyNamesAndPaint(text));
         const int rows = RowCount();
         ASSERT_GT(rows, 1);
-        const std::vector<DWORD> shown = ShownPixels(list, true);
-        repaintAll();
-        EXPECT_TRUE(shown == ShownPixels(list, true));
+        EXPECT_TRUE(ShowsWhatAWholeRepaintShows(list, true));
 
         HDC dc = ::GetWindowDC(list);
         RECT window = {};
@@ -361,9 +365,7 @@ TEST_F(SearchManyKeysTest, TheListsScrollBarsOnTheScreenAreWhatAWholeRepaintShow
         m_pane->FlushMatches();
         ASSERT_TRUE(PumpUntil([&] { return RowCount() == rows + 1; }, 10000));
         ::RedrawWindow(m_main.m_hWnd, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
-        const std::vector<DWORD> late = ShownPixels(list, true);
-        repaintAll();
-        EXPECT_TRUE(late == ShownPixels(list, true));
+        EXPECT_TRUE(ShowsWhatAWholeRepaintShows(list, true));
     }
 }
 
