@@ -12,6 +12,7 @@
 
 #include <cstring>
 #include <limits>
+#include <optional>
 
 const CLIPFORMAT g_cfRegItemList = static_cast<CLIPFORMAT>(RegisterClipboardFormatW(L"EbrinRegItemList"));
 const CLIPFORMAT g_cfShellIDList = static_cast<CLIPFORMAT>(RegisterClipboardFormatW(L"Shell IDList Array"));
@@ -183,7 +184,7 @@ std::wstring CRegItemList::GetText() const
 {
     std::wstring text;
     std::wstring line;
-    std::wstring previousValueKey;
+    std::optional<std::wstring> previousValueKey;  // whose header the last value line follows; none after a key item
     bool first = true;
     for (int i = 0; i < m_nCount; ++i) {
         // A name holding a line break would end its line in the script, and what
@@ -200,6 +201,9 @@ std::wstring CRegItemList::GetText() const
                 text = line;
             else
                 AppendLine(text, line);
+            // The lines after this header belong to this key: the next value line
+            // needs its own key's header again, or an import would put it here.
+            previousValueKey.reset();
         } else {
             CEzReg key(keyPath);
             if (keyPath != previousValueKey) {

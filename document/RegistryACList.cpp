@@ -122,10 +122,12 @@ HRESULT CRegistryACList::OpenEnumeration()
     return m_names ? S_OK : S_FALSE;
 }
 
-// Moves to the next subkey name: S_OK with the name in m_pszCurrent, S_FALSE at
-// the end of the list, E_OUTOFMEMORY when the registry object cannot be made. At
-// the end the key is closed at once, but the end is remembered: the list stays
-// empty until the next expansion or reset.
+// Moves to the next subkey name that can be offered: S_OK with the name in
+// m_pszCurrent, S_FALSE at the end of the list, E_OUTOFMEMORY when the registry
+// object cannot be made. A name that the path text cannot carry (a null ends it,
+// the parser drops control characters) is passed over: chosen, it would open
+// another key or none. At the end the key is closed at once, but the end is
+// remembered: the list stays empty until the next expansion or reset.
 HRESULT CRegistryACList::Step()
 {
     if (m_bEnded)
@@ -141,21 +143,24 @@ HRESULT CRegistryACList::Step()
     } else {
         found = TRUE;
     }
-    if (found) {
+    while (found) {
+        std::wstring_view name;
         if (m_names) {
             const DWORD index = m_pEnum->m_nSubKeyIndex;
             found = index < m_names->size();
             if (found) {
-                m_pszCurrent = (*m_names)[index].c_str();
+                name = (*m_names)[index];
                 ++m_pEnum->m_nSubKeyIndex;
             }
         } else {
             found = m_pEnum->NextSubKey();
-            m_pszCurrent = m_pEnum->m_szSubKeyName;
+            name = std::wstring_view(m_pEnum->m_szSubKeyName, m_pEnum->m_dwSubKeyNameLength);
+        }
+        if (found && IsPathTextName(name)) {
+            m_pszCurrent = name.data();  // no null inside: its text ends where the name does
+            return S_OK;
         }
     }
-    if (found)
-        return S_OK;
     delete m_pEnum;
     m_pEnum = nullptr;
     m_names.reset();

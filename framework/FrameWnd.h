@@ -112,8 +112,9 @@ protected:
     // ID_HELP: the page of the window that has the focus, else of the active view.
     void OnHelp();
     // ID_CONTEXT_HELP (Shift+F1): the pointer becomes the help pointer until the user
-    // clicks a window of the frame, whose page opens. Escape, any other key but a
-    // modifier, another button or the loss of the mouse ends the mode without help.
+    // clicks a window of the frame, whose page opens. Escape, any other key pressed
+    // but a modifier (a key held from before, repeating, is not pressed), another
+    // button or the loss of the mouse ends the mode without help.
     void OnContextHelp();
     // WM_HELP: F1 pressed in a window (a dialog's too: the system passes it on to the
     // owner), or help asked for a menu item (the general page).

@@ -7,6 +7,13 @@
 
 #include <windowsx.h>
 
+namespace {
+
+// WM_KEYF1, which the Windows headers do not name; DefWindowProc turns it into WM_HELP.
+constexpr UINT kKeyF1Message = 0x004D;
+
+}  // namespace
+
 std::wstring CFrameWnd::GetHelpTopic(HWND) const
 {
     return std::wstring();
@@ -103,6 +110,10 @@ HWND CFrameWnd::TrackHelpClick()
             break;
         case WM_KEYDOWN:
         case WM_SYSKEYDOWN:
+            // A key held since before the mode (F1 repeating while the user lets go)
+            // is not a new key.
+            if ((HIWORD(msg.lParam) & KF_REPEAT) != 0)
+                break;
             if (msg.wParam != VK_SHIFT && msg.wParam != VK_CONTROL && msg.wParam != VK_MENU)
                 m_bTrackingHelp = false;
             break;
@@ -119,6 +130,10 @@ HWND CFrameWnd::TrackHelpClick()
         case WM_SYSKEYUP:
         case WM_CHAR:
         case WM_SYSCHAR:
+        // The system posts this as it takes the F1 key of Shift+F1 from the queue,
+        // before the key reaches the accelerator that starts this mode; dispatched,
+        // it would ask for help on the focus window at once.
+        case kKeyF1Message:
             break;  // the mode's own input goes nowhere else
         default:
             ::TranslateMessage(&msg);

@@ -293,14 +293,23 @@ std::optional<ExportFailure> WriteRegFile(CEzReg& key, const wchar_t* filePath, 
     return std::nullopt;
 }
 
-// The items, one per line.
+// A box names at most this many items: with hundreds of them it would grow past
+// the screen and hide its title and its OK button.
+constexpr size_t kListedItems = 20;
+
+// The items, one per line, the first kListedItems of them, then how many more.
 std::wstring ItemLines(const std::vector<std::wstring>& items)
 {
     std::wstring lines;
-    for (const std::wstring& item : items) {
+    const size_t listed = std::min(items.size(), kListedItems);
+    for (size_t i = 0; i < listed; ++i) {
         if (!lines.empty())
             lines += L'\n';
-        lines += ShownScriptName(item);
+        lines += ShownScriptName(items[i]);
+    }
+    if (listed < items.size()) {
+        const auto more = static_cast<unsigned long>(items.size() - listed);
+        lines += L'\n' + Format(LoadStr(IDS_EXPORT_MORE_ITEMS).c_str(), more);
     }
     return lines;
 }

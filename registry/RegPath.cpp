@@ -5,6 +5,7 @@
 #include "registry/KeyPathWalker.h"
 #include "registry/RegKeyPath.h"
 
+#include <algorithm>
 #include <cwchar>
 
 const wchar_t* const g_pathPrefixes[PATH_PREFIX_COUNT] = {
@@ -232,6 +233,11 @@ BOOL ParseRegistryPath(std::wstring& out, const wchar_t* text)
     ConvertSeparators(out);
     TrimRightChar(out, L'\\');
     return !out.empty();
+}
+
+bool IsPathTextName(std::wstring_view name)
+{
+    return std::none_of(name.begin(), name.end(), IsControl);
 }
 
 const wchar_t* SkipPathPrefixes(const wchar_t* text)

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <string>
+#include <string_view>
 
 // The prefixes that registry paths may begin with. The parser skips the first
 // PATH_PREFIX_SKIP_COUNT of them (URL schemes, shell roots, "HKEY_");
@@ -27,6 +28,11 @@ extern const wchar_t* const g_pathPrefixes[PATH_PREFIX_COUNT];
 // key's path can be (MAX_KEY_PATH_TEXT_LENGTH) names no key and gives FALSE. The
 // time is linear in the length of the text. Only reads the registry.
 BOOL ParseRegistryPath(std::wstring& out, const wchar_t* text);
+
+// Whether a key name written into a path text comes out of ParseRegistryPath as
+// itself: it holds no control character (the parser drops them; a null also ends
+// the text). A name that fails names another key, or none, in such a text.
+bool IsPathTextName(std::wstring_view name);
 
 // One pass over the skipped prefixes in table order: each one found at the current
 // position is stepped over, and so is every backslash and slash after it (found or

@@ -15,12 +15,14 @@
 #include "search/RegFindView.h"
 #include "tests/TestSupport.h"
 #include "tests/app/MainWindowTest.h"
+#include "tests/app/RealInput.h"
 #include "tree/LeftView.h"
 #include "valuelist/VestuView.h"
 
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 namespace {
@@ -30,6 +32,7 @@ using testsupport::kNoModifier;
 using testsupport::kShift;
 using testsupport::PressKey;
 using testsupport::PumpLikeLoop;
+using testsupport::RealInput;
 
 enum class Part { Tree, List, ListHeader, Search, AddressField, Toolbar, StatusBar };
 
@@ -257,6 +260,73 @@ TEST_F(HelpTest, EscapeOrAnotherButtonLeavesTheContextHelpModeWithoutHelp)
     PressF1(tree);
     ASSERT_EQ(1u, help.Requests().size());
     EXPECT_EQ(helptopic::kTree, help.Requests()[0].topic);
+}
+
+// Shift+F1 on the keyboard, pressed and let go at a user's pace in the tree or in
+// the value list: the pointer waits for the click (the request for help that the
+// system makes of the F1 key as it takes it from the queue opens nothing), the
+// click opens the page of the part clicked, and Escape ends the mode without help.
+// F1 held until the keyboard repeats it keeps the mode too.
+TEST_F(HelpTest, ShiftF1OnTheKeyboardWaitsForTheClick)
+{
+    CMainFrame* frame = Open();
+    ASSERT_NE(nullptr, frame);
+    constexpr DWORD kUserPace = 150;
+    struct Case {
+        const char* what;
+        Part pressedIn;
+        bool heldUntilRepeated;
+        Part clicked;
+        const wchar_t* topic;  // null: Escape in place of the click
+    };
+    const Case cases[] = {
+        {"pressed in the tree, the value list clicked", Part::Tree, false, Part::List, helptopic::kValueList},
+        {"pressed in the value list, the tree clicked", Part::List, false, Part::Tree, helptopic::kTree},
+        {"pressed in the value list, it clicked", Part::List, false, Part::List, helptopic::kValueList},
+        {"F1 held until repeated, the search pane clicked", Part::Tree, true, Part::Search, helptopic::kSearchPane},
+        {"pressed in the tree, then Escape", Part::Tree, false, Part::Tree, nullptr},
+        {"pressed in the value list, then Escape", Part::List, false, Part::List, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const HWND pressedIn = WindowOf(frame, c.pressedIn);
+        SetFocus(pressedIn);
+        ASSERT_EQ(pressedIn, GetFocus());
+        CapturedHelp help;
+        std::optional<size_t> askedInTheMode;
+        RealInput input(kUserPace);
+        input.KeyDown(VK_SHIFT).KeyDown(VK_F1);
+        if (c.heldUntilRepeated)
+            input.KeyDown(VK_F1).KeyDown(VK_F1);  // as the keyboard repeats a held key
+        input.KeyUp(VK_F1).KeyUp(VK_SHIFT);
+        input.WaitFor([&] { return GetCapture() == frame->m_hWnd; }, L"the help pointer");
+        input.WaitFor(
+            [&] {
+                askedInTheMode = help.Requests().size();
+                return true;
+            },
+            L"a look at the help asked so far");
+        const HWND clicked = WindowOf(frame, c.clicked);
+        RECT client = {};
+        GetClientRect(clicked, &client);
+        if (c.topic != nullptr)
+            input.Click(testsupport::ScreenPoint(clicked, {client.right / 2, client.bottom / 2}));
+        else
+            input.Key(VK_ESCAPE);
+        ASSERT_TRUE(input.Play()) << testing::PrintToString(input.Failure());
+        PumpLikeLoop();
+
+        ASSERT_TRUE(askedInTheMode.has_value());
+        EXPECT_EQ(0u, *askedInTheMode);
+        if (c.topic != nullptr) {
+            EXPECT_EQ(1u, help.Requests().size());
+            if (!help.Requests().empty())
+                EXPECT_EQ(c.topic, help.Requests().back().topic);
+        } else {
+            EXPECT_TRUE(help.Requests().empty());
+        }
+        EXPECT_NE(frame->m_hWnd, GetCapture());
+    }
 }
 
 // Each of the program's dialogs, opened through its command as the user opens it:

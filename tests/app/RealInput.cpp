@@ -183,6 +183,18 @@ RealInput& RealInput::Key(UINT virtualKey, unsigned modifiers)
     return *this;
 }
 
+RealInput& RealInput::KeyDown(UINT virtualKey)
+{
+    AddKey(static_cast<WORD>(virtualKey), false);
+    return *this;
+}
+
+RealInput& RealInput::KeyUp(UINT virtualKey)
+{
+    AddKey(static_cast<WORD>(virtualKey), true);
+    return *this;
+}
+
 RealInput& RealInput::Type(const std::wstring& text)
 {
     for (const wchar_t ch : text) {

@@ -43,6 +43,10 @@ public:
 
     // The key pressed and released, the modifiers (KeyModifier bits) held around it.
     RealInput& Key(UINT virtualKey, unsigned modifiers = kNoModifier);
+    // One key pressed, or released, alone: for keys held across other events at a
+    // user's pace (Shift let go after F1, a key held until the keyboard repeats it).
+    RealInput& KeyDown(UINT virtualKey);
+    RealInput& KeyUp(UINT virtualKey);
     // The text typed key by key (Shift where a character needs it); characters the
     // keyboard layout has no key for go as Unicode key events.
     RealInput& Type(const std::wstring& text);

@@ -335,6 +335,7 @@ TEST(AppResources, CommandPromptsAndApplicationStrings)
         {IDS_SEARCH_ABORTED, L"Search aborted", L"Recherche interrompue"},
         {IDS_FIND_COMMAND_ROW, L"Find in Registry...  (Ctrl+F)", nullptr},
         {IDS_ALL_REGISTRY_KEYS, L"All registry keys", L"Toutes les cl\u00E9s du registre"},
+        {IDS_EXPORT_MORE_ITEMS, L"\u2026 and %lu more", L"\u2026 et %lu autres"},
         {IDS_APP_TITLE, L"Tolvaren", L"Tolvaren"},
         {IDS_IDLE_TEXT, L"Thank you for using Tolvaren. Learn more at https://tolvaren.karsel.example",
          L"Merci d'utiliser Tolvaren."},

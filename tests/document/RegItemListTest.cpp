@@ -4,6 +4,7 @@
 // the list put back after a cut. Against real keys below a scratch key.
 #include "document/RegItemList.h"
 
+#include "framework/Format.h"
 #include "framework/OleDataObject.h"
 #include "framework/OleDataSource.h"
 #include "registry/EzReg.h"
@@ -12,7 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -102,6 +105,24 @@ std::wstring StringValue(HKEY key, const std::wstring& sub, const wchar_t* name)
     if (RegGetValueW(key, sub.c_str(), name, RRF_RT_REG_SZ, nullptr, data, &size) != ERROR_SUCCESS)
         return L"<missing>";
     return data;
+}
+
+// The names of a key's values; empty when the key does not exist.
+std::set<std::wstring> ValueNames(HKEY key, const std::wstring& sub)
+{
+    std::set<std::wstring> names;
+    HKEY opened = nullptr;
+    if (RegOpenKeyExW(key, sub.c_str(), 0, KEY_QUERY_VALUE, &opened) != ERROR_SUCCESS)
+        return names;
+    wchar_t name[256];
+    for (DWORD i = 0;; ++i) {
+        DWORD length = static_cast<DWORD>(std::size(name));
+        if (RegEnumValueW(opened, i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            break;
+        names.insert(name);
+    }
+    RegCloseKey(opened);
+    return names;
 }
 
 bool KeyExists(HKEY key, const std::wstring& sub)
@@ -319,6 +340,103 @@ TEST(RegItemListTexts, ScriptTextHasHeadersAndValueLines)
     CRegItemList valueFirst;
     valueFirst.AddItem(v, L"a", 1);
     EXPECT_EQ(valueFirst.GetText(), L"\r\n[HKEY_" + v + L"]\r\n\"a\"=\"1\"");
+}
+
+// Items in every order a selection can give them: the values of one key split by a
+// key item (the key itself, a subkey of it, another key, a root) and the values of
+// two keys interleaved. Each value line follows its own key's header, and the text,
+// with the script's header line in front, imports in another process with every
+// value in the key that holds it.
+TEST(RegItemListTexts, EveryValueLineFollowsItsOwnKeysHeaderInAnyOrder)
+{
+    testsupport::ScratchKey source(L"ClipOrders");
+    ASSERT_TRUE(source.SetString(L"Mix", L"a", L"1"));
+    ASSERT_TRUE(source.SetString(L"Mix", L"c", L"3"));
+    ASSERT_TRUE(source.CreateSubKey(L"Mix\\Sub"));
+    ASSERT_TRUE(source.SetString(L"Other", L"o", L"7"));
+    ASSERT_TRUE(source.SetString(L"Other", L"p", L"8"));
+    const std::wstring root = source.Path();
+    // An item below the scratch key.
+    struct Row {
+        std::wstring relativeKey;  // the value's key, or the key item itself ("" the root CURRENT_USER)
+        const wchar_t* value;      // null for a key item
+    };
+    const auto header = [&](const std::wstring& relative) {
+        return relative.empty() ? std::wstring(L"[HKEY_CURRENT_USER]") : L"[HKEY_" + root + relative + L"]";
+    };
+    const std::wstring a = L"\"a\"=\"1\"", c = L"\"c\"=\"3\"", o = L"\"o\"=\"7\"", p = L"\"p\"=\"8\"";
+    struct Case {
+        const char* what;
+        std::vector<Row> items;
+        std::vector<std::wstring> lines;  // joined with line breaks, after one at the start for a value first
+        bool imported = true;  // a text that names the root is not imported: a fault would write into it
+    };
+    const Case cases[] = {
+        {"split by the key itself",
+         {{L"\\Mix", L"a"}, {L"\\Mix", nullptr}, {L"\\Mix", L"c"}},
+         {header(L"\\Mix"), a, header(L"\\Mix"), header(L"\\Mix"), c}},
+        {"split by a subkey of that key",
+         {{L"\\Mix", L"a"}, {L"\\Mix\\Sub", nullptr}, {L"\\Mix", L"c"}},
+         {header(L"\\Mix"), a, header(L"\\Mix\\Sub"), header(L"\\Mix"), c}},
+        {"split by another key",
+         {{L"\\Mix", L"a"}, {L"\\Other", nullptr}, {L"\\Mix", L"c"}},
+         {header(L"\\Mix"), a, header(L"\\Other"), header(L"\\Mix"), c}},
+        {"split by a root",
+         {{L"\\Mix", L"a"}, {L"", nullptr}, {L"\\Mix", L"c"}},
+         {header(L"\\Mix"), a, header(L""), header(L"\\Mix"), c},
+         false},
+        {"two keys interleaved",
+         {{L"\\Mix", L"a"}, {L"\\Other", L"o"}, {L"\\Mix", L"c"}, {L"\\Other", L"p"}},
+         {header(L"\\Mix"), a, header(L"\\Other"), o, header(L"\\Mix"), c, header(L"\\Other"), p}},
+        {"a key item first, then values of its own key, split by a subkey",
+         {{L"\\Mix", nullptr}, {L"\\Mix", L"a"}, {L"\\Mix\\Sub", nullptr}, {L"\\Mix", L"c"}, {L"\\Other", L"o"}},
+         {header(L"\\Mix"), header(L"\\Mix"), a, header(L"\\Mix\\Sub"), header(L"\\Mix"), c, header(L"\\Other"), o}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        CRegItemList list;
+        for (const Row& item : k.items) {
+            if (item.value != nullptr)
+                list.AddItem(root + item.relativeKey, item.value, 1);
+            else if (item.relativeKey.empty())
+                list.AddKey(L"CURRENT_USER");
+            else
+                list.AddKey((root + item.relativeKey).c_str());
+        }
+        std::wstring expected = k.items.front().value != nullptr ? L"\r\n" : L"";
+        for (size_t i = 0; i < k.lines.size(); ++i)
+            expected += (i == 0 ? L"" : L"\r\n") + k.lines[i];
+        const std::wstring text = list.GetText();
+        EXPECT_EQ(text, expected);
+        if (!k.imported)
+            continue;
+
+        // Imported in place of the source tree, by the system's own reg.exe.
+        testsupport::ScratchKey target(L"ClipOrdersImported");
+        std::wstring script = L"\xFEFFWindows Registry Editor Version 5.00\r\n" + text + L"\r\n\r\n";
+        const std::wstring from = L"[HKEY_" + root + L"\\", to = L"[HKEY_" + target.Path() + L"\\";
+        for (size_t at = script.find(from); at != std::wstring::npos; at = script.find(from, at + to.size()))
+            script.replace(at, from.size(), to);
+        wchar_t folder[MAX_PATH];
+        GetTempPathW(MAX_PATH, folder);
+        const std::wstring file = Format(L"%stolvaren-%lu-orders.reg", folder, GetCurrentProcessId());
+        HANDLE handle = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+        DWORD written = 0;
+        WriteFile(handle, script.data(), static_cast<DWORD>(script.size() * sizeof(wchar_t)), &written, nullptr);
+        CloseHandle(handle);
+        const DWORD imported = testsupport::RunRegExe(L"import \"" + file + L"\"");
+        DeleteFileW(file.c_str());
+        ASSERT_EQ(imported, 0u);
+        std::map<std::wstring, std::set<std::wstring>> expectedValues;
+        for (const Row& item : k.items)
+            if (item.value != nullptr)
+                expectedValues[item.relativeKey].insert(item.value);
+        for (const wchar_t* key : {L"\\Mix", L"\\Mix\\Sub", L"\\Other"}) {
+            SCOPED_TRACE(testing::PrintToString(std::wstring(key)));
+            EXPECT_EQ(ValueNames(HKEY_CURRENT_USER, target.SubPath() + key), expectedValues[key]);
+        }
+    }
 }
 
 TEST(RegItemListTexts, ItemsWhoseNamesBreakALineAreLeftOutOfTheScriptText)

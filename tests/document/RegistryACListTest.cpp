@@ -1,6 +1,7 @@
 #include "document/RegistryACList.h"
 
 #include "core/Options.h"
+#include "registry/CountedNames.h"
 #include "registry/EzReg.h"
 #include "registry/RegistrySeams.h"
 #include "registry/SubKeyNames.h"
@@ -260,6 +261,34 @@ TEST_F(RegistryACListTest, NextCountsAndResults)
     ASSERT_EQ(S_OK, list->Next(1, &text, nullptr));
     EXPECT_EQ(TypedScratch() + m_subKeys[0], text);
     CoTaskMemFree(text);
+}
+
+// Names a path text cannot carry, beside the ordinary ones: a null (the text ends
+// there, naming an existing sibling or no key) and control characters (the parser
+// drops them). Chosen, such a proposal would open another key or none: only the
+// ordinary names are offered, whether asked one at a time or together.
+TEST_F(RegistryACListTest, NamesThatAPathTextCannotCarryAreLeftOut)
+{
+    for (const std::wstring& name : {std::wstring(L"Alpha\0more", 10), std::wstring(L"new\0key", 7)}) {
+        CRegKey created;
+        BOOL isNew = FALSE;
+        ASSERT_EQ(ERROR_SUCCESS, CreateKeyByCountedName(m_scratch.Key(), name, KEY_READ, created, isNew));
+    }
+    ASSERT_TRUE(m_scratch.CreateSubKey(L"Tab\there"));
+    ASSERT_TRUE(m_scratch.CreateSubKey(L"Beta\x01"));
+    const std::vector<std::wstring> offered = Prefixed(TypedScratch(), m_subKeys);
+
+    ListRef list(L"");
+    list->Expand(TypedScratch().c_str());
+    EXPECT_EQ(offered, ReadAll(list.Get()));
+    list->Expand(TypedScratch().c_str());
+    Fetched together = Next(list.Get(), 10);
+    EXPECT_EQ(static_cast<HRESULT>(S_FALSE), together.result);
+    EXPECT_EQ(offered, together.texts);
+    list->Expand(TypedScratch().c_str());
+    EXPECT_EQ(1u, Next(list.Get(), 1).count);
+    EXPECT_EQ(S_OK, list->Skip(1));
+    EXPECT_EQ(Prefixed(TypedScratch(), {m_subKeys[2]}), Next(list.Get(), 5).texts);
 }
 
 TEST_F(RegistryACListTest, SkipAndReset)

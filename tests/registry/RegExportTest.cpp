@@ -672,6 +672,42 @@ TEST_F(RegExportTest, NamesTheScriptCannotHoldAreLeftOutAndTheRestImportsExactly
     EXPECT_EQ(testsupport::DumpKey(scratch.Key(), L""), expected);
 }
 
+// Hundreds of keys left out, and as many names a script cannot hold: each box
+// names the first twenty and says how many more, so that it stays within the
+// screen with its title and its OK button. Twenty are named all.
+TEST_F(RegExportTest, ABoxNamesTheFirstItemsAndCountsTheRest)
+{
+    for (const unsigned count : {20u, 21u, 400u}) {
+        SCOPED_TRACE(count);
+        ScratchKey key(L"ExportManyLeftOut");
+        for (unsigned i = 0; i < count; ++i) {
+            ASSERT_TRUE(key.SetDword(Format(L"Unread%03u", i), testsupport::kUnreadableMark, 1));
+            ASSERT_TRUE(key.SetDword(L"", Format(L"line%03u\nbreak", i).c_str(), 2));
+        }
+        TempFile file(L"many.reg");
+        testsupport::UnreadableValues unreadable;
+        CEzReg reg(key.Path());
+        const size_t before = Boxes().size();
+        EXPECT_FALSE(reg.ExportToRegFile(file.Path().c_str()));
+        ASSERT_EQ(Boxes().size(), before + 2);
+
+        std::wstring text;
+        CRegTextReport report;
+        reg.BuildRegText(text, nullptr, &report);
+        ASSERT_EQ(report.unreadKeys.size(), count);
+        const unsigned listed = std::min(count, 20u);
+        std::wstring named;
+        for (unsigned i = 0; i < listed; ++i)
+            named += (i == 0 ? L"" : L"\n") + report.unreadKeys[i];
+        const std::wstring more =
+            count > listed ? L"\n" + Format(LoadStr(IDS_EXPORT_MORE_ITEMS).c_str(), count - listed) : L"";
+        EXPECT_EQ(Boxes()[before].text, Format(LoadStr(IDS_EXPORT_KEYS_UNREAD).c_str(), (named + more).c_str()));
+        const std::wstring& names = Boxes()[before + 1].text;
+        EXPECT_EQ(ListedItems(names).size(), listed + (more.empty() ? 0 : 1));
+        EXPECT_TRUE(names.ends_with(more)) << names.substr(names.rfind(L'\n'));
+    }
+}
+
 // The exported key's own path is in every line of the file: when it holds a line
 // break, nothing is written and the box names the path.
 TEST_F(RegExportTest, AnExportedPathThatBreaksItsLineIsRefusedBeforeAnythingIsWritten)
