@@ -208,6 +208,13 @@ private:
     void OnBeginDrag(NMHDR* header, LRESULT* result);
     // The Delete key; FALSE leaves the key to the control.
     BOOL OnDeleteKey(WPARAM key, LPARAM flags);
+    // The item whose row holds the point (client coordinates), with the hit test's flags.
+    HTREEITEM HitTestDropItem(POINT point, UINT* flags) const;
+    // The item a drag over the tree is over now (null: none), marked or not: a
+    // control may not mark its selected item as the drop target.
+    HTREEITEM GetDropTargetItem() const;
+    // Removes the drop mark and forgets the item the drag was over.
+    void ClearDropTarget();
 
     // ---- Command handlers (LeftViewCommands.cpp) ----
     void OnEditCopy();
@@ -332,6 +339,8 @@ private:
         std::wstring strOldName;
     };
     CLabelEdit m_labelEdit;
+    // The item a drag over the tree is over (HighlightDropTarget).
+    CTreeItemRef m_dropItem;
     // TRUE while the program itself asks the control for a label edit.
     BOOL m_bOwnLabelEdit = FALSE;
     // TRUE once the program started a label edit after the last press on the label of
