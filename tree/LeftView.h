@@ -121,6 +121,8 @@ public:
     // holds a null character, or the mark that shows one: its path would reach
     // another key, or could be taken for such a path in another pane.
     BOOL RefuseUnaddressableItem(HTREEITEM item) const;
+    // The same test without the box.
+    BOOL IsUnaddressableItem(HTREEITEM item) const;
     // A selected item where the document is that a copy takes: no root and no
     // loaded hive's root (a protected key may be copied).
     BOOL CanCopySelection();
