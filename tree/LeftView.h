@@ -66,6 +66,8 @@ public:
     // way holds a null (no pane can be led to such a key by a path), the path of the
     // key just above the highest such name.
     std::wstring GetDocumentPathOf(HTREEITEM item) const;
+    // The item of that key (null: the computer level).
+    HTREEITEM GetDocumentItemOf(HTREEITEM item) const;
     BOOL IsRootKey(HTREEITEM item) const;
     BOOL HasSiblings(HTREEITEM item) const;
     BOOL IsExpanded(HTREEITEM item) const;
@@ -286,6 +288,11 @@ private:
                      std::vector<CTreeChildInfo>* untested = nullptr);
     // Compares the children with the names (case ignored) and applies the difference.
     void ApplySync(HTREEITEM item, std::vector<std::wstring> names);
+    // After a key renamed outside, with the selection in its subtree and the document
+    // at the key it stood at for the selection (documentBefore): a rename of the
+    // document's key is passed on as one; a new or lost null on the way moves the
+    // document to the key it stands at now (documentAfter).
+    void FollowRenamedSelection(HTREEITEM renamed, HTREEITEM documentBefore, HTREEITEM documentAfter);
 
     // ---- Worker messages ----
     CTreeItemRef MakeRef(HTREEITEM item) const;
