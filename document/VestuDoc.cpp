@@ -148,6 +148,7 @@ void CVestuDoc::Serialize(CArchive& ar)
     std::wstring valueName;
     SplitPathAndValue(text.c_str(), key, valueName);
     m_strPath = std::move(key);
+    m_bPathIsKeyPath = FALSE;  // parsed when the views next navigate
 }
 
 // ---- Navigation -----------------------------------------------------------------
@@ -155,8 +156,12 @@ void CVestuDoc::Serialize(CArchive& ar)
 void CVestuDoc::NavigateTo(CView* sender, const wchar_t* text, BOOL addToHistory)
 {
     std::wstring path;
-    if (text == nullptr) {
-        // Re-read the current path (the start text, a shortcut file's text): what does
+    if (text == nullptr && m_bPathIsKeyPath) {
+        // The current key again (F5): its path is exact, and a parse would drop the
+        // control characters a key's name may hold (a TAB), leading to another key.
+        path = m_strPath;
+    } else if (text == nullptr) {
+        // The start text or a shortcut file's text, read for the first time: what does
         // not parse is the computer level.
         ParseRegistryPath(path, m_strPath.c_str());
     } else {
@@ -178,6 +183,7 @@ void CVestuDoc::NavigateToKeyPath(CView* sender, const wchar_t* path, BOOL addTo
 void CVestuDoc::MoveTo(CView* sender, const std::wstring& path, BOOL addToHistory)
 {
     m_strPath = NormalizeKeyPath(path);
+    m_bPathIsKeyPath = TRUE;
     ClimbToExistingKey();
     // The tree may move again while it takes this move (to settle on its own letter
     // case); that newer move reaches the later panes and the title itself, so this
@@ -331,6 +337,7 @@ void CVestuDoc::OnKeyRenamed(CView*, const wchar_t* newPath)
             entry = renamed + entry.substr(oldPath.size());
     }
     m_strPath = renamed;
+    m_bPathIsKeyPath = TRUE;
     PostUpdateTitle();
 }
 

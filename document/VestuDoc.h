@@ -38,10 +38,12 @@ public:
 
     // Moves to the key that text names: a name relative to the current key first,
     // else any path text the parser accepts (after its last TAB, a value name, is
-    // dropped); null text re-reads the current path. The path then climbs to its
-    // closest existing key, every view but sender gets HINT_PATH_CHANGED, the title
-    // and address bar follow, and with addToHistory a non-empty path becomes the
-    // newest history entry. A text that neither resolves nor parses changes nothing.
+    // dropped); null text re-reads the current path (the start text and a shortcut
+    // file's text are parsed, a path reached by a move is taken as it is). The path
+    // then climbs to its closest existing key, every view but sender gets
+    // HINT_PATH_CHANGED, the title and address bar follow, and with addToHistory a
+    // non-empty path becomes the newest history entry. A text that neither resolves
+    // nor parses changes nothing.
     void NavigateTo(CView* sender, const wchar_t* text, BOOL addToHistory);
     // Moves to an internal key path as it is: no relative lookup and no parsing (the
     // tree's item paths are exact; a key name such as USERS below the current key
@@ -180,6 +182,9 @@ private:
     int m_nHistoryIndex = 0;
     unsigned m_nMoves = 0;  // counts the moves, so that a move can tell it was overtaken
     std::wstring m_strPath;
+    // m_strPath is an exact internal key path (set by every move); FALSE while it
+    // still holds the start text or a shortcut file's text, which are parsed first.
+    BOOL m_bPathIsKeyPath = FALSE;
     std::wstring m_strParentPath;
 
 protected:

@@ -118,7 +118,7 @@ std::wstring CLeftView::GetItemKeyPath(HTREEITEM item) const
     return JoinItemNames(item, TRUE);
 }
 
-std::wstring CLeftView::GetDocumentPathOf(HTREEITEM item) const
+HTREEITEM CLeftView::GetDocumentItemOf(HTREEITEM item) const
 {
     // The highest item on the way whose name holds a null: the document stays above it.
     HTREEITEM reachable = item;
@@ -126,7 +126,12 @@ std::wstring CLeftView::GetDocumentPathOf(HTREEITEM item) const
         if (HasNullInName(GetItemName(above)))
             reachable = GetParentItem(above);
     }
-    return GetItemPath(reachable);
+    return reachable;
+}
+
+std::wstring CLeftView::GetDocumentPathOf(HTREEITEM item) const
+{
+    return GetItemPath(GetDocumentItemOf(item));
 }
 
 UINT CLeftView::GetItemState(HTREEITEM item, UINT mask) const
@@ -571,25 +576,32 @@ void CLeftView::ApplySync(HTREEITEM item, std::vector<std::wstring> names)
         std::erase_if(remaining, isGone);
     }
     const size_t count = remaining.size();
+    // The key the document stands at for a selection in the renamed subtree, before
+    // and after the rename; the document is told once the branch is whole again.
+    HTREEITEM documentBefore = nullptr;
+    HTREEITEM documentAfter = nullptr;
+    BOOL selectionRenamed = FALSE;
     if (unmatched != nullptr) {
         if (remaining.empty()) {
             RemoveItem(unmatched, TRUE);
         } else {
-            // The selection inside the renamed subtree (the item itself or below it)
-            // and its path before the rename.
+            // The selection inside the renamed subtree (the item itself or below it).
             HTREEITEM selected = GetSelectedItem();
             HTREEITEM up = selected;
             while (up != nullptr && up != unmatched)
                 up = GetParentItem(up);
-            const std::wstring selectedBefore = up != nullptr ? GetDocumentPathOf(selected) : std::wstring();
+            CVestuDoc* document = GetDocument();
+            if (up != nullptr && document != nullptr) {
+                documentBefore = GetDocumentItemOf(selected);
+                selectionRenamed = EqualsNoCase(document->GetPath(), GetItemPath(documentBefore));
+            }
             if (SetItemName(unmatched, remaining.front())) {
-                // A key renamed outside keeps its item, its place and its subtree, and
-                // the document, when it is at the selected key, follows it there (as
-                // far as a name with a null lets it, GetDocumentPathOf).
+                // A key renamed outside keeps its item, its place and its subtree.
                 remaining.erase(remaining.begin());
-                CVestuDoc* document = GetDocument();
-                if (up != nullptr && document != nullptr && EqualsNoCase(document->GetPath(), selectedBefore))
-                    document->OnKeyRenamed(this, GetDocumentPathOf(selected).c_str());
+                if (selectionRenamed)
+                    documentAfter = GetDocumentItemOf(selected);
+            } else {
+                selectionRenamed = FALSE;
             }
         }
     }
@@ -597,6 +609,31 @@ void CLeftView::ApplySync(HTREEITEM item, std::vector<std::wstring> names)
     InsertNames(item, remaining, count, &untested);
     if (!untested.empty() && item != nullptr)
         m_workers.StartChildFlags(m_hWnd, MakeRef(item), GetItemKeyPath(item), std::move(untested));
+    if (selectionRenamed)
+        FollowRenamedSelection(unmatched, documentBefore, documentAfter);
+}
+
+void CLeftView::FollowRenamedSelection(HTREEITEM renamed, HTREEITEM documentBefore, HTREEITEM documentAfter)
+{
+    CVestuDoc* document = GetDocument();
+    if (document == nullptr)
+        return;
+    if (documentAfter == documentBefore) {
+        // The document's key itself took the new name (it is the renamed key or lies
+        // below it): the document and its history follow the rename. A key above the
+        // renamed one (whose name holds a null) is not touched by it.
+        HTREEITEM up = documentAfter;
+        while (up != nullptr && up != renamed)
+            up = GetParentItem(up);
+        if (up != nullptr)
+            document->OnKeyRenamed(this, GetItemPath(documentAfter).c_str());
+        return;
+    }
+    // A null came into a name on the way or left it: no path leads from the old key
+    // to the new one, so the history stays as it was, and the document moves to where
+    // it now stands for the selection, with the title, the value list and the
+    // history following as for any move.
+    NavigateToItemPath(GetItemPath(documentAfter));
 }
 
 // ---- Selecting a path and the partial marks -----------------------------------------

@@ -66,6 +66,8 @@ public:
     // way holds a null (no pane can be led to such a key by a path), the path of the
     // key just above the highest such name.
     std::wstring GetDocumentPathOf(HTREEITEM item) const;
+    // The item of that key (null: the computer level).
+    HTREEITEM GetDocumentItemOf(HTREEITEM item) const;
     BOOL IsRootKey(HTREEITEM item) const;
     BOOL HasSiblings(HTREEITEM item) const;
     BOOL IsExpanded(HTREEITEM item) const;
@@ -121,6 +123,8 @@ public:
     // holds a null character, or the mark that shows one: its path would reach
     // another key, or could be taken for such a path in another pane.
     BOOL RefuseUnaddressableItem(HTREEITEM item) const;
+    // The same test without the box.
+    BOOL IsUnaddressableItem(HTREEITEM item) const;
     // A selected item where the document is that a copy takes: no root and no
     // loaded hive's root (a protected key may be copied).
     BOOL CanCopySelection();
@@ -208,6 +212,13 @@ private:
     void OnBeginDrag(NMHDR* header, LRESULT* result);
     // The Delete key; FALSE leaves the key to the control.
     BOOL OnDeleteKey(WPARAM key, LPARAM flags);
+    // The item whose row holds the point (client coordinates), with the hit test's flags.
+    HTREEITEM HitTestDropItem(POINT point, UINT* flags) const;
+    // The item a drag over the tree is over now (null: none), marked or not: a
+    // control may not mark its selected item as the drop target.
+    HTREEITEM GetDropTargetItem() const;
+    // Removes the drop mark and forgets the item the drag was over.
+    void ClearDropTarget();
 
     // ---- Command handlers (LeftViewCommands.cpp) ----
     void OnEditCopy();
@@ -277,6 +288,11 @@ private:
                      std::vector<CTreeChildInfo>* untested = nullptr);
     // Compares the children with the names (case ignored) and applies the difference.
     void ApplySync(HTREEITEM item, std::vector<std::wstring> names);
+    // After a key renamed outside, with the selection in its subtree and the document
+    // at the key it stood at for the selection (documentBefore): a rename of the
+    // document's key is passed on as one; a new or lost null on the way moves the
+    // document to the key it stands at now (documentAfter).
+    void FollowRenamedSelection(HTREEITEM renamed, HTREEITEM documentBefore, HTREEITEM documentAfter);
 
     // ---- Worker messages ----
     CTreeItemRef MakeRef(HTREEITEM item) const;
@@ -332,6 +348,8 @@ private:
         std::wstring strOldName;
     };
     CLabelEdit m_labelEdit;
+    // The item a drag over the tree is over (HighlightDropTarget).
+    CTreeItemRef m_dropItem;
     // TRUE while the program itself asks the control for a label edit.
     BOOL m_bOwnLabelEdit = FALSE;
     // TRUE once the program started a label edit after the last press on the label of

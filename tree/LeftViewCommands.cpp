@@ -68,15 +68,17 @@ HTREEITEM CLeftView::GetCommandItem(std::wstring& path) const
     return item;
 }
 
+BOOL CLeftView::IsUnaddressableItem(HTREEITEM item) const
+{
+    return item != nullptr && IsUnaddressableName(GetItemKeyPath(item));
+}
+
 BOOL CLeftView::RefuseUnaddressableItem(HTREEITEM item) const
 {
-    if (item == nullptr)
+    if (!IsUnaddressableItem(item))
         return FALSE;
     // By the counted names: the box tells a null from a real name with the mark.
-    const std::wstring path = GetItemKeyPath(item);
-    if (!IsUnaddressableName(path))
-        return FALSE;
-    ShowNullNameRefused(path);
+    ShowNullNameRefused(GetItemKeyPath(item));
     return TRUE;
 }
 
@@ -193,8 +195,10 @@ void CLeftView::OnBeginLabelEdit(NMHDR* header, LRESULT* result)
     // would rename another: it is refused.
     if (!m_bOwnLabelEdit && m_bOwnEditSinceClick)
         return;
-    // A key whose name holds a null would be renamed as another key.
-    if (RefuseUnaddressableItem(item))
+    // A key whose name holds a null would be renamed as another key. F2 and the
+    // Rename command say so; the control's own edit after a second click on the key
+    // was asked for by nobody, and is refused without a word.
+    if (m_bOwnLabelEdit ? RefuseUnaddressableItem(item) : IsUnaddressableItem(item))
         return;
     // The edit renames what it started on, wherever the document is when it ends.
     m_labelEdit = CLabelEdit{MakeRef(item), GetItemPath(GetParentItem(item)), GetItemText(item)};

@@ -92,21 +92,46 @@ DWORD CLeftView::OnDragOver(COleDataObject* data, DWORD keyState, POINT point)
 void CLeftView::OnDragLeave()
 {
     CDragImage::DragLeave();
-    SendMessage(TVM_SELECTITEM, TVGN_DROPHILITE, 0);
+    ClearDropTarget();
 }
 
-BOOL CLeftView::HighlightDropTarget(POINT point)
+HTREEITEM CLeftView::HitTestDropItem(POINT point, UINT* flags) const
 {
     TVHITTESTINFO hit = {};
     hit.pt = point;
     HTREEITEM item = reinterpret_cast<HTREEITEM>(SendMessage(TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
-    const bool onButton = item != nullptr && (hit.flags & TVHT_ONITEMBUTTON) != 0;
-    if (item != GetDropHilightItem()) {
+    if (flags != nullptr)
+        *flags = hit.flags;
+    return item;
+}
+
+HTREEITEM CLeftView::GetDropTargetItem() const
+{
+    HTREEITEM item = nullptr;
+    return Resolve(m_dropItem, item) ? item : nullptr;
+}
+
+void CLeftView::ClearDropTarget()
+{
+    SendMessage(TVM_SELECTITEM, TVGN_DROPHILITE, 0);
+    m_dropItem = CTreeItemRef{};
+}
+
+BOOL CLeftView::HighlightDropTarget(POINT point)
+{
+    UINT flags = 0;
+    HTREEITEM item = HitTestDropItem(point, &flags);
+    const bool onButton = item != nullptr && (flags & TVHT_ONITEMBUTTON) != 0;
+    // The item the cursor is over is kept here, not read back from the control: a
+    // control may leave its selected item without the drop mark (Wine's does), and
+    // the tree would then repaint under the image at every move over that item.
+    if (item != GetDropTargetItem()) {
         // The image is hidden while the tree repaints under it, or it would leave traces.
         CDragImage::DragLeave();
         SendMessage(TVM_SELECTITEM, TVGN_DROPHILITE, 0);
         if (item != nullptr)
             SendMessage(TVM_SELECTITEM, TVGN_DROPHILITE, reinterpret_cast<LPARAM>(item));
+        m_dropItem = MakeRef(item);
         UpdateWindow(m_hWnd);
         CDragImage::DragEnter(m_hWnd, point);
     }
@@ -138,15 +163,15 @@ BOOL CLeftView::HighlightDropTarget(POINT point)
     return item != nullptr;
 }
 
-BOOL CLeftView::OnDrop(COleDataObject* data, DWORD dropEffect, POINT)
+BOOL CLeftView::OnDrop(COleDataObject* data, DWORD dropEffect, POINT point)
 {
     CDragImage::DragLeave();
-    HTREEITEM target = GetDropHilightItem();
-    if (target == nullptr)
-        return FALSE;
-    SendMessage(TVM_SELECTITEM, TVGN_DROPHILITE, 0);
+    // The key under the cursor, selected or not: the control's drop mark is no guide,
+    // since a control may never put it on its selected item (Wine's does not).
+    HTREEITEM target = HitTestDropItem(point, nullptr);
+    ClearDropTarget();
     m_hHoverItem = nullptr;
-    if (dropEffect == DROPEFFECT_NONE)
+    if (target == nullptr || dropEffect == DROPEFFECT_NONE)
         return FALSE;
     // A list from another program is read with the same checks as the clipboard's.
     CRegItemList list(data);

@@ -12,6 +12,7 @@
 #include "tests/TestSupport.h"
 #include "tests/registry/NullNamesFixture.h"
 #include "tests/app/ClosedKey.h"
+#include "tests/app/LabelEditSpy.h"
 #include "tests/app/MainWindowTest.h"
 #include "tests/app/PaneIdle.h"
 #include "tree/LeftView.h"
@@ -674,36 +675,7 @@ TEST_F(LeftViewTest, ClosingWhileMonitorsAndWorkersRunEndsThemAll)
 
 }  // namespace
 
-namespace {
-
-// Counts the label-edit starts that the tree's parent is asked about.
-class LabelEditSpy {
-public:
-    explicit LabelEditSpy(HWND tree) : m_parent(GetParent(tree))
-    {
-        SetWindowSubclass(m_parent, &LabelEditSpy::Procedure, 1, reinterpret_cast<DWORD_PTR>(this));
-    }
-    ~LabelEditSpy() { RemoveWindowSubclass(m_parent, &LabelEditSpy::Procedure, 1); }
-    LabelEditSpy(const LabelEditSpy&) = delete;
-    LabelEditSpy& operator=(const LabelEditSpy&) = delete;
-
-    int Asked() const { return m_asked; }
-
-private:
-    static LRESULT CALLBACK Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
-                                      DWORD_PTR data)
-    {
-        const LRESULT result = DefSubclassProc(hwnd, message, wParam, lParam);
-        if (message == WM_NOTIFY && reinterpret_cast<NMHDR*>(lParam)->code == TVN_BEGINLABELEDITW)
-            ++reinterpret_cast<LabelEditSpy*>(data)->m_asked;
-        return result;
-    }
-
-    HWND m_parent;
-    int m_asked = 0;
-};
-
-}  // namespace
+using testsupport::LabelEditSpy;
 
 // A click on the selected item, which the control takes as the start of a rename,
 // opens the edit box on a key that may be renamed, and never on a root.

@@ -1,6 +1,7 @@
 // Names that hold a null character, in the panes: shown whole with a mark in
 // place of the null, and every command that would reach them through a Win32 call
 // (which reads a name to its first null, another item) refused with a message.
+#include "tests/app/PaneIdle.h"
 #include "tests/app/TreeCommandsFixture.h"
 #include "tests/app/ValueListFixture.h"
 
@@ -10,10 +11,12 @@
 
 #include "framework/StrUtil.h"
 #include "registry/CountedNames.h"
+#include "registry/EzReg.h"
 #include "res/countednames.h"
 #include "tests/registry/NullNamesFixture.h"
 
 using testsupport::BuildNullNames;
+using testsupport::WithNull;
 using testsupport::CapturedBoxes;
 using testsupport::kCtrl;
 using testsupport::PressKey;
@@ -220,4 +223,125 @@ TEST_F(NullNamesTreeTest, AKeyWithANullIsReadByItsWholeNameAndNeverLeadsToTheKey
     EXPECT_EQ(L"twinChild", m_tree->GetItemText(selected));
     EXPECT_EQ(twin, m_tree->GetParentItem(selected));
     EXPECT_EQ(std::vector<std::wstring>{L"deep"}, ChildTexts(nullKey));
+}
+
+namespace {
+
+// Renames parent's subkey from to to as another program does (both names may hold a
+// null): the new key with a copy of what the old one holds first, then the old one goes.
+void RenameOutside(HKEY parent, const std::wstring& from, const std::wstring& to)
+{
+    CRegKey old;
+    ASSERT_EQ(ERROR_SUCCESS, OpenKeyByCountedName(parent, from, KEY_ALL_ACCESS, old));
+    CRegKey made;
+    BOOL created = FALSE;
+    ASSERT_EQ(ERROR_SUCCESS, CreateKeyByCountedName(parent, to, KEY_ALL_ACCESS, made, created));
+    ASSERT_EQ(ERROR_SUCCESS, RegCopyTreeW(old.Get(), nullptr, made.Get()));
+    ASSERT_EQ(ERROR_SUCCESS, RegDeleteTreeW(old.Get(), nullptr));  // its subkeys and values
+    ASSERT_EQ(ERROR_SUCCESS, DeleteOpenKey(old.Get()));
+}
+
+}  // namespace
+
+// The selected key (or the key above the selected one) is renamed by another program
+// so that a null comes into its name or leaves it. The document cannot follow such a
+// rename as one (no path leads to a name with a null): it moves, as for a selection,
+// to the key it stands at for the selection now, and the title, the value list and the
+// history tell the truth about it. The history's older entries stay as they were.
+TEST_F(NullNamesTreeTest, AnOutsideRenameThatAddsOrRemovesANullMovesTheDocumentTruthfully)
+{
+    const std::wstring kz = WithNull(L"k", L"z");
+    struct Case {
+        const char* what;
+        std::wstring from, to;
+        bool selectSub;           // the selected key is from\Sub, not from itself
+        std::wstring before;      // the document's key before the rename (relative)
+        std::wstring after;       // and after it
+        std::vector<std::wstring> history;  // relative; entry 0 the newest
+        std::wstring twoBack;     // where Back twice leads
+    };
+    const Case cases[] = {
+        {"a null comes in", L"k", kz, false, L"Parent\\k", L"Parent",
+         {L"Parent", L"Parent\\k", L"Parent\\Keep", L""}, L"Parent\\Keep"},
+        {"a null comes in above the selection", L"k", kz, true, L"Parent\\k\\Sub", L"Parent",
+         {L"Parent", L"Parent\\k\\Sub", L"Parent\\Keep", L""}, L"Parent\\Keep"},
+        {"the null leaves", kz, L"kz", false, L"Parent", L"Parent\\kz",
+         {L"Parent\\kz", L"Parent", L"Parent\\Keep", L""}, L"Parent\\Keep"},
+        {"another name with a null", kz, WithNull(L"k", L"w"), false, L"Parent", L"Parent",
+         {L"Parent", L"Parent\\Keep", L""}, L""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(m_key.SetDword(L"Parent", L"inParent", 1));
+        ASSERT_TRUE(m_key.CreateSubKey(L"Parent\\Keep"));
+        {
+            CRegKey parent;
+            ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExW(m_key.Key(), L"Parent", 0, KEY_ALL_ACCESS, parent.Put()));
+            CRegKey key, sub;
+            BOOL created = FALSE;
+            ASSERT_EQ(ERROR_SUCCESS, CreateKeyByCountedName(parent.Get(), c.from, KEY_ALL_ACCESS, key, created));
+            const DWORD two = 2;
+            ASSERT_EQ(ERROR_SUCCESS, SetValueByCountedName(key.Get(), L"inK", REG_DWORD,
+                                                           reinterpret_cast<const BYTE*>(&two), sizeof(two)));
+            ASSERT_EQ(ERROR_SUCCESS, CreateKeyByCountedName(key.Get(), L"Sub", KEY_ALL_ACCESS, sub, created));
+        }
+        ASSERT_NE(nullptr, Open());
+        HTREEITEM parentItem = Select(L"Parent");
+        ASSERT_NE(nullptr, parentItem);
+        m_tree->SendMessage(TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(parentItem));
+        PumpLikeLoop();
+        m_tree->SendMessage(TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(Item(L"Parent\\Keep")));
+        PumpLikeLoop();
+        ASSERT_EQ(PathOf(L"Parent\\Keep"), Document()->GetPath());
+        HTREEITEM renamed = m_tree->GetChild(parentItem);
+        while (renamed != nullptr && m_tree->GetItemName(renamed) != c.from)
+            renamed = m_tree->GetNextSibling(renamed);
+        ASSERT_NE(nullptr, renamed);
+        HTREEITEM selected = renamed;
+        if (c.selectSub) {
+            m_tree->SendMessage(TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(renamed));
+            PumpLikeLoop();
+            selected = m_tree->GetChild(renamed);
+            ASSERT_NE(nullptr, selected);
+        }
+        m_tree->SendMessage(TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(selected));
+        PumpLikeLoop();
+        ASSERT_EQ(PathOf(c.before), Document()->GetPath());
+        ASSERT_TRUE(testsupport::WaitForPanesIdle(m_frame));
+
+        {
+            CRegKey parent;
+            ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExW(m_key.Key(), L"Parent", 0, KEY_ALL_ACCESS, parent.Put()));
+            RenameOutside(parent.Get(), c.from, c.to);
+        }
+        ASSERT_TRUE(testsupport::PumpUntil([&] { return m_tree->GetItemName(renamed) == c.to; }, 10000));
+        ASSERT_TRUE(testsupport::WaitForPanesIdle(m_frame));
+        PumpLikeLoop();
+
+        EXPECT_EQ(selected, m_tree->GetSelectedItem());
+        EXPECT_EQ(PathOf(c.after), Document()->GetPath());
+        const std::wstring title = m_frame->GetWindowText();
+        const std::wstring shown = L" " + PathOf(c.after) + L" ";
+        EXPECT_EQ(shown, title.substr(title.size() - std::min(title.size(), shown.size()))) << title;
+        // The value list shows the values of the document's key.
+        CVestuView* list = m_frame->GetListView();
+        const bool atParent = c.after == L"Parent";
+        EXPECT_EQ(atParent, list->FindItemByText(L"inParent", 0) >= 0);
+        EXPECT_EQ(!atParent, list->FindItemByText(L"inK", 0) >= 0);
+        std::vector<std::wstring> history;
+        for (const std::wstring& relative : c.history)
+            history.push_back(PathOf(relative));
+        const CRecentStrings& kept = Document()->GetHistory();
+        EXPECT_EQ(history, std::vector<std::wstring>(kept.begin(), kept.end()));
+        EXPECT_EQ(0, Document()->GetHistoryIndex());
+
+        Document()->GoBack();
+        Document()->GoBack();
+        PumpLikeLoop();
+        EXPECT_EQ(PathOf(c.twoBack), Document()->GetPath());
+
+        Discard();
+        ClearSettings();  // the next case's history starts afresh
+        CEzReg(PathOf(L"Parent")).DeleteKeyTree();
+    }
 }

@@ -1,5 +1,6 @@
 #include "tests/app/ValueListFixture.h"
 #include "tests/app/PaneIdle.h"
+#include "tests/app/RealInput.h"
 #include "tests/registry/UnreadableValues.h"
 
 #include "core/Messages.h"
@@ -462,4 +463,32 @@ TEST_F(RefreshTest, RefreshHintRechecksTheRootsAndListsTheKeyAfresh)
     EXPECT_EQ((std::vector<std::wstring>{L"a", L"b"}), Names());
     EXPECT_EQ(L"3", Cell(0, 2));
     EXPECT_EQ(nullptr, tree->FindChild(L"New", current));
+}
+
+// F5 at a key whose name holds a control character (a TAB) lists that very key again:
+// the current path is exact, and a parse would drop the TAB and lead to the parent.
+TEST_F(RefreshTest, F5AtAKeyNamedWithATabStaysAtThatKey)
+{
+    const std::wstring tabKey = m_key.Path() + L"\\Tab\tName";
+    ASSERT_TRUE(m_key.SetDword(L"", L"inParent", 1));
+    ASSERT_TRUE(m_key.SetDword(L"Tab\tName", L"inTab", 2));
+    OpenShown();
+    m_doc->NavigateToKeyPath(nullptr, tabKey.c_str(), TRUE);
+    ASSERT_TRUE(testsupport::WaitForPanesIdle(m_frame));
+    ASSERT_EQ(std::vector<std::wstring>{L"inTab"}, Names());
+
+    testsupport::RealInput input;
+    input.Key(VK_F5);
+    ASSERT_TRUE(input.Play()) << input.Failure();
+    ASSERT_TRUE(testsupport::WaitForPanesIdle(m_frame));
+
+    EXPECT_EQ(tabKey, m_doc->GetPath());
+    const std::wstring title = m_frame->GetWindowText();
+    const std::wstring shown = L" " + tabKey + L" ";
+    EXPECT_EQ(shown, title.substr(title.size() - std::min(title.size(), shown.size()))) << title;
+    EXPECT_EQ(std::vector<std::wstring>{L"inTab"}, Names());
+    CLeftView* tree = m_frame->GetLeftView();
+    EXPECT_EQ(tabKey, tree->GetItemPath(tree->GetSelectedItem()));
+    EXPECT_EQ(tabKey, m_doc->GetHistory().GetAt(0));
+    EXPECT_EQ(0, m_doc->GetHistoryIndex());
 }

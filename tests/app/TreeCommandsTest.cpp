@@ -191,6 +191,46 @@ TEST_F(TreeCommandsTest, RootsAndLoadedHiveRootsCannotBeRenamedOrDeleted)
     }
 }
 
+// The two refusals of a delete are English under a French interface too, where the
+// question beside them is French.
+TEST_F(TreeCommandsTest, TheRefusalsOfADeleteAreEnglishUnderAFrenchInterfaceToo)
+{
+    ASSERT_NE(nullptr, Open());
+    // The thread reads the French tables while the object lives.
+    struct FrenchThread {
+        const LANGID language = GetThreadUILanguage();
+        const LCID locale = GetThreadLocale();
+        FrenchThread()
+        {
+            const LANGID french = MAKELANGID(LANG_FRENCH, SUBLANG_FRENCH);
+            SetThreadUILanguage(french);
+            SetThreadLocale(MAKELCID(french, SORT_DEFAULT));
+        }
+        ~FrenchThread()
+        {
+            SetThreadUILanguage(language);
+            SetThreadLocale(locale);
+        }
+    } french;
+    ASSERT_EQ(L"Supprimer %s ?", LoadStr(IDS_DELETE_QUESTION));
+    const struct {
+        const wchar_t* path;
+        const wchar_t* refusal;
+    } cases[] = {
+        {L"CURRENT_USER", L"A root key can not be deleted."},
+        {L"LOCAL_MACHINE\\SOFTWARE", L"You cannot delete this key."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        Document()->NavigateTo(nullptr, c.path, TRUE);
+        PumpLikeLoop();
+        testsupport::CapturedBoxes boxes(IDNO);
+        Key(VK_DELETE);
+        EXPECT_EQ(std::vector<std::wstring>{c.refusal}, boxes.Texts());
+        EXPECT_TRUE(KeyExists(c.path));
+    }
+}
+
 TEST_F(TreeCommandsTest, DeleteAsksOnceWithThePathAndRemovesTheKeyAndItsItem)
 {
     ASSERT_TRUE(m_key.CreateSubKey(L"Gone\\Inner"));

@@ -76,17 +76,23 @@ bool ScreenShowsDragImage()
 
 class TreeDragTest : public DragTest {
 protected:
-    // Makes the key's item the drop target as a drag over it would, once the tree
-    // has settled (a refresh after opening may still replace items).
-    bool HighlightForDrop(const std::wstring& relative)
+    // The middle of the key's item in the tree's client coordinates, where a drop
+    // lands on it, once the item is shown; (-1, -1) when it never is.
+    POINT DropPointOf(const std::wstring& relative)
     {
-        return testsupport::PumpUntil(
+        POINT at = {-1, -1};
+        testsupport::PumpUntil(
             [&] {
                 HTREEITEM item = Item(relative);
-                m_tree->SendMessage(TVM_SELECTITEM, TVGN_DROPHILITE, reinterpret_cast<LPARAM>(item));
-                return item != nullptr && m_tree->GetDropHilightItem() == item;
+                RECT rect = {};
+                memcpy(&rect, &item, sizeof(item));
+                if (item == nullptr || !m_tree->SendMessage(TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&rect)))
+                    return false;
+                at = POINT{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+                return true;
             },
             5000);
+        return at;
     }
     // Drags from the screen point onto Dst's item with the mouse, the key held; TRUE
     // when Dst was highlighted.
@@ -147,6 +153,49 @@ TEST_F(TreeDragTest, DraggingAKeyOntoAnotherCopiesWithCtrlAndMovesOtherwise)
         // The moved key's item goes with it; the target shows that it has a subkey now.
         EXPECT_EQ(c.move, Item(L"Src") == nullptr);
         EXPECT_NE(0, m_tree->GetChildrenFlag(Item(L"Dst")));
+        EXPECT_EQ(nullptr, m_tree->GetDropHilightItem());
+        EXPECT_EQ(nullptr, CDragImage::s_hImageList) << "the drag's image list is left behind";
+        Discard();
+        CEzReg(m_key.Path()).DeleteKeyTree();
+    }
+}
+
+// The key selected in the tree takes a drop like any other key and is asked about the
+// same way, although a control may never mark its selected item as the drop target
+// (Wine's does not).
+TEST_F(TreeDragTest, AKeyDraggedOntoTheSelectedKeyIsAskedAboutAndGoesIntoIt)
+{
+    for (const CopyOrMove& c : kCopyOrMove) {
+        SCOPED_TRACE(c.what);
+        OpenWithSourceAndTarget(L"Dst");
+        const HTREEITEM target = Item(L"Dst");
+        ASSERT_EQ(target, m_tree->GetSelectedItem());
+        const HWND tree = m_tree->m_hWnd;
+        testsupport::MouseDragPlan plan;
+        plan.from = ScreenPointOf(Item(L"Src"));
+        plan.to = ScreenPointOf(target);
+        plan.modifier = c.modifier;
+        // Released once the cursor rests on the selected key's row.
+        plan.overTarget = [tree, target] {
+            TVHITTESTINFO hit = {};
+            GetCursorPos(&hit.pt);
+            if (WindowFromPoint(hit.pt) != tree)
+                return false;
+            ScreenToClient(tree, &hit.pt);
+            return TreeView_HitTest(tree, &hit) == target;
+        };
+        testsupport::CapturedBoxes yes(IDYES);
+        ASSERT_TRUE(testsupport::RunMouseDrag(plan, 15000)) << "the cursor never rested on the selected key";
+        ASSERT_TRUE(testsupport::PumpUntil([&] { return KeyExists(PathOf(L"Dst\\Src\\Sub")); }, 10000))
+            << yes.Requests().size() << " boxes";
+        ASSERT_EQ(1u, yes.Requests().size());
+        EXPECT_EQ(0u, yes.Texts()[0].find(c.move ? L"Move " : L"Copy ")) << yes.Texts()[0];
+        EXPECT_EQ(c.move, !KeyExists(PathOf(L"Src")));
+        EXPECT_EQ(c.move, Item(L"Src") == nullptr);
+        // The selection and the document stay at the target, which shows its new subkey.
+        EXPECT_EQ(target, m_tree->GetSelectedItem());
+        EXPECT_EQ(PathOf(L"Dst"), Document()->GetPath());
+        EXPECT_NE(0, m_tree->GetChildrenFlag(target));
         EXPECT_EQ(nullptr, m_tree->GetDropHilightItem());
         EXPECT_EQ(nullptr, CDragImage::s_hImageList) << "the drag's image list is left behind";
         Discard();
@@ -223,8 +272,9 @@ TEST_F(TreeDragTest, AKeyDroppedIntoItsOwnSubtreeIsRefusedBeforeAnythingIsCopied
         data.Attach(source);
         source->Release();
         testsupport::CapturedBoxes boxes(IDYES);
-        ASSERT_TRUE(HighlightForDrop(L"Src\\Sub"));
-        EXPECT_FALSE(m_tree->OnDrop(&data, move ? DROPEFFECT_MOVE : DROPEFFECT_COPY, POINT{}));
+        const POINT at = DropPointOf(L"Src\\Sub");
+        ASSERT_GE(at.x, 0);
+        EXPECT_FALSE(m_tree->OnDrop(&data, move ? DROPEFFECT_MOVE : DROPEFFECT_COPY, at));
         ASSERT_EQ(1u, boxes.Requests().size());
         EXPECT_EQ(L"The destination key is a child of the source key", boxes.Texts()[0]);
         EXPECT_FALSE(KeyExists(PathOf(L"Src\\Sub\\Dst")));
@@ -285,8 +335,9 @@ TEST_F(TreeDragTest, AHostileListFromAnotherProgramIsRefusedWithoutAnyChange)
         data.Attach(source);
         source->Release();
         testsupport::CapturedBoxes boxes(IDYES);
-        ASSERT_TRUE(HighlightForDrop(L"Dst"));
-        EXPECT_FALSE(m_tree->OnDrop(&data, DROPEFFECT_MOVE, POINT{}));
+        const POINT at = DropPointOf(L"Dst");
+        ASSERT_GE(at.x, 0);
+        EXPECT_FALSE(m_tree->OnDrop(&data, DROPEFFECT_MOVE, at));
         EXPECT_TRUE(boxes.Requests().empty()) << "nothing to ask about";
         EXPECT_TRUE(KeyExists(src + L"\\Sub"));
         EXPECT_FALSE(KeyExists(PathOf(L"Dst\\Src")));

@@ -3,7 +3,12 @@
 // here as they do for a user, which messages sent to the panes never show.
 #include "tests/app/TreeInputFixture.h"
 
+#include "framework/StrUtil.h"
+#include "registry/CountedNames.h"
 #include "registry/EzReg.h"
+#include "res/countednames.h"
+#include "tests/app/LabelEditSpy.h"
+#include "tests/registry/NullNamesFixture.h"
 
 #include <algorithm>
 
@@ -143,6 +148,52 @@ TEST_F(TreeNamingInputTest, ADelayedEditOvertakenByF2NeverOpensAfterAnotherPress
     EXPECT_EQ(nullptr, LabelEdit());
     EXPECT_TRUE(m_key.HasSubKey(L"Parent\\Clicked\\Inner"));
     EXPECT_EQ(L"Clicked", m_tree->GetItemText(clicked));
+}
+
+// A key whose name holds a null cannot be renamed (the rename would reach another
+// key). A second plain click on it arms the control's own edit, which nobody asked
+// for: it is refused without a word. F2 asks for the rename, and is told why not.
+TEST_F(TreeNamingInputTest, AKeyWithANullRefusesTheEditOfASecondClickQuietlyAndTellsF2Why)
+{
+    ASSERT_TRUE(testsupport::BuildNullNames(m_key, L"Parent"));
+    ASSERT_TRUE(OpenShown(PathOf(L"Parent")));
+    HTREEITEM parent = Item(L"Parent");
+    m_tree->SendMessage(TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(parent));
+    PumpLikeLoop();
+    HTREEITEM nullKey = m_tree->GetChild(parent);
+    while (nullKey != nullptr && m_tree->GetItemName(nullKey) != testsupport::WithNull(L"x", L"y"))
+        nullKey = m_tree->GetNextSibling(nullKey);
+    ASSERT_NE(nullptr, nullKey);
+    const std::wstring shown = m_tree->GetItemText(nullKey);
+    const UINT doubleClick = GetDoubleClickTime();
+    testsupport::LabelEditSpy spy(m_tree->m_hWnd);
+
+    {
+        testsupport::CapturedBoxes boxes(IDOK);
+        RealInput input;
+        // The first click selects the key; the second, once it cannot make a double
+        // click, is the click on the selected key.
+        input.Click(LabelPoint(nullKey))
+            .WaitFor([this, nullKey] { return m_tree->GetSelectedItem() == nullKey; }, L"the key selected")
+            .Pause(doubleClick + 200)
+            .Click(LabelPoint(nullKey))
+            .WaitFor([&spy] { return spy.Asked() > 0; }, L"the control's own edit");
+        ASSERT_TRUE(Play(input));
+        EXPECT_EQ(std::vector<std::wstring>{}, boxes.Texts());
+        EXPECT_EQ(nullptr, LabelEdit());
+    }
+    {
+        testsupport::CapturedBoxes boxes(IDOK);
+        RealInput input;
+        input.Key(VK_F2).WaitFor([&boxes] { return !boxes.Requests().empty(); }, L"the box");
+        ASSERT_TRUE(Play(input));
+        const std::wstring refusal = LoadStr(IDS_NULL_NAME_REFUSED) + PathOf(L"Parent") + L'\\' + shown;
+        EXPECT_EQ(std::vector<std::wstring>{refusal}, boxes.Texts());
+        EXPECT_EQ(nullptr, LabelEdit());
+    }
+    EXPECT_EQ(nullKey, m_tree->GetSelectedItem());
+    EXPECT_EQ(testsupport::WithNull(L"x", L"y"), m_tree->GetItemName(nullKey));
+    EXPECT_NE(FALSE, CEzReg(m_tree->GetItemKeyPath(nullKey)).IsAccessible());
 }
 
 }  // namespace

@@ -143,6 +143,20 @@ TEST_F(ShortcutFileTest, AFileOpensAtTheKeyItsTextLeadsTo)
     }
 }
 
+// A file opened once the document has moved is read as text again, like the first.
+TEST_F(ShortcutFileTest, AFileOpenedAfterTheDocumentMovedIsReadThroughTheParser)
+{
+    CVestuDoc doc(L"CURRENT_USER");
+    doc.NavigateTo(nullptr, nullptr, TRUE);
+    ASSERT_STREQ(L"CURRENT_USER", doc.GetPath());
+    WriteFileBytes(m_file, Stored(L"HKLM\\SOFTWARE"));
+    testsupport::CapturedBoxes boxes;
+    ASSERT_TRUE(doc.OnOpenDocument(m_file.c_str()));
+    doc.NavigateTo(nullptr, nullptr, TRUE);
+    EXPECT_STREQ(L"LOCAL_MACHINE\\SOFTWARE", doc.GetPath());
+    EXPECT_TRUE(boxes.Requests().empty());
+}
+
 TEST_F(ShortcutFileTest, ADamagedOrForeignFileIsRefusedWithOneMessageAndTheKeyStays)
 {
     struct Case {

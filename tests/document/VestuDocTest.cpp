@@ -451,6 +451,28 @@ TEST_F(VestuDocTest, BackForwardAndParentLeadToTheExactKeysTheyName)
     EXPECT_EQ(tabKey, History(doc).front());
 }
 
+// The current path read again (F5) is the key the document is at: a name holding a
+// control character (a TAB) stays whole, where the parser would drop it.
+TEST_F(VestuDocTest, ReadingTheCurrentPathAgainKeepsAKeyNamedWithATab)
+{
+    ASSERT_TRUE(m_scratch.CreateSubKey(L"Tab\tName"));
+    const std::wstring tabKey = Key(L"Tab\tName");
+    MainWindowScope mainWindow;
+    CVestuDoc doc(L"");
+    CHintView pane;
+    doc.AddView(&pane);
+    doc.NavigateToKeyPath(nullptr, tabKey.c_str(), TRUE);
+    pane.m_hints.clear();
+
+    doc.NavigateTo(nullptr, nullptr, TRUE);
+
+    EXPECT_EQ(tabKey, doc.GetPath());
+    ASSERT_EQ(1u, pane.m_hints.size());
+    EXPECT_EQ(tabKey, pane.m_hints[0].path);
+    EXPECT_EQ(L"Tolvaren " + doc.GetTitleSuffix() + L" " + tabKey + L" ", mainWindow.Title());
+    EXPECT_EQ(Texts{tabKey}, History(doc));
+}
+
 TEST_F(VestuDocTest, RenamingTheCurrentKeyRewritesTheEntriesAtAndBelowIt)
 {
     MainWindowScope mainWindow;
