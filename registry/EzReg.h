@@ -167,7 +167,9 @@ public:
     // status bar and to refusal (when given; "" otherwise), a changed name is asked
     // about. The copy goes only into a key it makes itself: when another program
     // made a key of the chosen name meanwhile, that key is left as it is and the
-    // next free name is asked about. writtenName (when given) receives the name
+    // next free name is asked about. When the free name (".2" and on added) would
+    // be longer than a key name may be, nothing is asked nor copied and
+    // m_strFailure says why. writtenName (when given) receives the name
     // the key got here, "" when nothing was written (the user said No). The copy
     // carries the complete recursion test: a guard key made here before the copy
     // is looked for among the subkeys the copy lists; when it is met, the copy

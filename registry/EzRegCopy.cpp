@@ -697,6 +697,13 @@ BOOL CEzReg::PasteKey(const wchar_t* sourcePath, BOOL move, std::wstring* writte
             return FALSE;
         }
         MakeUniqueSubKeyName(leaf.c_str(), newName);
+        // A name grown past the registry's limit: every later one is longer still.
+        const std::wstring badName = newName != leaf ? CheckKeyName(newName.c_str()) : std::wstring();
+        if (!badName.empty()) {
+            m_lError = ERROR_INVALID_PARAMETER;
+            m_strFailure = Format(LoadStr(IDS_PASTED_KEY_NAME_REFUSED).c_str(), m_strPath.c_str(), badName.c_str());
+            return FALSE;
+        }
         if (newName != leaf && !ConfirmPasteName(*this, leaf, newName))
             return TRUE;
         // The guard lives for the copy alone and goes on every way out.

@@ -232,6 +232,14 @@ TEST(CopyWhileWritten, APasteThatCannotHappenSaysWhatReallyHappened)
     const std::wstring longName(CEzReg::kMaxValueNameLength, L'v');
     ASSERT_TRUE(scratch.SetString(L"From", longName.c_str(), L"long"));
     ASSERT_TRUE(scratch.SetString(L"From", L"here", L"h"));
+    // Keys pasted into their own parent get ".2" (and on) added: from 254 characters
+    // no such name fits, from 253 none past ".9".
+    const std::wstring longestKey(CEzReg::kMaxKeyNameLength, L'k');
+    const std::wstring longKey(CEzReg::kMaxKeyNameLength - 2, L'm');
+    ASSERT_TRUE(scratch.SetString(L"From\\" + longestKey, L"in", L"k"));
+    ASSERT_TRUE(scratch.SetString(L"From\\" + longKey, L"in", L"m"));
+    for (int n = 2; n <= 9; ++n)
+        ASSERT_TRUE(scratch.CreateSubKey(Format(L"From\\%s.%d", longKey.c_str(), n)));
     const std::wstring from = scratch.Path() + L"\\From";
     struct Case {
         const char* what;
@@ -256,6 +264,14 @@ TEST(CopyWhileWritten, APasteThatCannotHappenSaysWhatReallyHappened)
          [&](CEzReg& target) { return target.PasteValue(from.c_str(), longName.c_str(), FALSE); },
          Format(LoadStr(IDS_PASTED_NAME_REFUSED).c_str(), from.c_str(),
                 CEzReg::CheckValueName((longName + L".copy").c_str()).c_str())},
+        {"a key whose name would grow too long",
+         [&](CEzReg& target) { return target.PasteKey((from + L"\\" + longestKey).c_str(), FALSE); },
+         Format(LoadStr(IDS_PASTED_KEY_NAME_REFUSED).c_str(), from.c_str(),
+                CEzReg::CheckKeyName((longestKey + L".2").c_str()).c_str())},
+        {"a key whose free names have grown too long",
+         [&](CEzReg& target) { return target.PasteKey((from + L"\\" + longKey).c_str(), TRUE); },
+         Format(LoadStr(IDS_PASTED_KEY_NAME_REFUSED).c_str(), from.c_str(),
+                CEzReg::CheckKeyName((longKey + L".10").c_str()).c_str())},
     };
     const Dump before = testsupport::DumpKey(scratch.Key(), L"");
     for (const Case& c : cases) {
