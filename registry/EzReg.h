@@ -88,6 +88,12 @@ public:
     BOOL DeleteKeyTree();
     // Deletes every subkey tree, last enumerated first, passing over failures; TRUE.
     BOOL DeleteSubKeys();
+    // Deletes, with its whole subtree, the very key that an open handle stands for
+    // (opened with any rights), through a new handle to it: never a key that another
+    // program made under its name after deleting it. ERROR_SUCCESS when this call
+    // deleted it; else the failure's code, and gone tells whether the key had been
+    // deleted already.
+    static LONG DeleteKeyTreeOf(HKEY key, BOOL& gone);
     // Deletes a key by internal path unless it is protected (IsProtectedKeyPath).
     // When the registry denies access, offers to take the subtree over for the
     // Administrators group and tries once more; shows its own messages.
@@ -167,7 +173,11 @@ public:
     // status bar and to refusal (when given; "" otherwise), a changed name is asked
     // about. The copy goes only into a key it makes itself: when another program
     // made a key of the chosen name meanwhile, that key is left as it is and the
-    // next free name is asked about. writtenName (when given) receives the name
+    // next free name is asked about. When the free name (".2" and on added) would
+    // be longer than a key name may be, nothing is asked nor copied and
+    // m_strFailure says why. A failed copy is removed again through the handle it
+    // made its key with, never by name, and m_strFailure says what is left of it.
+    // writtenName (when given) receives the name
     // the key got here, "" when nothing was written (the user said No). The copy
     // carries the complete recursion test: a guard key made here before the copy
     // is looked for among the subkeys the copy lists; when it is met, the copy
@@ -227,6 +237,9 @@ private:
     LONG DeleteSubKeysReportingFirstError();
     // Deletes the subtree of a subkey whose name holds a null (CountedNames.h).
     static LONG DeleteCountedNameTree(HKEY parent, const std::wstring& name);
+    // Deletes the subtree of the key open in key (with the deletion's rights), then
+    // the key itself through that handle; the first failure's code.
+    static LONG DeleteOpenKeyTree(HKEY key);
     // DeleteUnchangedTree's work on the open key: compares its stamp and deletes what
     // below it is unchanged; TRUE when the key itself may go (m_lError as there).
     BOOL DeleteUnchangedBelow(CCopyStamps& stamps, const std::wstring& relative,

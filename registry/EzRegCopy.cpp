@@ -149,6 +149,10 @@ struct CopyWalk {
     BOOL targetTaken = FALSE;
     // The top key was created by this copy, so a failed copy may remove it whole.
     BOOL targetMade = FALSE;
+    // The top key's handle, kept until the walk ends: a failed copy removes the key
+    // it made through it, never by its name, which another program may have given
+    // to a key of its own by then.
+    CRegKey topKey;
 };
 
 BOOL CopyTree(CEzReg& source, HKEY destParent, std::wstring_view newName, BOOL mayExist, CopyWalk& walk);
@@ -250,9 +254,10 @@ BOOL CopyTree(CEzReg& source, HKEY destParent, std::wstring_view newName, BOOL m
     if (walk.stamps != nullptr)
         walk.stamps->keys[walk.relative] = stamp;
     const REGSAM access = (subKeys > 0 ? KEY_CREATE_SUB_KEY : 0) | (values > 0 ? KEY_SET_VALUE : 0);
-    CRegKey newKey;
-    BOOL created = FALSE;
     const BOOL top = walk.depth == 0;
+    CRegKey belowTop;
+    CRegKey& newKey = top ? walk.topKey : belowTop;
+    BOOL created = FALSE;
     if (top && walk.topMustBeNew && seams::g_pfnBeforeCopyTargetMade != nullptr)
         seams::g_pfnBeforeCopyTargetMade(destParent, std::wstring(newName).c_str());
     const LONG create = CreateCopyKey(destParent, newName, access, mayExist, newKey, created);
@@ -629,22 +634,51 @@ BOOL ConfirmPasteName(CEzReg& destination, const std::wstring& leaf, const std::
     return answer == IDYES;
 }
 
+// What the cleanup of a failed copy found of the key the copy made.
+enum class CopyCleanup {
+    kNothingMade,  // the copy made no key: it stopped before, or merged into one that was there
+    kRemoved,      // the key went again, with everything below it
+    kGoneAlready,  // another program had deleted it
+    kLeft,         // it, or part of it, could not be removed
+};
+
 // After a failed copy: the key it made goes again with everything below it, so that
-// a failed paste or rename leaves nothing behind. A key it did not make (one that
-// was there before) is never removed.
-void RemoveFailedCopy(CEzReg& parent, const wchar_t* name, const CopyWalk& walk)
+// a failed paste or rename leaves nothing behind. It goes through the handle the
+// copy made it with, never by its name: another program may have deleted it and
+// made a key of that name meanwhile, which is that program's and stays. A key the
+// copy did not make (one that was there before) is never removed.
+CopyCleanup RemoveFailedCopy(CopyWalk& walk)
 {
-    if (!walk.targetMade)
-        return;
-    CEzReg partial(parent.m_hKey, name);
-    partial.DeleteKeyTree();
+    if (!walk.targetMade || !walk.topKey)
+        return CopyCleanup::kNothingMade;
+    BOOL gone = FALSE;
+    const LONG result = CEzReg::DeleteKeyTreeOf(walk.topKey.Get(), gone);
+    walk.topKey.Reset();
+    walk.targetMade = FALSE;
+    if (result == ERROR_SUCCESS)
+        return CopyCleanup::kRemoved;
+    return gone ? CopyCleanup::kGoneAlready : CopyCleanup::kLeft;
 }
 
-// Why a copy failed: the key it stopped at, and the system's text for the code.
-std::wstring KeyNotCopiedText(const std::wstring& failedPath, LONG error)
+// Removes what a failed copy of the key at sourcePath to copyPath made, and says
+// why it failed (the key it stopped at, walk.failedKey below sourcePath) and what
+// is left of it.
+std::wstring RemoveFailedCopyAndTell(CopyWalk& walk, const std::wstring& sourcePath, const std::wstring& copyPath,
+                                     LONG error)
 {
-    return Format(LoadStr(IDS_KEY_NOT_COPIED).c_str(), failedPath.c_str(),
-                  SystemErrorText(static_cast<DWORD>(error)).c_str());
+    const std::wstring failedPath = walk.failedKey.empty() ? sourcePath : sourcePath + L'\\' + walk.failedKey;
+    switch (RemoveFailedCopy(walk)) {
+    case CopyCleanup::kGoneAlready:
+        // The copy failed because its key went: the system's "key deleted" would read
+        // as if this program had deleted something.
+        return Format(LoadStr(IDS_COPY_DELETED_MEANWHILE).c_str(), sourcePath.c_str(), copyPath.c_str());
+    case CopyCleanup::kLeft:
+        return Format(LoadStr(IDS_PART_COPY_LEFT).c_str(), failedPath.c_str(),
+                      SystemErrorText(static_cast<DWORD>(error)).c_str(), copyPath.c_str());
+    default:
+        return Format(LoadStr(IDS_KEY_NOT_COPIED).c_str(), failedPath.c_str(),
+                      SystemErrorText(static_cast<DWORD>(error)).c_str());
+    }
 }
 
 }  // namespace
@@ -697,6 +731,13 @@ BOOL CEzReg::PasteKey(const wchar_t* sourcePath, BOOL move, std::wstring* writte
             return FALSE;
         }
         MakeUniqueSubKeyName(leaf.c_str(), newName);
+        // A name grown past the registry's limit: every later one is longer still.
+        const std::wstring badName = newName != leaf ? CheckKeyName(newName.c_str()) : std::wstring();
+        if (!badName.empty()) {
+            m_lError = ERROR_INVALID_PARAMETER;
+            m_strFailure = Format(LoadStr(IDS_PASTED_KEY_NAME_REFUSED).c_str(), m_strPath.c_str(), badName.c_str());
+            return FALSE;
+        }
         if (newName != leaf && !ConfirmPasteName(*this, leaf, newName))
             return TRUE;
         // The guard lives for the copy alone and goes on every way out.
@@ -714,13 +755,13 @@ BOOL CEzReg::PasteKey(const wchar_t* sourcePath, BOOL move, std::wstring* writte
             break;
         if (!walk.targetTaken) {
             m_lError = source.m_lError;
-            RemoveFailedCopy(*this, newName.c_str(), walk);
+            // What the copy made goes in every case.
+            const std::wstring failure =
+                RemoveFailedCopyAndTell(walk, sourcePath, m_strPath + L'\\' + newName, m_lError);
             // The walk came round to the destination, or to the source itself.
             if (walk.metGuard || walk.metLoop)
                 return refuse(walk.metGuard ? kRelatedKeys : kSourceLoops);
-            m_strFailure = KeyNotCopiedText(
-                walk.failedKey.empty() ? std::wstring(sourcePath) : std::wstring(sourcePath) + L'\\' + walk.failedKey,
-                m_lError);
+            m_strFailure = failure;
             return FALSE;
         }
     }
@@ -806,16 +847,15 @@ std::wstring RenamedKeyText(const CEzReg& parent, const wchar_t* oldName, const 
 
 // A rename whose copy failed removes the key it made and says why; the old key is
 // whole. A new name that another program took meanwhile is told as a taken name.
-BOOL FailRenameCopy(CEzReg& parent, CEzReg& source, const wchar_t* oldName, const wchar_t* written,
-                    const CopyWalk& walk)
+BOOL FailRenameCopy(CEzReg& parent, CEzReg& source, const wchar_t* oldName, const wchar_t* written, CopyWalk& walk)
 {
     if (walk.targetTaken) {
         parent.m_lError = ERROR_ALREADY_EXISTS;  // the caller tells the user
         return FALSE;
     }
     parent.m_lError = source.m_lError != ERROR_SUCCESS ? source.m_lError : ERROR_CANTWRITE;
-    RemoveFailedCopy(parent, written, walk);
-    parent.m_strFailure = KeyNotCopiedText(RenamedKeyText(parent, oldName, walk.failedKey), parent.m_lError);
+    parent.m_strFailure = RemoveFailedCopyAndTell(walk, RenamedKeyText(parent, oldName, std::wstring()),
+                                                  RenamedKeyText(parent, written, std::wstring()), parent.m_lError);
     return FALSE;
 }
 
@@ -841,11 +881,34 @@ BOOL MoveSubKey(CEzReg& parent, const wchar_t* oldName, const wchar_t* newName)
     return FALSE;
 }
 
+// The box of a case-only rename that could not put the key back: the temporary key
+// holds all of it; partial (when not null) names the key under the old or new
+// spelling that holds, or may hold, only part of it.
+void ShowRenameLeftInTemporaryKey(const CEzReg& parent, const wchar_t* temporary, const wchar_t* partial,
+                                  BOOL surelyPartial)
+{
+    const std::wstring whole = RenamedKeyText(parent, temporary, std::wstring());
+    if (partial == nullptr) {
+        AfxMessageBox(Format(L"Unable to rename this key. Its content is kept in the key %s.", whole.c_str()),
+                      MB_OK | MB_ICONERROR);
+        return;
+    }
+    const wchar_t* text = surelyPartial ? L"Unable to rename this key. All its content is kept in the key %s; the "
+                                          L"key %s holds only part of it."
+                                        : L"Unable to rename this key. All its content is kept in the key %s; the "
+                                          L"key %s may hold only part of it.";
+    AfxMessageBox(Format(text, whole.c_str(), RenamedKeyText(parent, partial, std::wstring()).c_str()),
+                  MB_OK | MB_ICONERROR);
+}
+
 // The registry keeps the spelling a key was created with, so a change of case alone
 // goes through a temporary key: old name -> "x" (or "xx", ...) -> new name. Each
 // step copies completely before it deletes; a step that fails puts the key back
 // under its old name, and only when even that fails does the content stay in the
-// temporary key, which the user is told.
+// temporary key, which the user is told, together with the key under the old or
+// new spelling that holds part of it. The temporary key goes through the handle
+// the rename made it with: a key that another program made under its name after
+// deleting it stays.
 BOOL RenameSubKeyCase(CEzReg& parent, const wchar_t* oldName, const wchar_t* newName)
 {
     const HKEY hParent = parent.m_hKey;
@@ -863,7 +926,13 @@ BOOL RenameSubKeyCase(CEzReg& parent, const wchar_t* oldName, const wchar_t* new
         if (!walk.targetTaken)
             return FailRenameCopy(parent, original, oldName, temporary.c_str(), walk);
     }
+    const CRegKey temporaryKey = std::move(walk.topKey);
+    BOOL gone = FALSE;
     BOOL restored = FALSE;
+    // When the key is not back whole: the key under the old or new spelling that
+    // holds part of its content, and whether it surely lacks some.
+    const wchar_t* partial = nullptr;
+    BOOL surelyPartial = TRUE;
     CEzReg copy(hParent, temporary.c_str());
     std::vector<std::wstring> changed;
     const BOOL deleted = original.DeleteUnchangedTree(stamps, std::wstring(), changed);
@@ -872,31 +941,39 @@ BOOL RenameSubKeyCase(CEzReg& parent, const wchar_t* oldName, const wchar_t* new
         // and the whole copy stays in the temporary key, where the user finds it.
         CEzReg::ShowKeptChanges(RenamedKeyText(parent, oldName, std::wstring()), changed);
     } else if (!deleted) {
-        // What is left of the original is completed again from the whole copy.
+        // What is left of the original is completed again from the whole copy. The
+        // deletion may have stopped before anything of it went.
         parent.m_lError = original.m_lError;
         restored = copy.CopyTreeTo(hParent, oldName);
+        partial = oldName;
+        surelyPartial = FALSE;
     } else if (!CopyToNewKey(copy, hParent, newName, walk)) {
         // The original is gone, so the part copy under the new spelling is the only
         // key of that name: it gives way to the original spelling. A key of that name
         // that another program made meanwhile is its own: the content stays in the
         // temporary key.
         parent.m_lError = copy.m_lError;
-        RemoveFailedCopy(parent, newName, walk);
-        restored = !walk.targetTaken && CopyToNewKey(copy, hParent, oldName, walk);
+        if (RemoveFailedCopy(walk) == CopyCleanup::kLeft) {
+            partial = newName;  // it keeps the name, so nothing can go back under it
+        } else if (!walk.targetTaken) {
+            restored = CopyToNewKey(copy, hParent, oldName, walk);
+            if (walk.targetMade)
+                partial = oldName;  // a part copy, when the copy back failed after making it
+        }
     } else {
-        if (copy.DeleteKeyTree())
+        const LONG removed = CEzReg::DeleteKeyTreeOf(temporaryKey.Get(), gone);
+        if (removed == ERROR_SUCCESS || gone)
             return TRUE;
         // The key has its new name and all its content; only the temporary key
         // could not be removed entirely.
-        parent.m_lError = copy.m_lError;
+        parent.m_lError = removed;
         return FALSE;
     }
     if (restored) {
-        copy.DeleteKeyTree();  // the original is whole again; a leftover temporary key loses nothing
+        CEzReg::DeleteKeyTreeOf(temporaryKey.Get(), gone);  // a leftover temporary key loses nothing
         return FALSE;
     }
-    AfxMessageBox(Format(L"Unable to rename this key. Its content is kept in the key %s.", temporary.c_str()),
-                  MB_OK | MB_ICONERROR);
+    ShowRenameLeftInTemporaryKey(parent, temporary.c_str(), partial, surelyPartial);
     return FALSE;
 }
 

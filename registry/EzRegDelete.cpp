@@ -129,13 +129,39 @@ LONG CEzReg::DeleteCountedNameTree(HKEY parent, const std::wstring& name)
     // The Win32 calls would take the name to its first null, another key: this
     // one is opened and deleted by its whole name. A link is deleted as the link.
     CRegKey key;
-    LONG result = OpenKeyByCountedName(parent, name, kDeleteAccess, key, TRUE);
+    const LONG result = OpenKeyByCountedName(parent, name, kDeleteAccess, key, TRUE);
     if (result != ERROR_SUCCESS)
         return result;
-    CEzReg held(key.Get(), nullptr);
+    return DeleteOpenKeyTree(key.Get());
+}
+
+LONG CEzReg::DeleteOpenKeyTree(HKEY key)
+{
+    CEzReg held(key, nullptr);
     const LONG childError = held.DeleteSubKeysReportingFirstError();
-    result = DeleteOpenKey(key.Get());
+    const LONG result = DeleteOpenKey(key);
     return result == ERROR_SUCCESS || childError == ERROR_SUCCESS ? result : childError;
+}
+
+LONG CEzReg::DeleteKeyTreeOf(HKEY key, BOOL& gone)
+{
+    gone = FALSE;
+    // A new handle to the same key, with the rights the deletion needs: an empty
+    // name opens the key the given handle stands for, and nothing by its name.
+    CRegKey own;
+    const LONG opened = RegOpenKeyExW(key, L"", 0, kDeleteAccess | KEY_WOW64_64KEY, own.Put());
+    if (opened != ERROR_SUCCESS) {
+        own.Release();  // nothing was opened
+        gone = opened == ERROR_KEY_DELETED;
+        return opened;
+    }
+    const LONG result = DeleteOpenKeyTree(own.Get());
+    // A subkey's code says nothing of the key itself: asked directly, a key that
+    // another program deleted meanwhile answers so.
+    if (result != ERROR_SUCCESS)
+        gone = RegQueryInfoKeyW(own.Get(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                nullptr, nullptr, nullptr) == ERROR_KEY_DELETED;
+    return result;
 }
 
 BOOL CEzReg::DeleteValue(const wchar_t* valueName)

@@ -10,4 +10,7 @@
 #define IDS_PASTED_NAME_REFUSED 63158  // %s: the target key; %s: the reason the name is refused
 #define IDS_PASTE_STOP_HINT 63159      // appended to the taken-name question of a paste of several items
 #define IDS_PASTE_MORE_FAILED 63160    // %s: the first failure's text; %d: how many other items failed
+#define IDS_COPY_DELETED_MEANWHILE 63180   // %s: the key being copied; %s: where its copy was being made
+#define IDS_PART_COPY_LEFT 63181           // %s: the key not copied; %s: the system's text; %s: the part copy
+#define IDS_PASTED_KEY_NAME_REFUSED 63182  // %s: the target key; %s: the reason the name is refused
 #define IDS_ROOT_NOT_COPIED 63190      // %s: the root key a copy list names

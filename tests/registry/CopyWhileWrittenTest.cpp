@@ -232,6 +232,14 @@ TEST(CopyWhileWritten, APasteThatCannotHappenSaysWhatReallyHappened)
     const std::wstring longName(CEzReg::kMaxValueNameLength, L'v');
     ASSERT_TRUE(scratch.SetString(L"From", longName.c_str(), L"long"));
     ASSERT_TRUE(scratch.SetString(L"From", L"here", L"h"));
+    // Keys pasted into their own parent get ".2" (and on) added: from 254 characters
+    // no such name fits, from 253 none past ".9".
+    const std::wstring longestKey(CEzReg::kMaxKeyNameLength, L'k');
+    const std::wstring longKey(CEzReg::kMaxKeyNameLength - 2, L'm');
+    ASSERT_TRUE(scratch.SetString(L"From\\" + longestKey, L"in", L"k"));
+    ASSERT_TRUE(scratch.SetString(L"From\\" + longKey, L"in", L"m"));
+    for (int n = 2; n <= 9; ++n)
+        ASSERT_TRUE(scratch.CreateSubKey(Format(L"From\\%s.%d", longKey.c_str(), n)));
     const std::wstring from = scratch.Path() + L"\\From";
     struct Case {
         const char* what;
@@ -256,6 +264,14 @@ TEST(CopyWhileWritten, APasteThatCannotHappenSaysWhatReallyHappened)
          [&](CEzReg& target) { return target.PasteValue(from.c_str(), longName.c_str(), FALSE); },
          Format(LoadStr(IDS_PASTED_NAME_REFUSED).c_str(), from.c_str(),
                 CEzReg::CheckValueName((longName + L".copy").c_str()).c_str())},
+        {"a key whose name would grow too long",
+         [&](CEzReg& target) { return target.PasteKey((from + L"\\" + longestKey).c_str(), FALSE); },
+         Format(LoadStr(IDS_PASTED_KEY_NAME_REFUSED).c_str(), from.c_str(),
+                CEzReg::CheckKeyName((longestKey + L".2").c_str()).c_str())},
+        {"a key whose free names have grown too long",
+         [&](CEzReg& target) { return target.PasteKey((from + L"\\" + longKey).c_str(), TRUE); },
+         Format(LoadStr(IDS_PASTED_KEY_NAME_REFUSED).c_str(), from.c_str(),
+                CEzReg::CheckKeyName((longKey + L".10").c_str()).c_str())},
     };
     const Dump before = testsupport::DumpKey(scratch.Key(), L"");
     for (const Case& c : cases) {
@@ -589,4 +605,117 @@ TEST(CopyWhileWritten, AMoveKeepsWhatAnotherProgramWritesWhileTheSourceIsDeleted
             EXPECT_EQ(1u, boxes.Texts().size());
         }
     }
+}
+
+namespace {
+
+// Another program, on a thread of its own, deletes the key (below the scratch key)
+// that a copy writes into and makes a key of that name with a value of its own;
+// returns what that key holds.
+Dump OtherProgramRemakes(const ScratchKey& scratch, const wchar_t* key)
+{
+    OnOtherThread([&] {
+        ASSERT_EQ(ERROR_SUCCESS, RegDeleteTreeW(scratch.Key(), key));
+        ASSERT_TRUE(scratch.SetString(key, L"theirs", L"other"));
+    });
+    return testsupport::DumpKey(scratch.Key(), key);
+}
+
+}  // namespace
+
+// While a copy is being made, another program deletes the key the copy is writing
+// into and makes a key of the same name with its own value. The copy fails; its
+// cleanup removes only the key it made (gone already), never the other program's,
+// and the failure says what happened. Src's copy finishes Grand at step 1; a
+// case-only rename copies Src to x (steps 1 to 4), deletes Src, then copies x to
+// SRC (from step 5).
+TEST(CopyWhileWritten, AFailedCopyLeavesAKeyAnotherProgramMadeUnderItsName)
+{
+    struct Road {
+        const char* what;
+        std::function<BOOL(const ScratchKey&, std::wstring& failure)> run;
+        int step;                  // the other program acts once the copy has written this key
+        const wchar_t* copyKey;    // the key the copy was writing into, below the scratch key
+        const wchar_t* sourceKey;  // where Src is whole afterwards
+        bool failureTold;          // m_strFailure says the copy was deleted (else a box says where the content is)
+    };
+    auto rename = [](const wchar_t* newName) {
+        return [newName](const ScratchKey& s, std::wstring& failure) {
+            CEzReg parent(s.Path());
+            const BOOL renamed = parent.RenameSubKey(L"Src", newName);
+            failure = parent.m_strFailure;
+            return renamed;
+        };
+    };
+    auto paste = [](BOOL move) {
+        return [move](const ScratchKey& s, std::wstring& failure) {
+            CEzReg destination(s.Path() + L"\\Dest");
+            const BOOL pasted = destination.PasteKey((s.Path() + L"\\Src").c_str(), move);
+            failure = destination.m_strFailure;
+            return pasted;
+        };
+    };
+    const Road roads[] = {
+        {"paste of a copy", paste(FALSE), 1, L"Dest\\Src", L"Src", true},
+        {"paste of a move", paste(TRUE), 1, L"Dest\\Src", L"Src", true},
+        {"rename", rename(L"Renamed"), 1, L"Renamed", L"Src", true},
+        {"case-only rename, its temporary key", rename(L"SRC"), 1, L"x", L"Src", true},
+        {"case-only rename, the key under the new spelling", rename(L"SRC"), 5, L"SRC", L"x", false},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.what);
+        ScratchKey scratch(L"CopyKeyTaken");
+        BuildSource(scratch);
+        const Dump source = testsupport::DumpKey(scratch.Key(), L"Src");
+        Dump theirs;
+        CapturedBoxes boxes(IDYES);
+        std::wstring failure;
+        BOOL result = TRUE;
+        {
+            AfterKeyCopied other([&](int step) {
+                if (step == road.step)
+                    theirs = OtherProgramRemakes(scratch, road.copyKey);
+            });
+            result = road.run(scratch, failure);
+        }
+        EXPECT_FALSE(result);
+        ASSERT_FALSE(theirs.empty());
+        EXPECT_EQ(theirs, testsupport::DumpKey(scratch.Key(), road.copyKey));
+        EXPECT_EQ(source, testsupport::DumpKey(scratch.Key(), road.sourceKey));
+        if (road.failureTold) {
+            EXPECT_EQ(Format(LoadStr(IDS_COPY_DELETED_MEANWHILE).c_str(), (scratch.Path() + L"\\Src").c_str(),
+                             (scratch.Path() + L"\\" + road.copyKey).c_str()),
+                      failure);
+            EXPECT_TRUE(boxes.Texts().empty());  // the callers show the failure
+        } else {
+            EXPECT_TRUE(failure.empty());
+            EXPECT_EQ((std::vector<std::wstring>{Format(L"Unable to rename this key. Its content is kept in the key %s.",
+                                                        (scratch.Path() + L"\\" + road.sourceKey).c_str())}),
+                      boxes.Texts());
+        }
+    }
+}
+
+// The temporary key of a case-only rename goes once the key has its new spelling:
+// the one the rename made, not a key another program made under its name after
+// deleting it (step 8: the copy to SRC is whole).
+TEST(CopyWhileWritten, ACaseOnlyRenameLeavesAKeyAnotherProgramMadeUnderItsTemporaryName)
+{
+    ScratchKey scratch(L"TemporaryTaken");
+    BuildSource(scratch);
+    const Dump source = testsupport::DumpKey(scratch.Key(), L"Src");
+    Dump theirs;
+    CapturedBoxes boxes(IDYES);
+    CEzReg parent(scratch.Path());
+    {
+        AfterKeyCopied other([&](int step) {
+            if (step == 8)
+                theirs = OtherProgramRemakes(scratch, L"x");
+        });
+        EXPECT_TRUE(parent.RenameSubKey(L"Src", L"SRC"));
+    }
+    ASSERT_FALSE(theirs.empty());
+    EXPECT_EQ(theirs, testsupport::DumpKey(scratch.Key(), L"x"));
+    EXPECT_EQ(source, testsupport::DumpKey(scratch.Key(), L"SRC"));
+    EXPECT_TRUE(boxes.Texts().empty());
 }

@@ -2,11 +2,13 @@
 #include "registry/EzReg.h"
 
 #include "framework/App.h"
+#include "framework/Format.h"
 #include "framework/Ids.h"
 #include "framework/StrUtil.h"
 #include "framework/Wnd.h"
 #include "registry/CopySeams.h"
 #include "registry/RegistrySeams.h"
+#include "res/resource.h"
 #include "tests/TestSupport.h"
 #include "tests/registry/RegistryDump.h"
 #include "tests/registry/RegistryLink.h"
@@ -458,6 +460,9 @@ struct SeamState {
     int createCalls = 0;
     int failCreateAt = 0;
     std::vector<std::wstring> refusedDeletes;  // key names whose deletion fails
+    // Key names whose deletion fails once a write has failed: the cleanup's, not
+    // the deletions of the operation before it.
+    std::vector<std::wstring> refusedDeletesOnceFailed;
     std::function<void()> onFirstSet;
 };
 SeamState g_seam;
@@ -468,8 +473,12 @@ LONG WINAPI SetValueSeam(HKEY key, LPCWSTR name, DWORD reserved, DWORD type, con
     const int call = ++g_seam.setCalls;
     if (call == 1 && g_seam.onFirstSet)
         g_seam.onFirstSet();
-    if (g_seam.failSetAt != 0 && (call == g_seam.failSetAt || (g_seam.failSetFrom && call > g_seam.failSetAt)))
+    if (g_seam.failSetAt != 0 && (call == g_seam.failSetAt || (g_seam.failSetFrom && call > g_seam.failSetAt))) {
+        g_seam.refusedDeletes.insert(g_seam.refusedDeletes.end(), g_seam.refusedDeletesOnceFailed.begin(),
+                                     g_seam.refusedDeletesOnceFailed.end());
+        g_seam.refusedDeletesOnceFailed.clear();
         return kInjected;
+    }
     return RegSetValueExW(key, name, reserved, type, data, size);
 }
 
@@ -878,4 +887,70 @@ TEST(CopyFailure, CaseOnlyValueRenameWritesTheValueBackWhenTheWriteFails)
     EXPECT_EQ(kInjected, key.m_lError);
     EXPECT_EQ(2, g_seam.setCalls);  // the failed write and the one that put the value back
     EXPECT_EQ(before, testsupport::DumpKey(scratch.Key(), L""));
+}
+
+// What a failed operation could neither remove nor put back is named, with the key
+// that holds everything. BuildSample's seven values are written Grand's first, then
+// Child's, then Src's five: a case-only rename's copy to x makes writes 1 to 7, its
+// copy to the new spelling 8 to 14, and a copy back to the old spelling the next.
+TEST(CopyFailure, WhatCouldNotBeRemovedOrPutBackIsNamed)
+{
+    const wchar_t surelyPartial[] =
+        L"Unable to rename this key. All its content is kept in the key %s; the key %s holds only part of it.";
+    const wchar_t maybePartial[] =
+        L"Unable to rename this key. All its content is kept in the key %s; the key %s may hold only part of it.";
+    struct Case {
+        const char* what;
+        SeamState seams;
+        const wchar_t* box;      // a case-only rename's box, with the whole and the partial key; null: a paste
+        const wchar_t* whole;    // the key that holds all of Src afterwards
+        const wchar_t* partial;  // the key that holds part of it
+    };
+    const Case cases[] = {
+        {"paste whose part copy cannot be removed",
+         SeamState{.failSetAt = 2, .refusedDeletesOnceFailed = {L"Grand"}}, nullptr, L"Src", L"Dest\\Src"},
+        {"case-only rename whose copy to the new spelling and whose copy back both fail",
+         SeamState{.failSetAt = 7 + 2, .failSetFrom = true}, surelyPartial, L"x", L"Src"},
+        {"case-only rename whose part copy under the new spelling cannot be removed",
+         SeamState{.failSetAt = 7 + 2, .refusedDeletesOnceFailed = {L"Grand"}}, surelyPartial, L"x", L"SRC"},
+        {"case-only rename whose original cannot go and whose copy back fails",
+         SeamState{.failSetAt = 7 + 1, .failSetFrom = true, .refusedDeletes = {L"Src"}}, maybePartial, L"x", L"Src"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchKey scratch(L"FailureLeft");
+        BuildSample(scratch, L"Src");
+        ASSERT_TRUE(scratch.CreateSubKey(L"Dest"));
+        const Dump before = testsupport::DumpKey(scratch.Key(), L"Src");
+        CapturedBoxes boxes;
+        std::wstring failure;
+        {
+            Seams injected(c.seams);
+            if (c.box != nullptr) {
+                CEzReg parent(scratch.Path());
+                EXPECT_FALSE(parent.RenameSubKey(L"Src", L"SRC"));
+                failure = parent.m_strFailure;
+            } else {
+                CEzReg destination(scratch.Path() + L"\\Dest");
+                EXPECT_FALSE(destination.PasteKey((scratch.Path() + L"\\Src").c_str(), FALSE));
+                failure = destination.m_strFailure;
+            }
+        }
+        EXPECT_EQ(before, testsupport::DumpKey(scratch.Key(), c.whole));
+        const Dump partial = testsupport::DumpKey(scratch.Key(), c.partial);
+        EXPECT_FALSE(partial.empty());
+        EXPECT_NE(before, partial);
+        const std::wstring whole = scratch.Path() + L"\\" + c.whole;
+        const std::wstring part = scratch.Path() + L"\\" + c.partial;
+        if (c.box != nullptr) {
+            EXPECT_TRUE(failure.empty());
+            EXPECT_EQ(std::vector<std::wstring>{Format(c.box, whole.c_str(), part.c_str())}, boxes.Texts());
+        } else {
+            // The copy stopped at Child, whose value could not be written.
+            EXPECT_EQ(Format(LoadStr(IDS_PART_COPY_LEFT).c_str(), (whole + L"\\Child").c_str(),
+                             SystemErrorText(kInjected).c_str(), part.c_str()),
+                      failure);
+            EXPECT_TRUE(boxes.Texts().empty());
+        }
+    }
 }
