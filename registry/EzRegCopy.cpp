@@ -971,6 +971,12 @@ BOOL RenameSubKeyCase(CEzReg& parent, const wchar_t* oldName, const wchar_t* new
     }
     if (restored) {
         CEzReg::DeleteKeyTreeOf(temporaryKey.Get(), gone);  // a leftover temporary key loses nothing
+        // The name did not change: the caller shows why, or the user would see only
+        // the old name come back.
+        parent.m_strFailure =
+            Format(L"Unable to rename this key.\n%s\nIt was put back whole under its old name %s.",
+                   SystemErrorText(static_cast<DWORD>(parent.m_lError)).c_str(),
+                   RenamedKeyText(parent, oldName, std::wstring()).c_str());
         return FALSE;
     }
     ShowRenameLeftInTemporaryKey(parent, temporary.c_str(), partial, surelyPartial);

@@ -954,3 +954,36 @@ TEST(CopyFailure, WhatCouldNotBeRemovedOrPutBackIsNamed)
         }
     }
 }
+
+// A case-only rename that failed but put the key back whole says so: the caller shows
+// the text, where an empty one would let the old name come back without a word.
+TEST(CopyFailure, ACaseOnlyRenamePutBackWholeSaysWhy)
+{
+    struct Case {
+        const char* what;
+        SeamState seams;
+        LONG error;  // the failure the text names
+    };
+    const Case cases[] = {
+        {"its copy to the new spelling fails", SeamState{.failSetAt = 7 + 2}, kInjected},
+        {"its original cannot go, and is completed again", SeamState{.refusedDeletes = {L"Src"}}, ERROR_KEY_DELETED},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchKey scratch(L"CasePutBack");
+        BuildSample(scratch, L"Src");
+        const Dump before = testsupport::DumpKey(scratch.Key(), L"Src");
+        CapturedBoxes boxes;
+        CEzReg parent(scratch.Path());
+        {
+            Seams injected(c.seams);
+            EXPECT_FALSE(parent.RenameSubKey(L"Src", L"SRC"));
+        }
+        EXPECT_EQ(before, testsupport::DumpKey(scratch.Key(), L"Src"));
+        EXPECT_EQ(std::vector<std::wstring>{L"Src"}, SubKeyNames(scratch, L""));
+        EXPECT_TRUE(boxes.Texts().empty());
+        EXPECT_EQ(Format(L"Unable to rename this key.\n%s\nIt was put back whole under its old name %s.",
+                         SystemErrorText(static_cast<DWORD>(c.error)).c_str(), (scratch.Path() + L"\\Src").c_str()),
+                  parent.m_strFailure);
+    }
+}
