@@ -10,4 +10,10 @@
 #define IDS_PASTED_NAME_REFUSED 63158  // %s: the target key; %s: the reason the name is refused
 #define IDS_PASTE_STOP_HINT 63159      // appended to the taken-name question of a paste of several items
 #define IDS_PASTE_MORE_FAILED 63160    // %s: the first failure's text; %d: how many other items failed
+// How the texts below name a value, and what a value's move or rename kept.
+#define IDS_VALUE_PHRASE 63170            // %s: the value's name
+#define IDS_DEFAULT_VALUE_PHRASE 63171
+#define IDS_MOVED_VALUE_CHANGED 63172     // %s: the value (a phrase above); %s: its key's path
+#define IDS_OLD_VALUE_NOT_REMOVED 63173   // %s: the value (a phrase); %s: its key's path; %s: the system's text
+#define IDS_RENAMED_VALUE_GONE 63174      // %s: the value (a phrase); %s: its key's path
 #define IDS_ROOT_NOT_COPIED 63190      // %s: the root key a copy list names
