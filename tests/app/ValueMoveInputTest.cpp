@@ -107,8 +107,9 @@ TEST_F(ValueMoveInputTest, ACutAndPasteKeepsWhatAnotherProgramWroteToTheSource)
     {
         WriterAtValueCopy writer([&] { OwnKey(m_key.SubPath() + L"\\Mix").Set(L"mv", REG_SZ, L"theirs", 14); });
         testsupport::RealInput paste;
-        paste.Key('V', kCtrl).WaitFor([&] { return WriterAtValueCopy::Ran() && boxes.Texts().size() == 2; },
-                                      L"the move done");
+        // The paste runs within the key's own handling: once the copy was written, it
+        // is over by the script's next step.
+        paste.Key('V', kCtrl).WaitFor([] { return WriterAtValueCopy::Ran(); }, L"the value's copy written");
         ASSERT_TRUE(paste.Play()) << testing::PrintToString(paste.Failure());
     }
     HKEY mix = nullptr;
