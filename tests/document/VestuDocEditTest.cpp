@@ -128,6 +128,16 @@ struct Step {
     const wchar_t* text = nullptr;
 };
 
+// The value an editor opens on, with the program's number format, and what a
+// script then does in it.
+struct EditorScript {
+    const char* name;
+    int format;
+    DWORD type;
+    Bytes data;
+    std::vector<Step> steps;
+};
+
 void RunSteps(CDialog& d, const std::vector<Step>& steps)
 {
     for (const Step& step : steps) {
@@ -144,12 +154,7 @@ void RunSteps(CDialog& d, const std::vector<Step>& steps)
 // after the same switches stores nothing.
 TEST_F(VestuDocEditTest, TypeSwitchesStoreTheConvertedBytesAndCancelStoresNothing)
 {
-    struct Case {
-        const char* name;
-        int format;  // the program's number format
-        DWORD type;
-        Bytes data;
-        std::vector<Step> steps;
+    struct Case : EditorScript {
         DWORD storedType;
         Bytes stored;
         bool writes = true;  // false: the same data again, so nothing is written
@@ -251,12 +256,7 @@ TEST_F(VestuDocEditTest, TheSameNumberInAnotherBaseWritesNothing)
     const Bytes eightBytes = Le(0x0807060504030201, 8);
     Bytes twelveBytes = eightBytes;
     twelveBytes.insert(twelveBytes.end(), {9, 10, 11, 12});
-    struct Case {
-        const char* name;
-        int format;  // the program's number format
-        DWORD type;
-        Bytes data;
-        std::vector<Step> steps;
+    struct Case : EditorScript {
         const wchar_t* shown;  // the value text after the steps
     };
     const Case cases[] = {
