@@ -752,21 +752,25 @@ CEzReg::ValueRemoval CEzReg::DeleteValueIfUnchanged(const wchar_t* valueName, DW
                                                     DWORD size)
 {
     const wchar_t* name = valueName != nullptr ? valueName : L"";
+    // The value, or its whole key, deleted by another program: nothing to remove.
+    auto gone = [](LONG error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_KEY_DELETED; };
     auto fail = [&](LONG error) {
         m_lError = error;
         m_strFailure = Format(LoadStr(IDS_OLD_VALUE_NOT_REMOVED).c_str(), DescribeValue(name).c_str(),
                               m_strPath.c_str(), SystemErrorText(static_cast<DWORD>(error)).c_str());
         return ValueRemoval::Failed;
     };
-    if (!EnsureOpen(KEY_QUERY_VALUE | KEY_SET_VALUE))
-        return fail(m_lError != ERROR_SUCCESS ? m_lError : ERROR_ACCESS_DENIED);
+    if (!EnsureOpen(KEY_QUERY_VALUE | KEY_SET_VALUE)) {
+        const LONG error = m_lError != ERROR_SUCCESS ? m_lError : ERROR_ACCESS_DENIED;
+        return gone(error) ? ValueRemoval::Gone : fail(error);
+    }
     // A buffer of the copied size takes the same data whole; larger data does not
     // fit and needs no second read to be told apart.
     std::vector<BYTE> now(size);
     DWORD nowType = REG_NONE;
     DWORD nowSize = size;
     const LONG read = RegQueryValueExW(m_hKey, name, nullptr, &nowType, now.data(), &nowSize);
-    if (read == ERROR_FILE_NOT_FOUND)
+    if (gone(read))
         return ValueRemoval::Gone;
     if (read == ERROR_MORE_DATA)
         return ValueRemoval::Changed;
@@ -779,9 +783,7 @@ CEzReg::ValueRemoval CEzReg::DeleteValueIfUnchanged(const wchar_t* valueName, DW
     const LONG deleted = seams::g_pfnRegDeleteValue(m_hKey, name);
     if (deleted == ERROR_SUCCESS)
         return ValueRemoval::Deleted;
-    if (deleted == ERROR_FILE_NOT_FOUND)
-        return ValueRemoval::Gone;
-    return fail(deleted);
+    return gone(deleted) ? ValueRemoval::Gone : fail(deleted);
 }
 
 namespace {

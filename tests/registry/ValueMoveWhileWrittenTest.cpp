@@ -152,6 +152,29 @@ TEST(ValueMoveWhileWritten, AMoveOrRenameKeepsTheSourceValueAnotherProgramChange
     }
 }
 
+// Another program deletes the source's whole key once the copy exists: the move
+// has nothing left to remove and ends as done, without a word.
+TEST(ValueMoveWhileWritten, AMoveWhoseSourceKeyAnotherProgramDeletedEndsQuietly)
+{
+    ScratchKey scratch(L"ValueMoveKeyGone");
+    BuildSource(scratch, L"mv");
+    CapturedBoxes boxes;
+    std::unique_ptr<CEzReg> key;
+    BOOL result = FALSE;
+    {
+        WriterAtValueCopy writer([&] {
+            ASSERT_EQ(ERROR_SUCCESS, RegDeleteTreeW(HKEY_CURRENT_USER, (scratch.SubPath() + L"\\Mix").c_str()));
+        });
+        result = MoveOrRename(scratch, kRoads[0], L"mv", key);
+        EXPECT_TRUE(WriterAtValueCopy::Ran());
+    }
+    EXPECT_TRUE(result);
+    EXPECT_EQ(L"", key->m_strFailure);
+    EXPECT_FALSE(scratch.HasSubKey(L"Mix"));
+    EXPECT_EQ(DumpedLine(L"mv", REG_SZ, Sz(L"mine")), DumpedValue(scratch, L"PDst", L"mv"));
+    EXPECT_TRUE(boxes.Texts().empty());
+}
+
 // The registry refuses to delete the source once the copy is written: the move or
 // rename does not say it worked, and says that the value is now in both places.
 TEST(ValueMoveWhileWritten, AMoveOrRenameWhoseDeleteFailsSaysTheValueIsInBothPlaces)
