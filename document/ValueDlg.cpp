@@ -273,11 +273,11 @@ void CValueDlg::ChangeType(DWORD newType)
         // whatever the program's display format is.
         text = m_strValue;
         const DWORD value = HexBytesTextToDword(text);
-        SetItemText(IDC_VALUE_TEXT, text.empty() ? text : Format(g_spinFormats[m_nFormat == 1], value));
+        SetItemText(IDC_VALUE_TEXT, text.empty() ? text : NumberText(value, REG_DWORD));
     } else if (IsBytesType(oldType) && newType == REG_QWORD) {
         text = m_strValue;
         const ULONGLONG value = HexBytesTextToQword(text);
-        SetItemText(IDC_VALUE_TEXT, text.empty() ? text : Format(m_nFormat == 1 ? L"0x%016I64x" : L"%I64u", value));
+        SetItemText(IDC_VALUE_TEXT, text.empty() ? text : NumberText(value, REG_QWORD));
     } else if (IsBytesType(oldType) && IsStringType(newType)) {
         if (HexTextToEscapedText(m_strValue, text))
             SetItemText(IDC_VALUE_TEXT, text);
@@ -298,11 +298,14 @@ void CValueDlg::ChangeType(DWORD newType)
     ShowItem(IDC_VALUE_PREVIEW, showPreview);
     ShowItem(IDC_VALUE_MULTI_TEXT, newType == REG_MULTI_SZ);
     ShowItem(IDC_VALUE_TEXT, newType != REG_MULTI_SZ);
+    // What is hidden is disabled too, so that no program takes it for a control to
+    // use; a click that reaches it all the same (BM_CLICK) changes nothing that the
+    // value's type does not have.
     const BOOL dword = newType == REG_DWORD;
-    ShowItem(IDC_FORMAT_DECIMAL, dword);
-    ShowItem(IDC_FORMAT_HEX, dword);
-    ShowItem(IDC_ALWAYS_USE_FORMAT, dword);
-    ShowItem(IDC_VALUE_SPIN, dword);
+    for (int id : {IDC_FORMAT_DECIMAL, IDC_FORMAT_HEX, IDC_ALWAYS_USE_FORMAT, IDC_VALUE_SPIN}) {
+        ShowItem(id, dword);
+        ::EnableWindow(GetDlgItem(id), dword);
+    }
     const int radio = g_typeRadioIds[TypeToIndex(newType)];
     ::CheckRadioButton(m_hWnd, IDC_TYPE_SZ, IDC_TYPE_NONE, radio);
     ::SetFocus(GetDlgItem(radio));
@@ -373,25 +376,41 @@ LRESULT CValueDlg::OnDeltaPosSpin(const NMUPDOWN* change)
         next = value == 0xFFFFFFFF ? 0 : value + 1;
     else if (change->iDelta < 0)
         next = value == 0 ? 0xFFFFFFFF : value - 1;
-    SetNumberText(next);
+    SetNumberText(next, REG_DWORD);
     // Non-zero refuses the control's own change, which would write its position
     // (0 or 1) over the text just set.
     return 1;
 }
 
-void CValueDlg::SetNumberText(DWORD value)
+void CValueDlg::SetNumberText(ULONGLONG value, DWORD type)
 {
-    m_strValue = Format(g_spinFormats[m_nFormat == 1], value);
+    m_strValue = NumberText(value, type);
     SetItemText(IDC_VALUE_TEXT, m_strValue);
+}
+
+std::wstring CValueDlg::NumberText(ULONGLONG value, DWORD type) const
+{
+    if (type == REG_QWORD)
+        return Format(m_nFormat == 1 ? L"0x%016I64x" : L"%I64u", value);
+    return Format(g_spinFormats[m_nFormat == 1], static_cast<DWORD>(value));
 }
 
 void CValueDlg::SwitchNumberBase(int format)
 {
-    if (format == m_nFormat)
-        return;
-    const int oldBase = m_nFormat == 1 ? 16 : 10;
-    const std::wstring text = GetItemText(IDC_VALUE_TEXT);
-    const DWORD value = static_cast<DWORD>(std::wcstoul(text.c_str(), nullptr, oldBase));
-    m_nFormat = format;
-    SetNumberText(value);
+    // The buttons always show the base the text is in, whatever reached them (a
+    // program's click on a disabled button sends its notification without checking
+    // it), since OK reads the base back from them.
+    const DWORD type = GetValueType();
+    if (format != m_nFormat && IsNumberType(type)) {
+        // The number OK would store from the text, in the value's own width, written
+        // again in the other base: the same number, so the same value.
+        const std::wstring text = NumberTextInBase(GetItemText(IDC_VALUE_TEXT));
+        const ULONGLONG value = type == REG_QWORD ? TextToQword(text.c_str()) : TextToDword(text.c_str());
+        m_nFormat = format;
+        SetNumberText(value, type);
+    }
+    // Only a number has a base: for another type (whose buttons are hidden and
+    // disabled) a click changes nothing.
+    ::CheckRadioButton(m_hWnd, IDC_FORMAT_DECIMAL, IDC_FORMAT_HEX,
+                       m_nFormat == 1 ? IDC_FORMAT_HEX : IDC_FORMAT_DECIMAL);
 }

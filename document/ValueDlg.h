@@ -92,7 +92,10 @@ private:
 
     void ChangeType(DWORD newType);
     void UpdateExpandPreview();
-    void SetNumberText(DWORD value);
+    // The number as the value text shows it in the dialog's base, for a DWORD (32
+    // bits, as the spin writes it) or a QWORD (64 bits); SetNumberText puts it there.
+    std::wstring NumberText(ULONGLONG value, DWORD type) const;
+    void SetNumberText(ULONGLONG value, DWORD type);
     void SwitchNumberBase(int format);
     // The number text as the base-0 conversions must read it: in hexadecimal mode
     // a text without its "0x" gets one.

@@ -14,6 +14,7 @@
 #include "res/resource.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -29,26 +30,89 @@ void ShowValueExists(const std::wstring& name)
     AfxMessageBox(name + L"\n\nThis value already exists", MB_OK | MB_ICONINFORMATION);
 }
 
+// The value as the editor read it when it opened.
+struct CStartValue {
+    BOOL existed = FALSE;
+    DWORD type = REG_SZ;  // what an unreadable value opens as
+    std::vector<BYTE> data;
+};
+
+// Shows why the registry layer could not do what was asked, or, when it has no
+// more to say, that the write failed. FALSE.
+BOOL ReportEditFailure(const CEzReg& reg)
+{
+    if (reg.m_strFailure.empty())
+        return ReportRegistryWriteFailure();
+    AfxMessageBox(reg.m_strFailure, MB_OK | MB_ICONEXCLAMATION);
+    return FALSE;
+}
+
+// Once the edited value is written under its new name, the old name goes only while
+// it still holds what the editor opened on: what another program wrote there while
+// the editor was open stays, and a value it deleted is not taken for a failed
+// write. Either is said, with the name the edit was written under.
+void RemoveOldName(CEzReg& reg, const std::wstring& oldName, const CStartValue& start, const std::wstring& newName)
+{
+    UINT told = 0;
+    switch (reg.DeleteValueIfUnchanged(oldName.c_str(), start.type, start.data.data(),
+                                       static_cast<DWORD>(start.data.size()))) {
+    case CEzReg::ValueRemoval::Deleted:
+        return;
+    case CEzReg::ValueRemoval::Failed:
+        ReportEditFailure(reg);
+        return;
+    case CEzReg::ValueRemoval::Gone:
+        told = IDS_EDITED_VALUE_DELETED;
+        break;
+    case CEzReg::ValueRemoval::Changed:
+        told = IDS_EDITED_VALUE_CHANGED;
+        break;
+    }
+    AfxMessageBox(Format(LoadStr(told).c_str(), CEzReg::DescribeValue(oldName.c_str()).c_str(),
+                         CEzReg::DescribeValue(newName.c_str()).c_str()),
+                  MB_OK | MB_ICONINFORMATION);
+}
+
 // Stores the edited value. A different name gets the value first and the old name
-// loses it only afterwards; a change of letter case alone stores the new data under
-// the old spelling, then renames through the registry layer, which puts the value
-// back under the old name should the rename's write fail. Either way a failed
-// write leaves the value in the key.
-BOOL WriteEditedValue(const std::wstring& keyPath, const std::wstring& oldName, BOOL oldExisted,
+// loses it only afterwards (RemoveOldName); a change of letter case alone stores the
+// new data under the old spelling, then renames through the registry layer, which
+// puts the value back under the old name should the rename's write fail. Either
+// way a failed write leaves the value in the key. TRUE when the edit was written.
+BOOL WriteEditedValue(const std::wstring& keyPath, const std::wstring& oldName, const CStartValue& start,
                       const std::wstring& newName, const std::wstring& text, DWORD type)
 {
     CEzReg reg(keyPath);
-    BOOL written = FALSE;
-    if (newName == oldName) {
-        written = reg.SetValueFromText(newName.c_str(), text, type);
-    } else if (lstrcmpiW(newName.c_str(), oldName.c_str()) != 0) {
-        written = reg.SetValueFromText(newName.c_str(), text, type) &&
-                  (!oldExisted || reg.DeleteValue(oldName.c_str()));
-    } else {
-        written = reg.SetValueFromText(oldName.c_str(), text, type) &&
-                  reg.RenameValue(oldName.c_str(), newName.c_str());
+    if (newName == oldName)
+        return reg.SetValueFromText(newName.c_str(), text, type) ? TRUE : ReportRegistryWriteFailure();
+    if (lstrcmpiW(newName.c_str(), oldName.c_str()) == 0) {
+        if (!reg.SetValueFromText(oldName.c_str(), text, type))
+            return ReportRegistryWriteFailure();
+        return reg.RenameValue(oldName.c_str(), newName.c_str()) ? TRUE : ReportEditFailure(reg);
     }
-    return written ? TRUE : ReportRegistryWriteFailure();
+    if (!reg.SetValueFromText(newName.c_str(), text, type))
+        return ReportRegistryWriteFailure();
+    if (start.existed)
+        RemoveOldName(reg, oldName, start, newName);
+    return TRUE;
+}
+
+// The same data as the editor opened with. A number is the same in any base (its
+// text is then another): the base buttons change the text alone, and the number
+// keeps its bytes beyond the 4 or 8 that it shows.
+BOOL IsSameData(const std::wstring& text, DWORD type, const std::wstring& startText, DWORD startType)
+{
+    if (type != startType)
+        return FALSE;
+    if (text == startText)
+        return TRUE;
+    // Data too short to show a number shows none: any number typed is new.
+    if (startText.empty())
+        return FALSE;
+    if (type == REG_DWORD)
+        return TextToDword(text.c_str()) == TextToDword(startText.c_str());
+    if (type == REG_QWORD)
+        return TextToQword(text.c_str()) == TextToQword(startText.c_str());
+    return FALSE;
 }
 
 // TRUE for the types whose display text is the hexadecimal text of all their bytes.
@@ -115,10 +179,8 @@ BOOL CVestuDoc::EditValue(const wchar_t* keyPath, const wchar_t* valueName, std:
     const std::wstring key = keyPath != nullptr ? keyPath : L"";
     const std::wstring oldName = valueName != nullptr ? valueName : L"";
     std::wstring startText;
-    DWORD startType = REG_SZ;  // what an unreadable value opens as
-    BOOL existed = FALSE;
+    CStartValue start;
     BOOL shownInPart = FALSE;
-    DWORD dataSize = 0;
     std::wstring note;
     {
         CEzReg reg(key);
@@ -128,19 +190,20 @@ BOOL CVestuDoc::EditValue(const wchar_t* keyPath, const wchar_t* valueName, std:
                 return FALSE;
             }
             startText = StartingText(reg, shownInPart);
-            startType = reg.m_dwType;
-            existed = TRUE;
-            dataSize = reg.m_dwDataSize;
+            start.existed = TRUE;
+            start.type = reg.m_dwType;
+            start.data.assign(reg.m_pData, reg.m_pData + reg.m_dwDataSize);
             if (!shownInPart)
                 note = HiddenDataNote(reg);
         }
     }
+    const DWORD startType = start.type;
 
     CValueDlg dlg(AfxGetMainWnd());
     dlg.m_strKey = key;
     dlg.m_strName = oldName;
     dlg.m_strValue = startText;
-    dlg.m_dwLongDataSize = shownInPart ? dataSize : 0;
+    dlg.m_dwLongDataSize = shownInPart ? static_cast<DWORD>(start.data.size()) : 0;
     dlg.m_strDataNote = note;
     dlg.SetType(startType);
     for (;;) {
@@ -155,7 +218,8 @@ BOOL CVestuDoc::EditValue(const wchar_t* keyPath, const wchar_t* valueName, std:
             outText = startText;
             outType = startType;
         }
-        if (outName == oldName && outText == startText && outType == startType)
+        const BOOL sameData = IsSameData(outText, outType, startText, startType);
+        if (outName == oldName && sameData)
             return FALSE;
         if (RefuseValueName(outName))
             continue;
@@ -163,11 +227,11 @@ BOOL CVestuDoc::EditValue(const wchar_t* keyPath, const wchar_t* valueName, std:
             // The display text does not hold every byte (a string shows up to its
             // first zero, a DWORD its first 4 bytes, long data its start): with the
             // data untouched, the value keeps its bytes and only changes its name.
-            if (existed && outText == startText && outType == startType) {
+            if (start.existed && sameData) {
                 CEzReg reg(key);
-                return reg.RenameValue(oldName.c_str(), outName.c_str()) ? TRUE : ReportRegistryWriteFailure();
+                return reg.RenameValue(oldName.c_str(), outName.c_str()) ? TRUE : ReportEditFailure(reg);
             }
-            return WriteEditedValue(key, oldName, existed, outName, outText, outType);
+            return WriteEditedValue(key, oldName, start, outName, outText, outType);
         }
         ShowValueExists(outName);
     }

@@ -196,7 +196,26 @@ public:
     // A copy that fails part-way is removed again, the old key stays whole, and
     // m_strFailure says why for the caller to show.
     BOOL RenameSubKey(const wchar_t* oldName, const wchar_t* newName);
+    // A value rename (a write under the new name, then the removal of the old one as
+    // DeleteValueIfUnchanged does it) and a value move say what they kept: a source
+    // value that another program changed meanwhile stays, with a box that names it
+    // (the result is TRUE); a source value that could not be removed is FALSE with
+    // m_strFailure. A rename of a value that is gone is FALSE with m_strFailure.
     BOOL RenameValue(const wchar_t* oldName, const wchar_t* newName);
+    // What became of a value that a move, a rename or an edit under a new name
+    // removes from its old place.
+    enum class ValueRemoval {
+        Deleted,  // it still held what was copied, and went
+        Gone,     // another program deleted it meanwhile
+        Changed,  // it holds something else now, and stays
+        Failed,   // it could not be read or deleted: m_lError, and m_strFailure says so
+    };
+    // Deletes the value only while it still holds this type and these bytes, read
+    // again right before the delete (one read; the data itself is compared only
+    // when the size is the same).
+    ValueRemoval DeleteValueIfUnchanged(const wchar_t* valueName, DWORD type, const BYTE* data, DWORD size);
+    // How messages name a value: "the value <name>", or the default value.
+    static std::wstring DescribeValue(const wchar_t* valueName);
 
     // Subkey counter (EzRegCount.cpp, the messages in SubKeyCount.h).
     // Starts the worker that counts every key below path for the window; the

@@ -20,6 +20,7 @@
 #include "registry/CopyStamps.h"
 #include "registry/CountedNames.h"
 #include "registry/RegKeyPath.h"
+#include "registry/RegistrySeams.h"
 #include "registry/VisitedKeys.h"
 #include "res/resource.h"
 
@@ -595,15 +596,25 @@ BOOL CEzReg::CopyTreeTo(HKEY destParent, const wchar_t* newName)
     return CopyTree(*this, destParent, newName, TRUE, walk);
 }
 
+namespace {
+
+// Why QueryValue did not read the value: it leaves only an open's failure, so the
+// registry is asked once more (on this failure's road alone).
+LONG ValueReadError(CEzReg& key, const wchar_t* name)
+{
+    LONG error = key.m_lError;
+    if (error == ERROR_SUCCESS && key.m_hKey != nullptr)
+        error = RegQueryValueExW(key.m_hKey, name, nullptr, nullptr, nullptr, nullptr);
+    return error == ERROR_SUCCESS ? ERROR_CANTREAD : error;
+}
+
+}  // namespace
+
 BOOL CEzReg::CopyValueTo(const wchar_t* valueName, HKEY dest, const wchar_t* newName)
 {
     const wchar_t* name = valueName != nullptr ? valueName : L"";
     if (!QueryValue(name)) {
-        // The read leaves only an open's failure: ask once more why the value was not read.
-        if (m_lError == ERROR_SUCCESS && m_hKey != nullptr)
-            m_lError = RegQueryValueExW(m_hKey, name, nullptr, nullptr, nullptr, nullptr);
-        if (m_lError == ERROR_SUCCESS)
-            m_lError = ERROR_CANTREAD;
+        m_lError = ValueReadError(*this, name);
         return FALSE;
     }
     const LONG result = seams::g_pfnCopySetValue(dest, newName != nullptr ? newName : name, 0, m_dwType, m_pData,
@@ -772,6 +783,78 @@ BOOL CEzReg::PasteKey(const wchar_t* sourcePath, BOOL move, std::wstring* writte
     return move ? DeleteKeyPath(sourcePath, &stamps) : TRUE;
 }
 
+std::wstring CEzReg::DescribeValue(const wchar_t* valueName)
+{
+    const wchar_t* name = valueName != nullptr ? valueName : L"";
+    return *name == L'\0' ? LoadStr(IDS_DEFAULT_VALUE_PHRASE) : Format(LoadStr(IDS_VALUE_PHRASE).c_str(), name);
+}
+
+CEzReg::ValueRemoval CEzReg::DeleteValueIfUnchanged(const wchar_t* valueName, DWORD type, const BYTE* data,
+                                                    DWORD size)
+{
+    const wchar_t* name = valueName != nullptr ? valueName : L"";
+    // The value, or its whole key, deleted by another program: nothing to remove.
+    auto gone = [](LONG error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_KEY_DELETED; };
+    auto fail = [&](LONG error) {
+        m_lError = error;
+        m_strFailure = Format(LoadStr(IDS_OLD_VALUE_NOT_REMOVED).c_str(), DescribeValue(name).c_str(),
+                              m_strPath.c_str(), SystemErrorText(static_cast<DWORD>(error)).c_str());
+        return ValueRemoval::Failed;
+    };
+    if (!EnsureOpen(KEY_QUERY_VALUE | KEY_SET_VALUE)) {
+        const LONG error = m_lError != ERROR_SUCCESS ? m_lError : ERROR_ACCESS_DENIED;
+        return gone(error) ? ValueRemoval::Gone : fail(error);
+    }
+    // A buffer of the copied size takes the same data whole; larger data does not
+    // fit and needs no second read to be told apart.
+    std::vector<BYTE> now(size);
+    DWORD nowType = REG_NONE;
+    DWORD nowSize = size;
+    const LONG read = RegQueryValueExW(m_hKey, name, nullptr, &nowType, now.data(), &nowSize);
+    if (gone(read))
+        return ValueRemoval::Gone;
+    if (read == ERROR_MORE_DATA)
+        return ValueRemoval::Changed;
+    if (read != ERROR_SUCCESS)
+        return fail(read);
+    if (nowType != type || nowSize != size || (size > 0 && std::memcmp(now.data(), data, size) != 0))
+        return ValueRemoval::Changed;
+    // Nothing but this call lies between the look and the delete: the registry has
+    // no delete that tests a value first.
+    const LONG deleted = seams::g_pfnRegDeleteValue(m_hKey, name);
+    if (deleted == ERROR_SUCCESS)
+        return ValueRemoval::Deleted;
+    return gone(deleted) ? ValueRemoval::Gone : fail(deleted);
+}
+
+namespace {
+
+// The end of a value's move or rename, once its copy is written: the source, whose
+// type and data are still in its buffer, goes only while it holds them. A source
+// that another program changed meanwhile stays and the user is told; one that was
+// deleted meanwhile loses nothing. FALSE, with the failure on owner, when it could
+// not be removed.
+BOOL RemoveMovedValue(CEzReg& source, const wchar_t* name, CEzReg& owner)
+{
+    switch (source.DeleteValueIfUnchanged(name, source.m_dwType, source.m_pData, source.m_dwDataSize)) {
+    case CEzReg::ValueRemoval::Changed:
+        AfxMessageBox(Format(LoadStr(IDS_MOVED_VALUE_CHANGED).c_str(), CEzReg::DescribeValue(name).c_str(),
+                             source.m_strPath.c_str()),
+                      MB_OK | MB_ICONEXCLAMATION);
+        return TRUE;
+    case CEzReg::ValueRemoval::Failed:
+        owner.m_lError = source.m_lError;
+        owner.m_strFailure = source.m_strFailure;
+        return FALSE;
+    case CEzReg::ValueRemoval::Deleted:
+    case CEzReg::ValueRemoval::Gone:
+        break;
+    }
+    return TRUE;
+}
+
+}  // namespace
+
 BOOL CEzReg::PasteValue(const wchar_t* sourceKeyPath, const wchar_t* valueName, BOOL move,
                         std::wstring* writtenName)
 {
@@ -801,6 +884,10 @@ BOOL CEzReg::PasteValue(const wchar_t* sourceKeyPath, const wchar_t* valueName, 
         return FALSE;
     }
     CEzReg source(sourceKeyPath);
+    // A move reads, reads again and deletes through one handle; where that access is
+    // refused, the copy opens for reading alone and the removal says why it failed.
+    if (move)
+        source.EnsureOpen(KEY_QUERY_VALUE | KEY_SET_VALUE);
     if (!source.CopyValueTo(name, m_hKey, target.c_str())) {
         m_lError = source.m_lError;
         // The value, or its key, went since it was copied or cut.
@@ -812,7 +899,7 @@ BOOL CEzReg::PasteValue(const wchar_t* sourceKeyPath, const wchar_t* valueName, 
     }
     if (writtenName != nullptr)
         *writtenName = target;
-    return move ? source.DeleteValue(name) : TRUE;
+    return move ? RemoveMovedValue(source, name, *this) : TRUE;
 }
 
 namespace {
@@ -1017,6 +1104,7 @@ BOOL CEzReg::RenameValue(const wchar_t* oldName, const wchar_t* newName)
 {
     const wchar_t* from = oldName != nullptr ? oldName : L"";
     const wchar_t* to = newName != nullptr ? newName : L"";
+    m_strFailure.clear();
     if (wcscmp(from, to) == 0)
         return TRUE;
     const std::wstring problem = CheckValueName(to);
@@ -1039,16 +1127,21 @@ BOOL CEzReg::RenameValue(const wchar_t* oldName, const wchar_t* newName)
         }
     }
     // The old value's type and data, held in the object's buffer from here on.
-    if (!QueryValue(from))
+    if (!QueryValue(from)) {
+        m_lError = ValueReadError(*this, from);
+        // Another program deleted it since the user chose it.
+        if (m_lError == ERROR_FILE_NOT_FOUND)
+            m_strFailure = Format(LoadStr(IDS_RENAMED_VALUE_GONE).c_str(), DescribeValue(from).c_str(),
+                                  m_strPath.c_str());
         return FALSE;
+    }
     if (!caseOnly) {
         const LONG result = seams::g_pfnCopySetValue(m_hKey, to, 0, m_dwType, m_pData, m_dwDataSize);
         if (result != ERROR_SUCCESS) {
             m_lError = result;
             return FALSE;
         }
-        DeleteValue(from);
-        return TRUE;
+        return RemoveMovedValue(*this, from, *this);
     }
     // The registry keeps a value's first spelling, so the old one must go before the
     // new one is written. Should the write fail, the data read above goes back

@@ -13,4 +13,10 @@
 #define IDS_COPY_DELETED_MEANWHILE 63180   // %s: the key being copied; %s: where its copy was being made
 #define IDS_PART_COPY_LEFT 63181           // %s: the key not copied; %s: the system's text; %s: the part copy
 #define IDS_PASTED_KEY_NAME_REFUSED 63182  // %s: the target key; %s: the reason the name is refused
+// How the texts below name a value, and what a value's move or rename kept.
+#define IDS_VALUE_PHRASE 63170            // %s: the value's name
+#define IDS_DEFAULT_VALUE_PHRASE 63171
+#define IDS_MOVED_VALUE_CHANGED 63172     // %s: the value (a phrase above); %s: its key's path
+#define IDS_OLD_VALUE_NOT_REMOVED 63173   // %s: the value (a phrase); %s: its key's path; %s: the system's text
+#define IDS_RENAMED_VALUE_GONE 63174      // %s: the value (a phrase); %s: its key's path
 #define IDS_ROOT_NOT_COPIED 63190      // %s: the root key a copy list names

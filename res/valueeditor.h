@@ -9,5 +9,10 @@
 #define IDS_DATA_HIDDEN_AFTER_EMPTY_STRING 63102
 #define IDS_DATA_HIDDEN_BEYOND_NUMBER 63103
 
+// What happened to the old name of a value edited under a new one while the editor
+// was open: %s the old value (a phrase, IDS_VALUE_PHRASE), %s the new one.
+#define IDS_EDITED_VALUE_DELETED 63104
+#define IDS_EDITED_VALUE_CHANGED 63105
+
 // The band that the value editor adds for those notes and the one on long data.
 #define IDC_VALUE_NOTE 1014

@@ -227,7 +227,10 @@ void CVestuView::CommitCellEdit()
         } else if (!EqualsNoCase(text, target.strName) && reg.QueryValue(text.c_str())) {
             ShowAbout(IDS_VALUE_EXISTS, text);
         } else if (!reg.RenameValue(target.strName.c_str(), text.c_str())) {
-            ShowOperationFailed();
+            if (reg.m_strFailure.empty())
+                ShowOperationFailed();
+            else
+                AfxMessageBox(reg.m_strFailure, MB_OK | MB_ICONEXCLAMATION);
         } else {
             const int row = FindTargetRow(target);
             CEzReg renamed(target.strKeyPath);

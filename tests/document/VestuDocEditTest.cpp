@@ -14,12 +14,15 @@
 #include "registry/EzReg.h"
 #include "res/resource.h"
 #include "tests/TestSupport.h"
+#include "tests/registry/ValueWriterSeam.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace testsupport;
@@ -125,6 +128,16 @@ struct Step {
     const wchar_t* text = nullptr;
 };
 
+// The value an editor opens on, with the program's number format, and what a
+// script then does in it.
+struct EditorScript {
+    const char* name;
+    int format;
+    DWORD type;
+    Bytes data;
+    std::vector<Step> steps;
+};
+
 void RunSteps(CDialog& d, const std::vector<Step>& steps)
 {
     for (const Step& step : steps) {
@@ -141,14 +154,10 @@ void RunSteps(CDialog& d, const std::vector<Step>& steps)
 // after the same switches stores nothing.
 TEST_F(VestuDocEditTest, TypeSwitchesStoreTheConvertedBytesAndCancelStoresNothing)
 {
-    struct Case {
-        const char* name;
-        int format;  // the program's number format
-        DWORD type;
-        Bytes data;
-        std::vector<Step> steps;
+    struct Case : EditorScript {
         DWORD storedType;
         Bytes stored;
+        bool writes = true;  // false: the same data again, so nothing is written
     };
     const Case cases[] = {
         {"string to binary", 0, REG_SZ, Sz(L"ab"), {{IDC_TYPE_BINARY}}, REG_BINARY, Utf16(L"ab")},
@@ -157,7 +166,10 @@ TEST_F(VestuDocEditTest, TypeSwitchesStoreTheConvertedBytesAndCancelStoresNothin
         {"string through binary to expandable", 0, REG_SZ, Sz(L"ab"), {{IDC_TYPE_BINARY}, {IDC_TYPE_EXPAND_SZ}},
          REG_EXPAND_SZ, Sz(L"ab")},
         {"hexadecimal DWORD through binary back to DWORD", 0, REG_DWORD, Le(255, 4),
-         {{IDC_FORMAT_HEX}, {IDC_TYPE_BINARY}, {IDC_TYPE_DWORD}}, REG_DWORD, Le(255, 4)},
+         {{IDC_FORMAT_HEX}, {IDC_TYPE_BINARY}, {IDC_TYPE_DWORD}}, REG_DWORD, Le(255, 4), false},
+        {"hexadecimal DWORD through binary changed", 0, REG_DWORD, Le(255, 4),
+         {{IDC_FORMAT_HEX}, {IDC_TYPE_BINARY}, {IDC_VALUE_TEXT, L"fe 00 00 00"}, {IDC_TYPE_DWORD}}, REG_DWORD,
+         Le(254, 4)},
         {"binary to DWORD drops the fifth byte", 0, REG_BINARY, Bytes{1, 2, 3, 4, 5}, {{IDC_TYPE_DWORD}},
          REG_DWORD, Le(0x04030201, 4)},
         {"binary to DWORD with hexadecimal numbers", 1, REG_BINARY, Bytes{1, 2, 3, 4, 5}, {{IDC_TYPE_DWORD}},
@@ -204,7 +216,7 @@ TEST_F(VestuDocEditTest, TypeSwitchesStoreTheConvertedBytesAndCancelStoresNothin
             }
             const StoredValue after = Read(m_key, L"v");
             if (button == IDOK) {
-                EXPECT_TRUE(changed);
+                EXPECT_EQ(c.writes, changed != FALSE);
                 EXPECT_EQ(L"v", name);
                 EXPECT_EQ(c.storedType, type);
                 EXPECT_EQ((StoredValue{true, c.storedType, c.stored}), after);
@@ -233,6 +245,143 @@ TEST_F(VestuDocEditTest, OkWithoutAChangeWritesNothing)
                      nullptr, &after);
     EXPECT_EQ(0, CompareFileTime(&before, &after));
     EXPECT_EQ((StoredValue{true, REG_DWORD, Le(7, 4)}), Read(m_key, L"v"));
+}
+
+// A number shown in another base is the same number: the editor writes nothing, so
+// the value keeps every byte, also those its number does not show. The base buttons
+// keep the value's own width; hidden for any type but DWORD, they are disabled then
+// too, and a click that reaches them all the same (BM_CLICK) changes nothing.
+TEST_F(VestuDocEditTest, TheSameNumberInAnotherBaseWritesNothing)
+{
+    const Bytes eightBytes = Le(0x0807060504030201, 8);
+    Bytes twelveBytes = eightBytes;
+    twelveBytes.insert(twelveBytes.end(), {9, 10, 11, 12});
+    struct Case : EditorScript {
+        const wchar_t* shown;  // the value text after the steps
+    };
+    const Case cases[] = {
+        {"8-byte DWORD, hexadecimal", 0, REG_DWORD, eightBytes, {{IDC_FORMAT_HEX}}, L"0x04030201"},
+        {"8-byte DWORD, decimal", 1, REG_DWORD, eightBytes, {{IDC_FORMAT_DECIMAL}}, L"67305985"},
+        {"8-byte DWORD, there and back", 2, REG_DWORD, eightBytes, {{IDC_FORMAT_DECIMAL}, {IDC_FORMAT_HEX}},
+         L"0x04030201"},
+        {"8-byte DWORD, the format made the program's", 0, REG_DWORD, eightBytes,
+         {{IDC_FORMAT_HEX}, {IDC_ALWAYS_USE_FORMAT}}, L"0x04030201"},
+        {"8-byte DWORD, only the format made the program's", 1, REG_DWORD, eightBytes, {{IDC_ALWAYS_USE_FORMAT}},
+         L"0x04030201"},
+        {"2-byte DWORD, hexadecimal", 0, REG_DWORD, Bytes{0x34, 0x12}, {{IDC_FORMAT_HEX}}, L"0x00001234"},
+        {"QWORD, hexadecimal", 0, REG_QWORD, eightBytes, {{IDC_FORMAT_HEX}}, L"0x0807060504030201"},
+        {"QWORD, decimal", 1, REG_QWORD, eightBytes, {{IDC_FORMAT_DECIMAL}}, L"578437695752307201"},
+        {"12-byte QWORD, hexadecimal", 0, REG_QWORD, twelveBytes, {{IDC_FORMAT_HEX}}, L"0x0807060504030201"},
+        {"string, hexadecimal", 0, REG_SZ, Sz(L"12"), {{IDC_FORMAT_HEX}}, L"12"},
+        {"binary, decimal", 1, REG_BINARY, Bytes{1, 2}, {{IDC_FORMAT_DECIMAL}}, L"01 02"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClearSettings();
+        AfxGetApp()->WriteProfileInt(L"Numbers", L"Format", c.format);
+        COptions::LoadNumberFormat();
+        ClearValues();
+        Set(L"v", c.type, c.data);
+        FILETIME before = {};
+        RegQueryInfoKeyW(m_key.Key(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                         nullptr, nullptr, &before);
+        std::wstring name, text, shown;
+        DWORD type = 0;
+        std::vector<BOOL> usable;
+        CapturedBoxes boxes;
+        BOOL changed;
+        {
+            ScriptedShowings script({[&](CDialog& d) {
+                RunSteps(d, c.steps);
+                shown = WindowText(d.GetDlgItem(IDC_VALUE_TEXT));
+                for (int id : {IDC_FORMAT_DECIMAL, IDC_FORMAT_HEX, IDC_ALWAYS_USE_FORMAT, IDC_VALUE_SPIN})
+                    usable.push_back(IsWindowVisible(d.GetDlgItem(id)) && IsWindowEnabled(d.GetDlgItem(id)));
+                SendToItem(d, IDOK, BM_CLICK);
+                if (!boxes.Texts().empty())
+                    d.EndDialog(IDCANCEL);  // the text was refused: the test fails rather than waits
+            }});
+            changed = m_doc.EditValue(m_key.Path().c_str(), L"v", name, text, type);
+            EXPECT_EQ(1u, script.Shown());
+        }
+        EXPECT_EQ(c.shown, shown);
+        EXPECT_EQ(std::vector<BOOL>(4, c.type == REG_DWORD), usable);
+        EXPECT_FALSE(changed);
+        EXPECT_TRUE(boxes.Texts().empty());
+        EXPECT_EQ((StoredValue{true, c.type, c.data}), Read(m_key, L"v"));
+        FILETIME after = {};
+        RegQueryInfoKeyW(m_key.Key(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                         nullptr, nullptr, &after);
+        EXPECT_EQ(0, CompareFileTime(&before, &after)) << "something was written";
+    }
+}
+
+// Another program writes or deletes the value while the editor is open, or the moment
+// the renamed copy exists. What it wrote stays under the old name, what the user
+// entered is written under the new one, and the user is told which is where; a
+// value it deleted is said to be deleted, never taken for a failed write.
+TEST_F(VestuDocEditTest, AnEditUnderANewNameLosesNothingAnotherProgramDidToTheOldName)
+{
+    const std::wstring v = CEzReg::DescribeValue(L"v");
+    const std::wstring v2 = CEzReg::DescribeValue(L"v2");
+    auto writeTheirs = [](const OwnKey& k) { k.Set(L"v", REG_SZ, L"theirs", 14); };
+    auto writeMineAgain = [](const OwnKey& k) { k.Set(L"v", REG_SZ, L"mine", 10); };
+    auto deleteIt = [](const OwnKey& k) { k.Delete(L"v"); };
+    struct Case {
+        const char* name;
+        const wchar_t* data;  // typed into the editor; null: left as it is
+        bool atCopy;          // the other program acts once the copy exists, else while the editor is open
+        std::function<void(const OwnKey&)> other;
+        BOOL result;
+        StoredValue oldName;
+        StoredValue newName;
+        std::wstring box;
+    };
+    const Case cases[] = {
+        {"new data, value written while the editor is open", L"edited", false, writeTheirs, TRUE,
+         {true, REG_SZ, Sz(L"theirs")}, {true, REG_SZ, Sz(L"edited")},
+         Format(LoadStr(IDS_EDITED_VALUE_CHANGED).c_str(), v.c_str(), v2.c_str())},
+        {"new data, the same data written again", L"edited", false, writeMineAgain, TRUE, {},
+         {true, REG_SZ, Sz(L"edited")}, L""},
+        {"new data, value deleted while the editor is open", L"edited", false, deleteIt, TRUE, {},
+         {true, REG_SZ, Sz(L"edited")}, Format(LoadStr(IDS_EDITED_VALUE_DELETED).c_str(), v.c_str(), v2.c_str())},
+        {"new name alone, value written once its copy exists", nullptr, true, writeTheirs, TRUE,
+         {true, REG_SZ, Sz(L"theirs")}, {true, REG_SZ, Sz(L"mine")},
+         Format(LoadStr(IDS_MOVED_VALUE_CHANGED).c_str(), v.c_str(), m_key.Path().c_str())},
+        {"new name alone, value deleted while the editor is open", nullptr, false, deleteIt, FALSE, {}, {},
+         Format(LoadStr(IDS_RENAMED_VALUE_GONE).c_str(), v.c_str(), m_key.Path().c_str())},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClearValues();
+        Set(L"v", REG_SZ, Sz(L"mine"));
+        auto other = [&] {
+            OwnKey own(m_key.SubPath());
+            c.other(own);
+        };
+        std::wstring name, text;
+        DWORD type = 0;
+        CapturedBoxes boxes;
+        BOOL result;
+        {
+            std::optional<WriterAtValueCopy> atCopy;
+            if (c.atCopy)
+                atCopy.emplace(other);
+            ScriptedShowings script({[&](CDialog& d) {
+                SetText(d, IDC_VALUE_NAME, L"v2");
+                if (c.data != nullptr)
+                    SetText(d, IDC_VALUE_TEXT, c.data);
+                if (!c.atCopy)
+                    std::thread(other).join();
+                SendToItem(d, IDOK, BM_CLICK);
+            }});
+            result = m_doc.EditValue(m_key.Path().c_str(), L"v", name, text, type);
+            EXPECT_EQ(c.atCopy, WriterAtValueCopy::Ran());
+        }
+        EXPECT_EQ(c.result, result);
+        EXPECT_EQ(c.oldName, Read(m_key, L"v"));
+        EXPECT_EQ(c.newName, Read(m_key, L"v2"));
+        EXPECT_EQ(c.box.empty() ? std::vector<std::wstring>{} : std::vector<std::wstring>{c.box}, boxes.Texts());
+    }
 }
 
 // The display text does not hold every byte: a DWORD shows its first 4 bytes, a
