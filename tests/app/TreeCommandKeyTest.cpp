@@ -401,10 +401,11 @@ TEST_F(TreeCommandKeyTest, TakeOwnershipFromTheMenuAndCtrlMReachOnlyTheSelectedK
         RealInput menu;
         menu.Key('E', testsupport::kAlt).WaitFor(menuOpen, L"the Edit menu").Key(VK_RETURN);
         ASSERT_TRUE(Play(menu));
-        if (c.shownName == L"Closed")
+        if (c.shownName == L"Closed") {
             WaitForOwnership();
-        else
+        } else {
             ASSERT_TRUE(testsupport::PumpUntil([] { return Recorded(L"box "); }, 10000));
+        }
         RealInput permissions;
         permissions.Key('M', testsupport::kCtrl);
         ASSERT_TRUE(Play(permissions));
