@@ -131,12 +131,13 @@ public:
     HTREEITEM GetCommandItem(std::wstring& path) const;
     // The key the commands on the current key (the document's, the main window's
     // and the tree's own that act on the document's key) act on while the tree is
-    // the active pane: the selected item's key, which is the document's key unless
-    // the document cannot stand there (a key that cannot be opened: the document
-    // stays above it). A selected key whose path holds a null or the mark that
-    // shows one is refused, as the tree's other commands refuse it.
+    // the active pane: the document's key, or the selected key where the document
+    // could not stand at it (GetItemOffDocument). When that key's path holds a null
+    // or the mark that shows one, they are refused, as the tree's other commands
+    // refuse it.
     BOOL GetCommandKey(std::wstring& path, BOOL refuse) override;
-    // The selected item when the document does not stand at its key, else null.
+    // The selected item when the document stands above it because it cannot stand
+    // at its key (a name holding a null; a key that cannot be opened), else null.
     HTREEITEM GetItemOffDocument() const;
     // With bNotify the other panes first get HINT_CLEAR_CUT. TRUE when an item lost
     // its cut mark.

@@ -152,8 +152,11 @@ HTREEITEM CLeftView::GetItemOffDocument() const
     const CVestuDoc* document = GetDocument();
     if (item == nullptr || document == nullptr)
         return nullptr;
-    // A name with a null keeps the document above it, whatever its shown path reads.
-    if (EqualsNoCase(GetItemPath(item), document->GetPath()) && !HasNullInName(GetItemKeyPath(item)))
+    // The document stays above a key it cannot stand at (for a name with a null, at
+    // the key above the highest such name). Elsewhere it is where the user sent it,
+    // the computer level above all (which no item shows), and the commands follow it.
+    const std::wstring itemPath = GetItemPath(item);
+    if (EqualsNoCase(itemPath, document->GetPath()) || !IsSameOrSubPath(itemPath.c_str(), document->GetPath()))
         return nullptr;
     return item;
 }
@@ -163,7 +166,8 @@ BOOL CLeftView::GetCommandKey(std::wstring& path, BOOL refuse)
     const CVestuDoc* document = GetDocument();
     path = document != nullptr ? document->GetPath() : L"";
     HTREEITEM item = GetSelectedItem();
-    if (item == nullptr)
+    const BOOL offDocument = GetItemOffDocument() != nullptr;
+    if (item == nullptr || (!offDocument && !EqualsNoCase(GetItemPath(item), path)))
         return TRUE;
     // Never the path of the document, which stands above such a key, nor the shown
     // path, which reaches another key or none.
@@ -174,7 +178,7 @@ BOOL CLeftView::GetCommandKey(std::wstring& path, BOOL refuse)
         return FALSE;
     }
     // The document's own spelling of its key; the selected key where it is not there.
-    if (GetItemOffDocument() != nullptr)
+    if (offDocument)
         path = GetItemPath(item);
     return TRUE;
 }
