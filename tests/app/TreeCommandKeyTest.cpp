@@ -186,10 +186,9 @@ private:
     DialogShownHandler m_dialogs;
 };
 
-// Below the scratch key, as in the report that found the fault: Nul (default
-// value "parent data") with the subkeys z, n<null>x and Closed, a key that cannot
-// be opened (owned by the system, its list granting nothing but a change of
-// itself and its deletion).
+// Below the scratch key: Nul (default value "parent data") with the subkeys z,
+// n<null>x and Closed, a key that cannot be opened (owned by the system, its list
+// granting nothing but a change of itself and its deletion).
 class TreeCommandKeyTest : public TreeInputTest {
 protected:
     void SetUp() override
@@ -215,12 +214,6 @@ protected:
         DeleteFileW(m_shortcutFile.c_str());
         TreeInputTest::TearDown();
     }
-    ~TreeCommandKeyTest() override
-    {
-        // Its list is put back before the scratch key goes.
-        m_closed.reset();
-    }
-
     // The frame at Nul, its branch shown, and the item of the subkey selected.
     HTREEITEM OpenAndSelect(const std::wstring& shownName, bool shown = false)
     {
@@ -254,6 +247,7 @@ protected:
         }
     }
 
+    // Goes before the scratch key (a member of the base), its list put back first.
     std::unique_ptr<CClosedKey> m_closed;
     std::wstring m_shortcutFile;
 };
@@ -361,7 +355,7 @@ TEST_F(TreeCommandKeyTest, CommandsActOnTheSelectedKeyOrAreRefusedNeverOnItsPare
 
 // With the real keyboard: Take Ownership through the Edit menu (Alt+E, then Enter
 // on its first item) and Permissions by Ctrl+M. The parent and its other subkey
-// belong to the system, as in the report: they must stay so.
+// belong to the system, as the keys of the system do: they must stay so.
 TEST_F(TreeCommandKeyTest, TakeOwnershipFromTheMenuAndCtrlMReachOnlyTheSelectedKey)
 {
     const std::wstring systemOwner = L"S-1-5-18";
