@@ -188,9 +188,10 @@ void CMainFrame::OnLoadHive()
 void CMainFrame::OnSaveAsHive()
 {
     CVestuDoc* document = dynamic_cast<CVestuDoc*>(GetActiveDocument());
-    if (document == nullptr)
+    std::wstring path;
+    if (document == nullptr || !document->GetCommandKey(path, TRUE))
         return;
-    CEzReg key(document->GetPath());
+    CEzReg key(path);
     std::wstring fileName;
     MakeFileName(key.GetKeyName().c_str(), fileName);
     CFileDialog dialog(FALSE, nullptr, fileName.c_str(), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
@@ -203,8 +204,11 @@ void CMainFrame::OnSaveAsHive()
 
 void CMainFrame::OnOpenInRegedit()
 {
-    const CVestuDoc* document = dynamic_cast<CVestuDoc*>(GetActiveDocument());
-    const std::wstring lastKey = std::wstring(L"HKEY_") + (document != nullptr ? document->GetPath() : L"");
+    CVestuDoc* document = dynamic_cast<CVestuDoc*>(GetActiveDocument());
+    std::wstring path;
+    if (document != nullptr && !document->GetCommandKey(path, TRUE))
+        return;
+    const std::wstring lastKey = L"HKEY_" + path;
     // An editor that never ran has no settings key yet: it is made, or the editor
     // would not open at the key. A failed write is not reported; the editor then
     // simply opens where it likes.

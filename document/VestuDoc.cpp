@@ -124,7 +124,7 @@ CVestuDoc::~CVestuDoc()
 void CVestuDoc::Serialize(CArchive& ar)
 {
     if (ar.IsStoring()) {
-        ar << m_strPath;
+        ar << (m_strShortcutKey.empty() ? m_strPath : m_strShortcutKey);
         return;
     }
     // A text longer than any key's path is no shortcut: the file is damaged, and
@@ -358,9 +358,14 @@ void CVestuDoc::UpdateTitle()
         return;  // the computer level keeps the document's name
 
     TrimRightChar(m_strPath, L'\\');
-    const size_t last = m_strPath.rfind(L'\\');
+    SetNameFromKey(m_strPath);
+}
+
+void CVestuDoc::SetNameFromKey(const std::wstring& path)
+{
+    const size_t last = path.rfind(L'\\');
     std::wstring name;
-    MakeFileName(last == std::wstring::npos ? m_strPath.c_str() : m_strPath.c_str() + last + 1, name);
+    MakeFileName(last == std::wstring::npos ? path.c_str() : path.c_str() + last + 1, name);
     if (name.empty() || IsDotsOnly(name))
         name = kFallbackDocumentName;
     // Not a recent file: the name only makes Save As propose the key's leaf.

@@ -116,17 +116,24 @@ public:
     // nothing at the computer level.
     void NewBookmark();
     // The document's commands (VestuDocCommands.cpp).
+    // The key that the commands on the current key act on: the one the active pane
+    // gives (ICommandKeyPane: the key tree's selected key, which the document may be
+    // unable to stand at), else the current key. FALSE when that pane refuses them
+    // for its key (see ICommandKeyPane::GetCommandKey).
+    BOOL GetCommandKey(std::wstring& path, BOOL refuse);
     // Goes to the first existing definition key of the braced GUID that text begins
     // with (FindGuidDefinition); when there is none, offers a search for it, which
     // the main window starts (IRegistrySearch). Nothing for any other text.
     void GoToDefinition(const wchar_t* text);
-    // The corresponding key under another root (0 CLASSES_ROOT, 1 CURRENT_CONFIG,
-    // 2 CURRENT_USER, 3 LOCAL_MACHINE), or its closest existing parent.
+    // The key corresponding to the key at path (the current key when none) under
+    // another root (0 CLASSES_ROOT, 1 CURRENT_CONFIG, 2 CURRENT_USER, 3 LOCAL_MACHINE),
+    // or its closest existing parent. The tests say whether that root has one.
     void GoToCorrespondingKey(int root);
-    BOOL CanGoToClassesKey();
-    BOOL CanGoToConfigKey();
-    BOOL CanGoToMachineKey();
-    BOOL CanGoToUserKey();
+    void GoToCorrespondingKey(int root, const std::wstring& path);
+    BOOL CanGoToClassesKey(const std::wstring& path);
+    BOOL CanGoToConfigKey(const std::wstring& path);
+    BOOL CanGoToMachineKey(const std::wstring& path);
+    BOOL CanGoToUserKey(const std::wstring& path);
     // Keeps text for the find dialog and asks the main window to open it (ID_FIND).
     void SearchFor(const wchar_t* text);
     std::wstring GetSearchText() const { return m_strSearchText; }
@@ -153,12 +160,16 @@ protected:
 private:
     // The current key is a ProgID or a class id, below which names are tried as classes.
     BOOL IsBelowClassKey() const;
-    void RefreshSubPath();
+    // m_strSubPath from the key's path.
+    void RefreshSubPath(const std::wstring& path);
     void LaunchWebSearch(const std::wstring& encodedQuery);
     void OnWebSearch();
     void OnSearchForName();
     void OnSearchForData();
     void OnUpdateGoToParent(CCmdUI* cmdUI);
+    // The corresponding-key commands, for the command key.
+    void OnGoToCorrespondingKey(int root);
+    void OnUpdateGoToCorrespondingKey(CCmdUI* cmdUI, int root);
     void OnGoToMachineKey();
     void OnUpdateGoToMachineKey(CCmdUI* cmdUI);
     void OnGoToUserKey();
@@ -170,6 +181,10 @@ private:
     void OnPermissions();
     void OnUpdatePermissions(CCmdUI* cmdUI);
     void OnTakeOwnership();
+    // Create Shortcut (the framework's Save As) for the command key.
+    void OnCreateShortcut();
+    // The document's name from the key's leaf, so that Save As proposes it.
+    void SetNameFromKey(const std::wstring& path);
 
     // Loads the history and chooses the start text.
     void Start(const wchar_t* firstArgument);
@@ -186,6 +201,9 @@ private:
     // still holds the start text or a shortcut file's text, which are parsed first.
     BOOL m_bPathIsKeyPath = FALSE;
     std::wstring m_strParentPath;
+    // The key a shortcut being saved names when it is not the current key (empty
+    // otherwise): the key tree's selected key that the document cannot stand at.
+    std::wstring m_strShortcutKey;
 
 protected:
     // Scratch of the corresponding-key commands.

@@ -1,17 +1,21 @@
 // CVestuDoc: the commands that act on the current key whatever pane has the focus,
 // and the functions the panes' own commands call: the corresponding key under
 // another root, the definition of a GUID, searches in the registry and on the web,
-// taking ownership.
+// taking ownership. The key they act on is the command key (GetCommandKey): the
+// key tree's selected key where the document cannot stand at it.
 #include "document/VestuDoc.h"
 
 #include <memory>
 
 #include "core/Utility.h"
+#include "document/CommandKeyPane.h"
 #include "document/RegistrySearch.h"
 #include "document/ValueLinks.h"
 #include "framework/App.h"
 #include "framework/CmdUI.h"
 #include "framework/Format.h"
+#include "framework/FrameWnd.h"
+#include "framework/Ids.h"
 #include "framework/MsgBox.h"
 #include "framework/StrUtil.h"
 #include "framework/Thread.h"
@@ -36,6 +40,12 @@ constexpr wchar_t kWebSearchEndpoint[] = L"https://www.bing.com/search?q=";
 
 constexpr wchar_t kTakeOwnershipFailed[] =
     L"Take ownership failed. You need to be a member of Administrators group and run Tolvaren as Administrator";
+
+// The predefined handle of the path's root; null at the computer level.
+HKEY RootKeyOf(const std::wstring& path)
+{
+    return RootKeyFromName(std::wstring_view(path).substr(0, path.find(L'\\')));
+}
 
 bool StartsWithPrefix(const std::wstring& text, const wchar_t* prefix)
 {
@@ -125,47 +135,67 @@ const CCommandMap& CVestuDoc::GetCommandMap() const
                                        .OnUpdate(ID_GOTO_CONFIG_KEY, &CVestuDoc::OnUpdateGoToConfigKey)
                                        .On(ID_PERMISSIONS, &CVestuDoc::OnPermissions)
                                        .OnUpdate(ID_PERMISSIONS, &CVestuDoc::OnUpdatePermissions)
-                                       .On(ID_TAKE_OWNERSHIP, &CVestuDoc::OnTakeOwnership);
+                                       .On(ID_TAKE_OWNERSHIP, &CVestuDoc::OnTakeOwnership)
+                                       .On(ID_FILE_SAVE_AS, &CVestuDoc::OnCreateShortcut);
     return map;
+}
+
+// ---- The command key ------------------------------------------------------------
+
+BOOL CVestuDoc::GetCommandKey(std::wstring& path, BOOL refuse)
+{
+    // The commands reach the document through the active pane: that pane says
+    // which key the user gave them for.
+    const CFrameWnd* frame = GetViews().empty() ? nullptr : GetViews().front()->GetParentFrame();
+    CView* active = frame != nullptr ? frame->GetActiveView() : nullptr;
+    if (auto* pane = dynamic_cast<ICommandKeyPane*>(active); pane != nullptr && HasView(active))
+        return pane->GetCommandKey(path, refuse);
+    path = m_strPath;
+    return TRUE;
 }
 
 // ---- Corresponding keys ---------------------------------------------------------
 
-void CVestuDoc::RefreshSubPath()
+void CVestuDoc::RefreshSubPath(const std::wstring& path)
 {
-    const size_t slash = m_strPath.find(L'\\');
-    m_strSubPath = slash == std::wstring::npos || slash == 0 ? std::wstring() : m_strPath.substr(slash);
+    const size_t slash = path.find(L'\\');
+    m_strSubPath = slash == std::wstring::npos || slash == 0 ? std::wstring() : path.substr(slash);
 }
 
-BOOL CVestuDoc::CanGoToMachineKey()
+BOOL CVestuDoc::CanGoToMachineKey(const std::wstring& path)
 {
-    const HKEY root = GetRootKey();
+    const HKEY root = RootKeyOf(path);
     return root == HKEY_CLASSES_ROOT || root == HKEY_CURRENT_USER || root == HKEY_CURRENT_CONFIG;
 }
 
-BOOL CVestuDoc::CanGoToUserKey()
+BOOL CVestuDoc::CanGoToUserKey(const std::wstring& path)
 {
-    const HKEY root = GetRootKey();
+    const HKEY root = RootKeyOf(path);
     return root == HKEY_CLASSES_ROOT || root == HKEY_LOCAL_MACHINE;
 }
 
-BOOL CVestuDoc::CanGoToClassesKey()
+BOOL CVestuDoc::CanGoToClassesKey(const std::wstring& path)
 {
-    RefreshSubPath();
-    const HKEY root = GetRootKey();
+    RefreshSubPath(path);
+    const HKEY root = RootKeyOf(path);
     return (root == HKEY_CURRENT_USER || root == HKEY_LOCAL_MACHINE) && StartsWithPrefix(m_strSubPath, kClassesPrefix);
 }
 
-BOOL CVestuDoc::CanGoToConfigKey()
+BOOL CVestuDoc::CanGoToConfigKey(const std::wstring& path)
 {
-    RefreshSubPath();
-    return GetRootKey() == HKEY_LOCAL_MACHINE && StartsWithPrefix(m_strSubPath, kConfigPrefix);
+    RefreshSubPath(path);
+    return RootKeyOf(path) == HKEY_LOCAL_MACHINE && StartsWithPrefix(m_strSubPath, kConfigPrefix);
 }
 
 void CVestuDoc::GoToCorrespondingKey(int root)
 {
-    RefreshSubPath();
-    const HKEY current = GetRootKey();
+    GoToCorrespondingKey(root, m_strPath);
+}
+
+void CVestuDoc::GoToCorrespondingKey(int root, const std::wstring& path)
+{
+    RefreshSubPath(path);
+    const HKEY current = RootKeyOf(path);
     std::wstring target = GetRootKeyName(root);
     if (root == 0 || root == 1) {
         const wchar_t* prefix = root == 0 ? kClassesPrefix : kConfigPrefix;
@@ -191,44 +221,63 @@ void CVestuDoc::OnUpdateGoToParent(CCmdUI* cmdUI)
     cmdUI->Enable(HasParent());
 }
 
+void CVestuDoc::OnGoToCorrespondingKey(int root)
+{
+    std::wstring path;
+    if (GetCommandKey(path, TRUE))
+        GoToCorrespondingKey(root, path);
+}
+
+void CVestuDoc::OnUpdateGoToCorrespondingKey(CCmdUI* cmdUI, int root)
+{
+    // A key whose commands are refused keeps them offered by its shown path: the
+    // command then says why it does nothing.
+    std::wstring path;
+    GetCommandKey(path, FALSE);
+    using Test = BOOL (CVestuDoc::*)(const std::wstring&);
+    static constexpr Test kTests[] = {&CVestuDoc::CanGoToClassesKey, &CVestuDoc::CanGoToConfigKey,
+                                      &CVestuDoc::CanGoToUserKey, &CVestuDoc::CanGoToMachineKey};
+    cmdUI->Enable((this->*kTests[root])(path));
+}
+
 void CVestuDoc::OnGoToMachineKey()
 {
-    GoToCorrespondingKey(3);
+    OnGoToCorrespondingKey(3);
 }
 
 void CVestuDoc::OnUpdateGoToMachineKey(CCmdUI* cmdUI)
 {
-    cmdUI->Enable(CanGoToMachineKey());
+    OnUpdateGoToCorrespondingKey(cmdUI, 3);
 }
 
 void CVestuDoc::OnGoToUserKey()
 {
-    GoToCorrespondingKey(2);
+    OnGoToCorrespondingKey(2);
 }
 
 void CVestuDoc::OnUpdateGoToUserKey(CCmdUI* cmdUI)
 {
-    cmdUI->Enable(CanGoToUserKey());
+    OnUpdateGoToCorrespondingKey(cmdUI, 2);
 }
 
 void CVestuDoc::OnGoToClassesKey()
 {
-    GoToCorrespondingKey(0);
+    OnGoToCorrespondingKey(0);
 }
 
 void CVestuDoc::OnUpdateGoToClassesKey(CCmdUI* cmdUI)
 {
-    cmdUI->Enable(CanGoToClassesKey());
+    OnUpdateGoToCorrespondingKey(cmdUI, 0);
 }
 
 void CVestuDoc::OnGoToConfigKey()
 {
-    GoToCorrespondingKey(1);
+    OnGoToCorrespondingKey(1);
 }
 
 void CVestuDoc::OnUpdateGoToConfigKey(CCmdUI* cmdUI)
 {
-    cmdUI->Enable(CanGoToConfigKey());
+    OnUpdateGoToCorrespondingKey(cmdUI, 1);
 }
 
 // ---- Definitions and searches -----------------------------------------------------
@@ -261,14 +310,20 @@ void CVestuDoc::SearchFor(const wchar_t* text)
 
 void CVestuDoc::OnSearchForName()
 {
-    const size_t last = m_strPath.rfind(L'\\');
-    const std::wstring leaf = last == std::wstring::npos ? m_strPath : m_strPath.substr(last + 1);
+    std::wstring path;
+    if (!GetCommandKey(path, TRUE))
+        return;
+    const size_t last = path.rfind(L'\\');
+    const std::wstring leaf = last == std::wstring::npos ? path : path.substr(last + 1);
     SearchFor(leaf.c_str());
 }
 
 void CVestuDoc::OnSearchForData()
 {
-    CEzReg reg(m_strPath);
+    std::wstring path;
+    if (!GetCommandKey(path, TRUE))
+        return;
+    CEzReg reg(path);
     const std::wstring data = reg.QueryValue(L"") ? reg.GetValueText() : std::wstring();
     SearchFor(data.c_str());
 }
@@ -328,7 +383,9 @@ void CVestuDoc::WebSearchItem(const wchar_t* keyPath, const wchar_t* valueName)
 
 void CVestuDoc::OnWebSearch()
 {
-    WebSearchItem(m_strPath.c_str(), L"");
+    std::wstring path;
+    if (GetCommandKey(path, TRUE))
+        WebSearchItem(path.c_str(), L"");
 }
 
 // ---- Permissions and ownership -----------------------------------------------------
@@ -336,14 +393,18 @@ void CVestuDoc::OnWebSearch()
 void CVestuDoc::OnPermissions()
 {
     // The editor spells the root as the security functions expect it.
-    if (!m_strPath.empty())
-        EditKeyPermissions(m_strPath.c_str());
+    std::wstring path;
+    if (GetCommandKey(path, TRUE) && !path.empty())
+        EditKeyPermissions(path.c_str());
 }
 
 void CVestuDoc::OnUpdatePermissions(CCmdUI* cmdUI)
 {
-    // The computer level is no key: there is nothing to edit.
-    cmdUI->Enable(!m_strPath.empty());
+    // The computer level is no key: there is nothing to edit. A key whose commands
+    // are refused keeps the command offered, which then says why.
+    std::wstring path;
+    GetCommandKey(path, FALSE);
+    cmdUI->Enable(!path.empty());
 }
 
 void CVestuDoc::TakeOwnership(const wchar_t* path)
@@ -356,5 +417,29 @@ void CVestuDoc::TakeOwnership(const wchar_t* path)
 
 void CVestuDoc::OnTakeOwnership()
 {
-    TakeOwnership(m_strPath.c_str());
+    std::wstring path;
+    if (GetCommandKey(path, TRUE))
+        TakeOwnership(path.c_str());
+}
+
+// ---- Shortcut files --------------------------------------------------------------
+
+void CVestuDoc::OnCreateShortcut()
+{
+    std::wstring path;
+    if (!GetCommandKey(path, TRUE))
+        return;
+    if (path == m_strPath) {
+        OnFileSaveAs();
+        return;
+    }
+    // A key the document cannot stand at: the shortcut names that key and is
+    // proposed under its name; the document keeps its own name afterwards.
+    const std::wstring documentName = GetPathName();
+    m_strShortcutKey = path;
+    SetNameFromKey(path);
+    DoSave(nullptr, TRUE);
+    m_strShortcutKey.clear();
+    if (!documentName.empty())
+        SetPathName(documentName.c_str(), FALSE);
 }

@@ -216,10 +216,10 @@ void EditKeyPermissions(const wchar_t* path)
 {
     // By its full path in the system folder, never through the search path, where a
     // file of the same name beside the program or in the current folder would win.
-    CModule library(LoadSystemLibrary(g_libraryName));
-    using EditSecurityFn = BOOL(WINAPI*)(HWND, LPSECURITYINFO);
-    auto editSecurity =
-        library ? reinterpret_cast<EditSecurityFn>(::GetProcAddress(library.Get(), "EditSecurity")) : nullptr;
+    seams::EditSecurityFn editSecurity = seams::g_pfnEditSecurity;
+    CModule library(editSecurity == nullptr ? LoadSystemLibrary(g_libraryName) : nullptr);
+    if (library)
+        editSecurity = reinterpret_cast<seams::EditSecurityFn>(::GetProcAddress(library.Get(), "EditSecurity"));
     if (editSecurity == nullptr) {
         library.Reset();
         AfxMessageBox(IDS_NO_SECURITY_EDITOR, MB_OK);

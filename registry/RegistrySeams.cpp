@@ -45,5 +45,6 @@ RegUnLoadKeyFn g_pfnRegUnLoadKey = RegUnLoadKeyW;
 RegDeleteValueFn g_pfnRegDeleteValue = RegDeleteValueW;
 RegEnumKeyExFn g_pfnRegEnumKeyEx = RegEnumKeyExW;
 RegQueryInfoKeyFn g_pfnRegQueryInfoKey = RegQueryInfoKeyW;
+EditSecurityFn g_pfnEditSecurity = nullptr;
 
 }  // namespace seams

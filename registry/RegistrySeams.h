@@ -6,6 +6,7 @@
 
 #include <windows.h>
 #include <aclapi.h>
+#include <aclui.h>
 
 namespace seams {
 
@@ -17,6 +18,7 @@ using RegLoadKeyFn = LONG(WINAPI*)(HKEY, LPCWSTR, LPCWSTR);
 using RegUnLoadKeyFn = LONG(WINAPI*)(HKEY, LPCWSTR);
 using RegDeleteValueFn = LONG(WINAPI*)(HKEY, LPCWSTR);
 using RegEnumKeyExFn = LONG(WINAPI*)(HKEY, DWORD, LPWSTR, LPDWORD, LPDWORD, LPWSTR, LPDWORD, PFILETIME);
+using EditSecurityFn = BOOL(WINAPI*)(HWND, LPSECURITYINFO);
 using RegQueryInfoKeyFn = LONG(WINAPI*)(HKEY, LPWSTR, LPDWORD, LPDWORD, LPDWORD, LPDWORD, LPDWORD, LPDWORD, LPDWORD,
                                         LPDWORD, LPDWORD, PFILETIME);
 
@@ -44,5 +46,9 @@ extern RegEnumKeyExFn g_pfnRegEnumKeyEx;
 // lists (CSubKeyNameCache), so that a test can change a key's names without moving
 // either, as a rename of a subkey by another program does.
 extern RegQueryInfoKeyFn g_pfnRegQueryInfoKey;
+// The permissions editor's showing of a key's security object (EditKeyPermissions);
+// null, as the program leaves it, is the access-control library's EditSecurity. A
+// test sees there which key the editor would open on, without the modal editor.
+extern EditSecurityFn g_pfnEditSecurity;
 
 }  // namespace seams

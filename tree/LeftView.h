@@ -20,6 +20,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "document/CommandKeyPane.h"
 #include "framework/CtrlView.h"
 #include "framework/Handles.h"
 #include "framework/OleDropTarget.h"
@@ -33,7 +34,7 @@ class CVestuDoc;
 // the hive's path), read from the menu the first time its state is updated.
 extern std::wstring g_strUnloadHiveMenuText;
 
-class CLeftView : public CTreeView, public CDropTargetClient {
+class CLeftView : public CTreeView, public CDropTargetClient, public ICommandKeyPane {
 public:
     // Root images 0 to 4 in root-table order, then the key images.
     enum { IMAGE_KEY = 5, IMAGE_KEY_SELECTED = 6 };
@@ -132,6 +133,16 @@ public:
     // document's current key (case ignored); else "" and no item, and the commands
     // do nothing, since what is selected is not where the document is.
     HTREEITEM GetCommandItem(std::wstring& path) const;
+    // The key the commands on the current key (the document's, the main window's
+    // and the tree's own that act on the document's key) act on while the tree is
+    // the active pane: the document's key, or the selected key where the document
+    // could not stand at it (GetItemOffDocument). When that key's path holds a null
+    // or the mark that shows one, they are refused, as the tree's other commands
+    // refuse it.
+    BOOL GetCommandKey(std::wstring& path, BOOL refuse) override;
+    // The selected item when the document stands above it because it cannot stand
+    // at its key (a name holding a null; a key that cannot be opened), else null.
+    HTREEITEM GetItemOffDocument() const;
     // With bNotify the other panes first get HINT_CLEAR_CUT. TRUE when an item lost
     // its cut mark.
     BOOL ClearCutMark(BOOL bNotify);
@@ -262,6 +273,11 @@ private:
     void FollowClipboardCut(BOOL isList, BOOL isMove, BOOL isKey, const std::wstring& firstPath);
     // The current key through the new-bookmark dialog (LeftViewBookmarks.cpp).
     void OnNewBookmark();
+
+    // Go to parent from the tree: the selected key's parent item, which for a key
+    // the document cannot stand at is not the document's parent.
+    void OnGoToParent();
+    void OnUpdateGoToParent(CCmdUI* cmdUI);
 
     // Hint 2: select the document's path, walking from the selection when it lies below.
     void OnPathChanged();

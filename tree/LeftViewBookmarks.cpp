@@ -1,17 +1,15 @@
-// The key tree's new bookmark: the current key through the new-bookmark dialog.
+// The key tree's new bookmark: the command key through the new-bookmark dialog.
 #include "tree/LeftView.h"
 
 #include "document/RegItemList.h"
-#include "document/VestuDoc.h"
 
 void CLeftView::OnNewBookmark()
 {
-    // The document's key is the one the tree shows selected; the computer level
-    // names no key to go back to.
-    CVestuDoc* document = GetDocument();
-    if (document == nullptr || *document->GetPath() == L'\0')
+    // The computer level names no key to go back to.
+    std::wstring path;
+    if (!GetCommandKey(path, TRUE) || path.empty())
         return;
     CRegItemList list;
-    list.AddKey(document->GetPath());
+    list.AddKey(path.c_str());
     list.CreateBookmarks();
 }

@@ -321,11 +321,12 @@ void CLeftView::OnUpdateNewKey(CCmdUI* cmdUI)
 
 void CLeftView::OnNewValue()
 {
-    // The document stays above a key whose name holds a null: the value would go there.
-    if (RefuseUnaddressableItem(GetSelectedItem()))
-        return;
-    if (CVestuDoc* document = GetDocument())
-        document->NewValue(nullptr);
+    // The document stays above a key whose name holds a null or that cannot be
+    // opened: the value goes to the selected key itself, or nowhere.
+    std::wstring path;
+    CVestuDoc* document = GetDocument();
+    if (document != nullptr && GetCommandKey(path, TRUE))
+        document->NewValue(path.c_str());
 }
 
 void CLeftView::OnUpdateNewValue(CCmdUI* cmdUI)
@@ -548,14 +549,12 @@ void CLeftView::OnCopyValues()
 
 void CLeftView::OnExport()
 {
-    // The document's current key: the computer level too, which has no tree item
-    // to select (its file holds every root).
-    const CVestuDoc* document = GetDocument();
-    if (document == nullptr)
+    // The command key: the computer level too, which has no tree item to select
+    // (its file holds every root).
+    std::wstring path;
+    if (!GetCommandKey(path, TRUE))
         return;
-    if (RefuseUnaddressableItem(GetSelectedItem()))
-        return;
-    CEzReg key(document->GetPath());
+    CEzReg key(path);
     std::wstring fileName;
     MakeFileName(key.GetKeyName().c_str(), fileName);
     CFileDialog dialog(FALSE, L".reg", fileName.c_str(), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, kExportFilter,

@@ -1,9 +1,10 @@
 #include "tree/LeftView.h"
 
 #include "document/KeyProperties.h"
-#include "document/VestuDoc.h"
 
 void CLeftView::OnProperties()
 {
-    ShowKeyProperties(this, GetDocument()->GetPath());
+    std::wstring path;
+    if (GetCommandKey(path, TRUE))
+        ShowKeyProperties(this, path);
 }

@@ -1,13 +1,16 @@
 // The key tree's window side: creation, the control's notifications, the document's
-// hints and the messages of the tree workers.
+// hints, the key the commands passed on to the document act on, and the messages of
+// the tree workers.
 #include "tree/LeftView.h"
 
 #include "core/AppExit.h"
 #include "document/Hints.h"
 #include "document/VestuDoc.h"
+#include "framework/CmdUI.h"
 #include "framework/Format.h"
 #include "framework/StrUtil.h"
 #include "registry/ChngMntr.h"
+#include "registry/CountedNames.h"
 #include "registry/RegKeyPath.h"
 #include "res/resource.h"
 #include "tree/DragImage.h"
@@ -135,8 +138,71 @@ const CCommandMap& CLeftView::GetCommandMap() const
                                        .OnUpdate(ID_RENAME, &CLeftView::OnUpdateRename)
                                        .On(ID_END_EDIT, &CLeftView::OnEndEdit)
                                        .On(ID_COPY_VALUES, &CLeftView::OnCopyValues)
-                                       .On(ID_NEW_BOOKMARK, &CLeftView::OnNewBookmark);
+                                       .On(ID_NEW_BOOKMARK, &CLeftView::OnNewBookmark)
+                                       .On(ID_GOTO_PARENT, &CLeftView::OnGoToParent)
+                                       .OnUpdate(ID_GOTO_PARENT, &CLeftView::OnUpdateGoToParent);
     return map;
+}
+
+// ---- The command key ----------------------------------------------------------------
+
+HTREEITEM CLeftView::GetItemOffDocument() const
+{
+    HTREEITEM item = GetSelectedItem();
+    const CVestuDoc* document = GetDocument();
+    if (item == nullptr || document == nullptr)
+        return nullptr;
+    // The document stays above a key it cannot stand at (for a name with a null, at
+    // the key above the highest such name). Elsewhere it is where the user sent it,
+    // the computer level above all (which no item shows), and the commands follow it.
+    const std::wstring itemPath = GetItemPath(item);
+    if (EqualsNoCase(itemPath, document->GetPath()) || !IsSameOrSubPath(itemPath.c_str(), document->GetPath()))
+        return nullptr;
+    return item;
+}
+
+BOOL CLeftView::GetCommandKey(std::wstring& path, BOOL refuse)
+{
+    const CVestuDoc* document = GetDocument();
+    path = document != nullptr ? document->GetPath() : L"";
+    HTREEITEM item = GetSelectedItem();
+    const BOOL offDocument = GetItemOffDocument() != nullptr;
+    if (item == nullptr || (!offDocument && !EqualsNoCase(GetItemPath(item), path)))
+        return TRUE;
+    // Never the path of the document, which stands above such a key, nor the shown
+    // path, which reaches another key or none.
+    if (IsUnaddressableName(GetItemKeyPath(item))) {
+        path = GetItemPath(item);
+        if (refuse)
+            RefuseUnaddressableItem(item);
+        return FALSE;
+    }
+    // The document's own spelling of its key; the selected key where it is not there.
+    if (offDocument)
+        path = GetItemPath(item);
+    return TRUE;
+}
+
+void CLeftView::OnGoToParent()
+{
+    if (HTREEITEM item = GetItemOffDocument()) {
+        // The selection follows, and with it the document as far as it can.
+        if (HTREEITEM parent = GetParentItem(item))
+            SendMessage(TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(parent));
+        return;
+    }
+    if (CVestuDoc* document = GetDocument())
+        document->GoToParent();
+}
+
+void CLeftView::OnUpdateGoToParent(CCmdUI* cmdUI)
+{
+    if (HTREEITEM item = GetItemOffDocument()) {
+        cmdUI->Enable(GetParentItem(item) != nullptr);
+        return;
+    }
+    CVestuDoc* document = GetDocument();
+    cmdUI->Enable(document != nullptr && document->HasParent());
 }
 
 // ---- Notifications ------------------------------------------------------------------

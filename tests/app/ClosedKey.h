@@ -59,7 +59,8 @@ public:
     }
     bool IsClosed() const { return Refuses(KEY_ENUMERATE_SUB_KEYS); }
 
-private:
+    // Makes the system the owner of the key (opened with WRITE_OWNER), as the keys of
+    // the system are; this needs the restore privilege, which is enabled for it.
     static void GiveToSystem(HKEY key)
     {
         HANDLE token = nullptr;
@@ -75,6 +76,8 @@ private:
         if (CreateWellKnownSid(WinLocalSystemSid, nullptr, sid, &size))
             SetSecurityInfo(key, SE_REGISTRY_KEY, OWNER_SECURITY_INFORMATION, sid, nullptr, nullptr, nullptr);
     }
+
+private:
     static PACL MakeAcl(DWORD granted)
     {
         EXPLICIT_ACCESSW access = {};

@@ -14,6 +14,7 @@
 #include "search/RegFindView.h"
 #include "tests/TestSupport.h"
 #include "tests/app/MainWindowTest.h"
+#include "tests/app/SavedString.h"
 #include "tree/LeftView.h"
 #include "valuelist/VestuView.h"
 
@@ -35,8 +36,8 @@ using testsupport::DialogScript;
 using testsupport::kShift;
 using testsupport::PressKey;
 using testsupport::PumpLikeLoop;
-
-const wchar_t kRegeditSubPath[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Applets\\Regedit";
+using testsupport::kRegeditSubPath;
+using testsupport::SavedString;
 
 enum class Where { Tree, List, Search, Address, Elsewhere };
 
@@ -85,39 +86,6 @@ private:
 
     HWND m_hwnd;
     std::vector<UINT> m_keys;
-};
-
-// Keeps a string value of a CURRENT_USER key as it was: put back, or deleted when it
-// was absent.
-class SavedString {
-public:
-    SavedString(const wchar_t* subPath, const wchar_t* name) : m_subPath(subPath), m_name(name)
-    {
-        m_existed = Read(m_subPath.c_str(), m_name.c_str(), m_text);
-    }
-    ~SavedString()
-    {
-        if (m_existed)
-            RegSetKeyValueW(HKEY_CURRENT_USER, m_subPath.c_str(), m_name.c_str(), REG_SZ, m_text.c_str(),
-                            static_cast<DWORD>((m_text.size() + 1) * sizeof(wchar_t)));
-        else
-            RegDeleteKeyValueW(HKEY_CURRENT_USER, m_subPath.c_str(), m_name.c_str());
-    }
-    static bool Read(const wchar_t* subPath, const wchar_t* name, std::wstring& text)
-    {
-        wchar_t buffer[1024] = L"";
-        DWORD size = sizeof(buffer);
-        if (RegGetValueW(HKEY_CURRENT_USER, subPath, name, RRF_RT_REG_SZ, nullptr, buffer, &size) != ERROR_SUCCESS)
-            return false;
-        text = buffer;
-        return true;
-    }
-
-private:
-    std::wstring m_subPath;
-    std::wstring m_name;
-    std::wstring m_text;
-    bool m_existed = false;
 };
 
 class FrameCommandsTest : public testsupport::CMainWindowTest {
