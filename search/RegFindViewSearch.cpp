@@ -17,6 +17,7 @@
 #include <cwctype>
 #include <iterator>
 #include <optional>
+#include <vector>
 
 LONG g_nSearchedKeys = 0;
 LONG g_nMatchCount = 0;
@@ -90,7 +91,10 @@ UINT __cdecl SearchThreadProc(LPVOID param)
 // batch, which the walk loses too. The list is therefore hidden for that call, the
 // way the default WM_SETREDRAW handling hides a window (its visible bit alone, with
 // no message and nothing redrawn); its frame is then marked for one repaint when
-// the bars changed or anything was already waiting to be painted.
+// the bars changed or anything was already waiting to be painted. Hiding validates
+// the list's child windows as well: those that were waiting to be painted (the
+// header, a cell editor just opened) are marked again, or they would stay unpainted
+// until something else redraws them.
 class CRowsInsertedRedraw {
 public:
     explicit CRowsInsertedRedraw(HWND list) : m_list(list), m_earlier(::CreateRectRgn(0, 0, 0, 0))
@@ -101,10 +105,10 @@ public:
         ::GetClientRect(list, &m_client);
         m_top = ListView_GetTopIndex(list);
         m_header = ListView_GetHeader(list);
-        if (m_header != nullptr) {
+        if (m_header != nullptr)
             ::GetWindowRect(m_header, &m_headerRect);
-            m_headerMarked = ::GetUpdateRect(m_header, nullptr, FALSE) != FALSE;
-        }
+        if (m_visible)
+            ::EnumChildWindows(list, NoteMarkedChild, reinterpret_cast<LPARAM>(this));
         m_earlierKind = m_earlier ? ::GetUpdateRgn(list, m_earlier.Get(), FALSE) : ERROR;
         if (m_visible)
             m_bars = ReadBars();
@@ -123,8 +127,8 @@ public:
             ::SendMessageW(m_list, WM_SETREDRAW, TRUE, 0);
             return;
         }
-        // Hiding validates the list and its header: what was marked before is marked
-        // again below.
+        // Hiding validates the list and its children: what was marked before is
+        // marked again below.
         ::DefWindowProcW(m_list, WM_SETREDRAW, FALSE, 0);
         ::SendMessageW(m_list, WM_SETREDRAW, TRUE, 0);
         ::DefWindowProcW(m_list, WM_SETREDRAW, TRUE, 0);
@@ -141,14 +145,21 @@ public:
                                 m_client.bottom};
             ::InvalidateRect(m_list, &strip, TRUE);
         }
-        if (m_headerMarked)
-            ::InvalidateRect(m_header, nullptr, TRUE);
+        for (HWND child : m_markedChildren)
+            ::RedrawWindow(child, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
         const std::optional<CScrollBars> bars = ReadBars();
         if (!m_bars || !bars || !SameBars(*bars, *m_bars) || m_earlierKind != NULLREGION)
             InvalidateFrame();
     }
 
 private:
+    static BOOL CALLBACK NoteMarkedChild(HWND child, LPARAM self)
+    {
+        if (::GetUpdateRect(child, nullptr, FALSE))
+            reinterpret_cast<CRowsInsertedRedraw*>(self)->m_markedChildren.push_back(child);
+        return TRUE;
+    }
+
     struct CScrollBars {
         SCROLLBARINFO vertical;
         SCROLLBARINFO horizontal;
@@ -213,7 +224,7 @@ private:
     int m_earlierKind = ERROR;  // GetUpdateRgn's answer: ERROR when unknown
     bool m_report = false;
     bool m_visible = false;
-    bool m_headerMarked = false;
+    std::vector<HWND> m_markedChildren;  // waiting to be painted before the insertion
     std::optional<CScrollBars> m_bars;  // none when they could not be read
     RECT m_client = {};
     RECT m_headerRect = {};

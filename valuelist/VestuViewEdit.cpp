@@ -28,6 +28,20 @@ void ShowOperationFailed()
     AfxMessageBox(kOperationFailed, MB_OK);
 }
 
+// Data text beyond this is not edited in place: enough of it is read to tell.
+constexpr size_t kEditedTextRead = CValueDlg::kLongestEditedText + 1;
+
+// The display text of the target's value as the registry holds it now (no more of it
+// than kEditedTextRead); FALSE when the value cannot be read.
+BOOL ReadValueText(const CCellEditTarget& target, std::wstring& text)
+{
+    CEzReg reg(target.strKeyPath);
+    if (!reg.QueryValue(target.strName.c_str()))
+        return FALSE;
+    text = reg.GetValueText().substr(0, kEditedTextRead);
+    return TRUE;
+}
+
 // A box with the string's text followed by the item it is about.
 void ShowAbout(UINT textId, const std::wstring& item)
 {
@@ -65,19 +79,23 @@ CCellEdit* CVestuView::BeginCellEdit(int row, int column)
     }
     EndCellEdit();
 
-    // The editor starts with the value's own text: a multi-string's cell joins its
-    // lines with blanks, which must not become its data.
-    // Data too long to edit gets only its start, read-only, as in the value editor.
-    std::wstring text;
     const CModelRow* model = ModelRowAt(row);
-    if (dataColumn && model != nullptr)
-        text = model->strData.substr(0, CValueDlg::kLongestEditedText + 1);
-    else
-        text = GetCellText(m_hWnd, row, column);
     m_cellTarget.strName = model != nullptr ? model->strName : GetCellText(m_hWnd, row, 0);
     GetItemKeyPath(row, m_cellTarget.strKeyPath);
     m_cellTarget.nKind = GetItemKind(row);
     m_cellTarget.bDataColumn = dataColumn;
+    // The editor starts with the value's own text: a multi-string's cell joins its
+    // lines with blanks, which must not become its data. A row without a model (the
+    // search pane's) keeps no more than its cell, which may also be older than the
+    // value: its value is read again, after the commit of a previous edit above.
+    // Data too long to edit gets only its start, read-only, as in the value editor.
+    std::wstring text;
+    if (!dataColumn)
+        text = GetCellText(m_hWnd, row, column);
+    else if (model != nullptr)
+        text = model->strData.substr(0, kEditedTextRead);
+    else if (!ReadValueText(m_cellTarget, text))
+        text = GetCellText(m_hWnd, row, column);
     m_cellTarget.bShownInPart = dataColumn && text.size() > CValueDlg::kLongestEditedText;
     if (m_cellTarget.bShownInPart)
         text.resize(CValueDlg::kShownStartChars);

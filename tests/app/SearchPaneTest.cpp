@@ -6,6 +6,7 @@
 #include "core/Messages.h"
 #include "document/Hints.h"
 #include "document/RegItemList.h"
+#include "document/ValueDlg.h"
 #include "document/VestuDoc.h"
 #include "framework/Dialog.h"
 #include "framework/Ids.h"
@@ -16,8 +17,11 @@
 #include "search/RegFindView.h"
 #include "tests/TestSupport.h"
 #include "tests/app/MainWindowTest.h"
+#include "tests/app/RealInput.h"
+#include "tests/app/StoredValue.h"
 #include "tests/registry/NullNamesFixture.h"
 #include "tree/LeftView.h"
+#include "valuelist/CellEdit.h"
 #include "valuelist/ListRows.h"
 #include "valuelist/VestuView.h"
 
@@ -410,6 +414,76 @@ TEST_F(SearchPaneTest, OpeningARowGoesToItsKeyAndFocusesTheTreeOrSelectsTheValue
             m_frame->GetListView()->GetFocusedName(name);
             EXPECT_EQ(L"Needle Value", name);
         }
+    }
+}
+
+// Shift+F2 on a result row, with the real keyboard: the cell's editor starts from
+// the value's data as the registry holds it when the edit begins, as the value
+// list's does, never from the Data cell, which joins a multi-string's lines with
+// blanks and may show data found long before. End, X and Enter then add X to the
+// last string, and the strings stay apart. Data that the text cannot hold follows
+// the value list's rules: too long to edit, its start shows read-only and nothing
+// is written; text after a null is kept while the text is left as it is.
+TEST_F(SearchPaneTest, ShiftF2EditsAResultsDataFromTheValueAsTheValueListDoes)
+{
+    struct Case {
+        const wchar_t* name;
+        const wchar_t* found;  // a string the search finds, rewritten as below after it; null: found as below
+        DWORD type;
+        Bytes data;           // when the edit begins
+        std::wstring shown;   // the editor's text, or its start when read-only
+        bool readOnly;
+        std::wstring typed;   // after End, then Enter
+        Bytes stored;         // the data afterwards, of the same type
+    };
+    const Bytes afterNull = Utf16(std::wstring(L"abc\0hidden\0", 11));
+    const Bytes longText = Sz(std::wstring(100000, L'q'));
+    const Case cases[] = {
+        {L"needle multi", nullptr, REG_MULTI_SZ, Utf16(std::wstring(L"one\0two\0three\0\0", 15)),
+         L"one\r\ntwo\r\nthree", false, L"X", Utf16(std::wstring(L"one\0two\0threeX\0\0", 16))},
+        {L"needle rewritten", L"short", REG_MULTI_SZ, Utf16(std::wstring(L"new\0lines\0\0", 11)), L"new\r\nlines",
+         false, L"X", Utf16(std::wstring(L"new\0linesX\0\0", 12))},
+        {L"needle long", nullptr, REG_SZ, longText, L"qqqq", true, L"ab", longText},
+        {L"needle after a null", nullptr, REG_SZ, afterNull, L"abc", false, L"", afterNull},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(c.found != nullptr ? m_key.SetString(L"", c.name, c.found)
+                                       : m_key.SetValue(L"", c.name, c.type, c.data.data(),
+                                                        static_cast<DWORD>(c.data.size())));
+    }
+    ASSERT_NE(nullptr, Open());
+    Search(L"needle", m_key.Path(), FALSE, TRUE, FALSE);
+    m_frame->SetActiveView(m_pane, TRUE);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(c.name)));
+        const int row = RowOf(c.name);
+        ASSERT_GE(row, 0);
+        if (c.found != nullptr)
+            ASSERT_TRUE(m_key.SetValue(L"", c.name, c.type, c.data.data(), static_cast<DWORD>(c.data.size())));
+        m_pane->SelectItem(row);
+        ::SetForegroundWindow(*m_frame);
+        ::SetFocus(m_pane->m_hWnd);
+        CapturedBoxes boxes;
+
+        RealInput open;
+        open.Key(VK_F2, kShift).WaitFor([&] { return m_pane->GetCellEdit() != nullptr; }, L"the cell's editor");
+        ASSERT_TRUE(open.Play()) << open.Failure();
+        const HWND edit = m_pane->GetCellEdit()->m_hWnd;
+        const std::wstring shown = WindowText(edit);
+        if (c.readOnly) {
+            EXPECT_LE(shown.size(), CValueDlg::kShownStartChars);
+            EXPECT_EQ(c.shown, shown.substr(0, c.shown.size()));
+        } else {
+            EXPECT_EQ(c.shown, shown);
+        }
+        EXPECT_EQ(c.readOnly, (::GetWindowLongW(edit, GWL_STYLE) & ES_READONLY) != 0);
+
+        RealInput typing;
+        typing.Key(VK_END).Type(c.typed).Key(VK_RETURN).WaitFor([&] { return !m_pane->IsCellEditOpen(); },
+                                                                 L"the editor closed");
+        ASSERT_TRUE(typing.Play()) << typing.Failure();
+        EXPECT_EQ((StoredValue{true, c.type, c.stored}), ReadStoredValue(m_key.Key(), c.name));
+        EXPECT_TRUE(boxes.Texts().empty());
     }
 }
 

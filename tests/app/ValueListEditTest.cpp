@@ -13,6 +13,7 @@
 #include "res/listcmds.h"
 #include "tests/app/PaneIdle.h"
 #include "tests/app/RealInput.h"
+#include "tests/app/StoredValue.h"
 #include "valuelist/CellEdit.h"
 
 using namespace valuelisttest;
@@ -26,29 +27,7 @@ using testsupport::PumpLikeLoop;
 using testsupport::Sz;
 using testsupport::TypeText;
 
-namespace {
-
-struct Stored {
-    bool exists = false;
-    DWORD type = 0;
-    Bytes data;
-    bool operator==(const Stored&) const = default;
-};
-
-Stored Read(HKEY key, const std::wstring& name)
-{
-    Stored value;
-    DWORD size = 0;
-    if (RegQueryValueExW(key, name.c_str(), nullptr, &value.type, nullptr, &size) != ERROR_SUCCESS)
-        return value;
-    value.exists = true;
-    value.data.resize(size);
-    RegQueryValueExW(key, name.c_str(), nullptr, nullptr, value.data.data(), &size);
-    value.data.resize(size);
-    return value;
-}
-
-}  // namespace
+using Stored = testsupport::StoredValue;
 
 namespace valuelisttest {
 
@@ -80,7 +59,7 @@ protected:
             TypeText(edit->m_hWnd, text);
     }
 
-    Stored ReadValue(const std::wstring& name) const { return Read(m_key.Key(), name); }
+    Stored ReadValue(const std::wstring& name) const { return testsupport::ReadStoredValue(m_key.Key(), name); }
     void ClearValues()
     {
         while (true) {

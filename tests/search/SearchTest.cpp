@@ -8,6 +8,7 @@
 #include "framework/Thread.h"
 #include "search/ParallelSearch.h"
 #include "tests/TestSupport.h"
+#include "valuelist/CellEdit.h"
 #include "valuelist/ListRows.h"
 
 #include <atomic>
@@ -242,11 +243,12 @@ protected:
         for (int i = 0; i < kKeys; ++i)
             ASSERT_TRUE(m_key.CreateSubKey(Format(L"G%d\\K%04d", i / 500, i)));
     }
-    // One walker's search of the key names for the text, to its end, painted.
-    void SearchKeyNamesAndPaint(const wchar_t* text)
+    // One walker's search of the key names (and value names) for the text, to its
+    // end, painted.
+    void SearchNamesAndPaint(const wchar_t* text, BOOL valueNames = FALSE)
     {
         m_pane->m_nSearchWalkers = 1;
-        Search(text, m_key.Path(), FALSE, {TRUE, FALSE, FALSE, FALSE, FALSE});
+        Search(text, m_key.Path(), FALSE, {TRUE, valueNames, FALSE, FALSE, FALSE});
         ASSERT_TRUE(m_pane->StopAndWaitForWorker(60000));
         ::RedrawWindow(m_main.m_hWnd, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
     }
@@ -334,7 +336,7 @@ TEST_F(SearchManyKeysTest, TheListOnTheScreenIsWhatAWholeRepaintShows)
 {
     for (const wchar_t* text : {L"K099", L"K1"}) {
         SCOPED_TRACE(text);
-        ASSERT_NO_FATAL_FAILURE(SearchKeyNamesAndPaint(text));
+        ASSERT_NO_FATAL_FAILURE(SearchNamesAndPaint(text));
         ASSERT_GT(RowCount(), 1);
         EXPECT_TRUE(ShowsWhatAWholeRepaintShows(m_pane->m_hWnd, false));
     }
@@ -349,7 +351,7 @@ TEST_F(SearchManyKeysTest, TheListsScrollBarsOnTheScreenAreWhatAWholeRepaintShow
     const HWND list = m_pane->m_hWnd;
     for (const wchar_t* text : {L"K099", L"K1"}) {
         SCOPED_TRACE(text);
-        ASSERT_NO_FATAL_FAILURE(SearchKeyNamesAndPaint(text));
+        ASSERT_NO_FATAL_FAILURE(SearchNamesAndPaint(text));
         const int rows = RowCount();
         ASSERT_GT(rows, 1);
         EXPECT_TRUE(ShowsWhatAWholeRepaintShows(list, true));
@@ -366,6 +368,38 @@ TEST_F(SearchManyKeysTest, TheListsScrollBarsOnTheScreenAreWhatAWholeRepaintShow
         ASSERT_TRUE(PumpUntil([&] { return RowCount() == rows + 1; }, 10000));
         ::RedrawWindow(m_main.m_hWnd, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
         EXPECT_TRUE(ShowsWhatAWholeRepaintShows(list, true));
+    }
+}
+
+// A cell editor opened on a row (F2, Shift+F2) while a search adds rows: rows that
+// come before the editor was first painted must not take its paint away. The rows
+// are handed over while the editor still waits for its first paint, the way a
+// worker's batch lands right after the key; then the editor on the screen, border
+// included, is what a whole repaint of it shows. The edited row is the first: its
+// value is found before any key.
+TEST_F(SearchManyKeysTest, ACellEditorOpenedJustBeforeRowsComeIsPainted)
+{
+    ASSERT_TRUE(m_key.SetString(L"G0\\K0001", L"K099 K1 value", L"some data"));
+    for (const wchar_t* text : {L"K099", L"K1"}) {
+        SCOPED_TRACE(text);
+        ASSERT_NO_FATAL_FAILURE(SearchNamesAndPaint(text, TRUE));
+        ASSERT_EQ(L"K099 K1 value", Rows().at(0).name);
+        for (const int column : {0, m_pane->GetDataColumn()}) {
+            SCOPED_TRACE(column);
+            const int rows = RowCount();
+            CCellEdit* edit = m_pane->BeginCellEdit(0, column);
+            ASSERT_NE(nullptr, edit);
+            const HWND editor = edit->m_hWnd;
+            ASSERT_TRUE(::GetUpdateRect(editor, nullptr, FALSE));
+            m_pane->AddMatch(L"Late", m_key.Path().c_str(), L"", ROW_KEY, REG_NONE);
+            m_pane->FlushMatches();
+            ASSERT_TRUE(PumpUntil([&] { return RowCount() == rows + 1; }, 10000));
+            ::RedrawWindow(m_main.m_hWnd, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+            // The caret blinks: out of the way, both pictures are taken alike.
+            ::HideCaret(editor);
+            EXPECT_TRUE(ShowsWhatAWholeRepaintShows(editor, true));
+            m_pane->EndCellEdit();
+        }
     }
 }
 
