@@ -28,6 +28,15 @@ void ShowOperationFailed()
     AfxMessageBox(kOperationFailed, MB_OK);
 }
 
+// A rename's failure: the registry layer's own text when it has one.
+void ShowRenameFailed(const CEzReg& reg)
+{
+    if (reg.m_strFailure.empty())
+        ShowOperationFailed();
+    else
+        AfxMessageBox(reg.m_strFailure, MB_OK | MB_ICONEXCLAMATION);
+}
+
 // Data text beyond this is not edited in place: enough of it is read to tell.
 constexpr size_t kEditedTextRead = CValueDlg::kLongestEditedText + 1;
 
@@ -225,10 +234,7 @@ void CVestuView::CommitCellEdit()
         } else if (!EqualsNoCase(text, target.strName) && reg.SubKeyExists(text.c_str())) {
             ShowAbout(IDS_KEY_EXISTS, text);
         } else if (!reg.RenameSubKey(target.strName.c_str(), text.c_str())) {
-            if (reg.m_strFailure.empty())
-                ShowOperationFailed();
-            else
-                AfxMessageBox(reg.m_strFailure, MB_OK | MB_ICONEXCLAMATION);
+            ShowRenameFailed(reg);
         } else {
             const int row = FindTargetRow(target);
             if (row >= 0)
@@ -245,10 +251,7 @@ void CVestuView::CommitCellEdit()
         } else if (!EqualsNoCase(text, target.strName) && reg.QueryValue(text.c_str())) {
             ShowAbout(IDS_VALUE_EXISTS, text);
         } else if (!reg.RenameValue(target.strName.c_str(), text.c_str())) {
-            if (reg.m_strFailure.empty())
-                ShowOperationFailed();
-            else
-                AfxMessageBox(reg.m_strFailure, MB_OK | MB_ICONEXCLAMATION);
+            ShowRenameFailed(reg);
         } else {
             const int row = FindTargetRow(target);
             CEzReg renamed(target.strKeyPath);
